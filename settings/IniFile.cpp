@@ -1,0 +1,264 @@
+#include "settings/IniFile.h"
+
+#include "platform/Exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QVector>
+
+namespace {
+
+// Windows-1252 bytes 0x80 to 0x9F. The five bytes the code page leaves
+// undefined map to the control character of the same number, so that they
+// come back as the same byte.
+const char16_t kHighBytes[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString Decode(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (char c : bytes) {
+        const uchar b = uchar(c);
+        text += (b >= 0x80 && b < 0xA0) ? QChar(kHighBytes[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
+QByteArray Encode(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (ch.isLowSurrogate())
+            continue;   // its high half already gave one "?"
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            bytes += char(u);
+            continue;
+        }
+        char b = '?';
+        for (int i = 0; i < 32; ++i)
+            if (kHighBytes[i] == u)
+                b = char(0x80 + i);
+        bytes += b;
+    }
+    return bytes;
+}
+
+// A line of the file with its own line end ("\r\n", "\n", or none for a
+// last line without one), kept apart so that a rewrite can keep it.
+struct Line
+{
+    QByteArray text;
+    QByteArray end;
+};
+
+QVector<Line> SplitLines(const QByteArray &data)
+{
+    QVector<Line> lines;
+    qsizetype pos = 0;
+    while (pos < data.size()) {
+        const qsizetype newline = data.indexOf('\n', pos);
+        if (newline < 0) {
+            lines.append({data.mid(pos), {}});
+            break;
+        }
+        const bool crlf = newline > pos && data[newline - 1] == '\r';
+        const qsizetype textEnd = crlf ? newline - 1 : newline;
+        lines.append({data.mid(pos, textEnd - pos), crlf ? "\r\n" : "\n"});
+        pos = newline + 1;
+    }
+    return lines;
+}
+
+QByteArray JoinLines(const QVector<Line> &lines)
+{
+    QByteArray data;
+    for (const Line &line : lines)
+        data += line.text + line.end;
+    return data;
+}
+
+// New lines follow the file's first line end; a new file gets "\n".
+QByteArray LineEndOf(const QVector<Line> &lines)
+{
+    for (const Line &line : lines)
+        if (!line.end.isEmpty())
+            return line.end;
+    return "\n";
+}
+
+struct Entry
+{
+    enum Kind { Other, Section, Key } kind = Other;
+    QString name;
+    QString value;
+};
+
+Entry Parse(const QByteArray &text)
+{
+    const QString line = Decode(text).trimmed();
+    Entry entry;
+    if (line.startsWith(u'[')) {
+        const qsizetype close = line.indexOf(u']');
+        entry.kind = Entry::Section;
+        entry.name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
+    } else if (!line.startsWith(u';')) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals >= 0) {
+            entry.kind = Entry::Key;
+            entry.name = line.left(equals).trimmed();
+            entry.value = line.mid(equals + 1).trimmed();
+            // Hand-written values may be quoted; the quotes are not part of them.
+            if (entry.value.size() >= 2 && (entry.value.front() == u'"' || entry.value.front() == u'\'')
+                && entry.value.back() == entry.value.front())
+                entry.value = entry.value.mid(1, entry.value.size() - 2);
+        }
+    }
+    return entry;
+}
+
+bool SameName(const QString &a, const QString &b)
+{
+    return a.compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// Where a key lives: line numbers of the first matching section's header,
+// of the key in it, and of the line after which a new key of the section
+// goes (its last key, or the header). -1 for what is not there.
+struct Place
+{
+    int section = -1;
+    int key = -1;
+    int lastKey = -1;
+    QString value;
+};
+
+Place Find(const QVector<Line> &lines, const QString &section, const QString &key)
+{
+    Place place;
+    for (int i = 0; i < lines.size(); ++i) {
+        const Entry entry = Parse(lines[i].text);
+        if (entry.kind == Entry::Section) {
+            if (place.section >= 0)
+                break;   // the end of the section; later namesakes do not count
+            if (SameName(entry.name, section))
+                place.section = place.lastKey = i;
+        } else if (entry.kind == Entry::Key && place.section >= 0) {
+            place.lastKey = i;
+            if (place.key < 0 && SameName(entry.name, key)) {
+                place.key = i;
+                place.value = entry.value;
+            }
+        }
+    }
+    return place;
+}
+
+[[noreturn]] void ThrowCannotWrite(const QString &path)
+{
+    const QString fullPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    throw Exception(QStringLiteral("Impossible d'écrire dans %1").arg(fullPath));
+}
+
+} // namespace
+
+IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+
+QString IniFile::ReadString(const QString &section, const QString &key, const QString &def) const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return def;
+    const Place place = Find(SplitLines(file.readAll()), section, key);
+    return place.key >= 0 ? place.value : def;
+}
+
+void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    QByteArray data;
+    QFile old(m_path);
+    if (old.exists()) {
+        // Never replace a file whose content could not be read.
+        if (!old.open(QIODevice::ReadOnly))
+            ThrowCannotWrite(m_path);
+        data = old.readAll();
+        old.close();
+    }
+
+    QVector<Line> lines = SplitLines(data);
+    const QByteArray end = LineEndOf(lines);
+    const QByteArray entry = Encode(key.trimmed() + u'=' + value);
+    const Place place = Find(lines, section, key);
+    if (place.key >= 0) {
+        lines[place.key].text = entry;
+    } else if (place.section >= 0) {
+        if (lines[place.lastKey].end.isEmpty())
+            lines[place.lastKey].end = end;
+        lines.insert(place.lastKey + 1, {entry, end});
+    } else {
+        if (!lines.isEmpty() && lines.last().end.isEmpty())
+            lines.last().end = end;
+        lines.append({'[' + Encode(section.trimmed()) + ']', end});
+        lines.append({entry, end});
+    }
+
+    // A temporary file renamed into place: a crash never leaves half a file.
+    // Unbuffered, because a buffered QSaveFile (Qt 6.4) commits a short file
+    // when the disk fills up half-way; a short write must be seen here.
+    const QByteArray bytes = JoinLines(lines);
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        ThrowCannotWrite(m_path);
+    }
+    if (!file.commit())
+        ThrowCannotWrite(m_path);
+}
+
+bool IniFile::ReadBool(const QString &section, const QString &key, bool def) const
+{
+    bool ok = false;
+    const bool flag = ParseWholeNumberFlag(ReadString(section, key, QString()), &ok);
+    return ok ? flag : def;
+}
+
+void IniFile::WriteBool(const QString &section, const QString &key, bool value)
+{
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool ParseWholeNumberFlag(const QString &text, bool *ok)
+{
+    QStringView digits(text);
+    if (digits.startsWith(u'+') || digits.startsWith(u'-'))
+        digits = digits.mid(1);
+    bool hex = true;
+    if (digits.startsWith(u'$'))
+        digits = digits.mid(1);
+    else if (digits.startsWith(u"0x", Qt::CaseInsensitive))
+        digits = digits.mid(2);
+    else
+        hex = false;
+
+    bool nonZero = false;
+    for (QChar ch : digits) {
+        const char16_t c = ch.unicode();
+        const bool digit = (c >= u'0' && c <= u'9')
+                           || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+        if (!digit) {
+            *ok = false;
+            return false;
+        }
+        nonZero = nonZero || c != u'0';
+    }
+    *ok = !digits.isEmpty();
+    return *ok && nonZero;
+}
