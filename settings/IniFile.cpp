@@ -95,6 +95,17 @@ QByteArray LineEndOf(const QVector<Line> &lines)
     return "\n";
 }
 
+// Blanks are the ASCII ones only: a non-breaking space (0xA0) is text.
+QString Trimmed(QStringView text)
+{
+    const auto blank = [](QChar c) { return c.unicode() <= u' ' && c.isSpace(); };
+    while (!text.isEmpty() && blank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
+    return text.toString();
+}
+
 struct Entry
 {
     enum Kind { Other, Section, Key } kind = Other;
@@ -104,18 +115,18 @@ struct Entry
 
 Entry Parse(const QByteArray &text)
 {
-    const QString line = Decode(text).trimmed();
+    const QString line = Trimmed(Decode(text));
     Entry entry;
     if (line.startsWith(u'[')) {
         const qsizetype close = line.indexOf(u']');
         entry.kind = Entry::Section;
-        entry.name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
+        entry.name = Trimmed(QStringView(line).mid(1, close < 0 ? -1 : close - 1));
     } else if (!line.startsWith(u';')) {
         const qsizetype equals = line.indexOf(u'=');
         if (equals >= 0) {
             entry.kind = Entry::Key;
-            entry.name = line.left(equals).trimmed();
-            entry.value = line.mid(equals + 1).trimmed();
+            entry.name = Trimmed(QStringView(line).left(equals));
+            entry.value = Trimmed(QStringView(line).mid(equals + 1));
             // Hand-written values may be quoted; the quotes are not part of them.
             if (entry.value.size() >= 2 && (entry.value.front() == u'"' || entry.value.front() == u'\'')
                 && entry.value.back() == entry.value.front())
@@ -127,7 +138,7 @@ Entry Parse(const QByteArray &text)
 
 bool SameName(const QString &a, const QString &b)
 {
-    return a.compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    return a.compare(Trimmed(b), Qt::CaseInsensitive) == 0;
 }
 
 // Where a key lives: line numbers of the first matching section's header,
@@ -195,7 +206,7 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
 
     QVector<Line> lines = SplitLines(data);
     const QByteArray end = LineEndOf(lines);
-    const QByteArray entry = Encode(key.trimmed() + u'=' + value);
+    const QByteArray entry = Encode(Trimmed(key) + u'=' + value);
     const Place place = Find(lines, section, key);
     if (place.key >= 0) {
         lines[place.key].text = entry;
@@ -206,7 +217,7 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
     } else {
         if (!lines.isEmpty() && lines.last().end.isEmpty())
             lines.last().end = end;
-        lines.append({'[' + Encode(section.trimmed()) + ']', end});
+        lines.append({'[' + Encode(Trimmed(section)) + ']', end});
         lines.append({entry, end});
     }
 

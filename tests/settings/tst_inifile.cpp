@@ -133,6 +133,8 @@ private slots:
         QTest::newRow("first of two") << QByteArray("[Parametres]\nPlan=0\nplan=1\n") << "0";
         QTest::newRow("empty value") << QByteArray("[Parametres]\nPlan=\n") << "";
         QTest::newRow("equals sign in the value") << QByteArray("[Parametres]\nPlan= a = b \n") << "a = b";
+        QTest::newRow("non-breaking space is text") << QByteArray("[Parametres]\nPlan=\xa0" "0\xa0\n")
+                                                   << QString::fromUtf8("\u00a0" "0\u00a0");
         QTest::newRow("quotes") << QByteArray("[Parametres]\nPlan=' 0 '\n") << " 0 ";
         QTest::newRow("Windows-1252") << QByteArray("[Parametres]\nPlan=\xe9t\xe9 \x80\x9c\n")
                                       << QString::fromUtf8("été €\u0153");
