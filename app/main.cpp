@@ -1,0 +1,51 @@
+// Start-up: the application, then every window in a fixed order, each
+// completely before the next; an error while they are built ends the
+// program after one error box.
+#include "platform/Application.h"
+#include "windows/Main_Tivro.h"
+#include "windows/Startup.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+bool DisplayMissing()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+#else
+    return false;
+#endif
+}
+}
+
+int main(int argc, char *argv[])
+{
+    if (DisplayMissing()) {
+        std::fputs("Filmorel a besoin d'un écran graphique, et aucun n'est disponible ici "
+                   "(ni DISPLAY ni WAYLAND_DISPLAY).\n"
+                   "Lancez-le depuis une session graphique, ou sous un écran virtuel :\n"
+                   "  xvfb-run -a filmorel\n",
+                   stderr);
+        return 1;
+    }
+
+    Application application(argc, argv);
+    // Qt's own buttons and file dialogs speak French too.
+    QTranslator qtFrench;
+    if (qtFrench.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        application.installTranslator(&qtFrench);
+
+    try {
+        CreateWindows();
+    } catch (const std::exception &e) {
+        ShowCaughtException(e);
+        return 0;
+    }
+    Form1->show();
+    return application.exec();
+}

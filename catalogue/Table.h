@@ -1,0 +1,74 @@
+#pragma once
+// A cursor on a dBASE table, with the few dataset verbs the windows use.
+// Several cursors on one file (in this process or another) see each other's
+// posts the next time they walk from First. Every failure throws Exception
+// (platform/Exception.h) with a French message naming the file.
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class Table;
+class TableFile;   // the shared, in-memory image of one file (engine internal)
+
+// One column of the cursor's current record. A light handle: it reads and
+// writes through the cursor, so it stays valid only while the cursor lives.
+class Field
+{
+public:
+    QString AsString() const;
+    void SetAsString(const QString &value);
+    QVariant Value() const;                  // always a QString variant
+    void SetValue(const QVariant &value);    // written as its text
+    // Longest text the column holds, in characters; 0 for a memo (no limit
+    // that an edit needs to enforce).
+    int Size() const;
+    QString FieldName() const;
+
+private:
+    friend class Table;
+    Field(Table *table, int index) : m_table(table), m_index(index) {}
+    Table *m_table;
+    int m_index;
+};
+
+class Table
+{
+public:
+    Table();
+    ~Table();
+    Table(const Table &) = delete;
+    Table &operator=(const Table &) = delete;
+
+    void SetDatabaseName(const QString &directory);
+    void SetTableName(const QString &fileName);
+    QString DatabaseName() const;
+    QString TableName() const;
+    // Opens (true) or closes (false) the cursor; opening checks the file and
+    // throws when it cannot be used.
+    void SetActive(bool active);
+    bool Active() const;
+
+    void First();
+    void Next();
+    bool Eof() const;
+    Field FieldByName(const QString &name);   // case-insensitive; throws if unknown
+
+    void Edit();
+    void Insert();
+    void Post();     // on disk before it returns
+    void Cancel();
+    void Delete();
+
+    // Number of live records (walks do not need it; benchmarks and tests do).
+    int RecordCount() const;
+
+private:
+    friend class Field;
+    QString ReadField(int index) const;
+    void WriteField(int index, const QString &value);
+    int FieldSize(int index) const;
+    QString FieldNameAt(int index) const;
+
+    struct State;
+    std::unique_ptr<State> d;
+};

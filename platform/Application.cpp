@@ -1,0 +1,56 @@
+#include "platform/Application.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
+
+#include <QWidget>
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // Captions are exactly the windows' own texts: no display name appended.
+    setApplicationName(QStringLiteral("filmorel"));
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        ShowCaughtException(e);
+    } catch (...) {
+        ShowException(QStringLiteral("Erreur inattendue"));
+    }
+    return false;
+}
+
+QString Application::ErrorText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void Application::ShowException(const QString &message)
+{
+    Dialogs::Current().Error(DialogParent(), ErrorText(message));
+}
+
+QWidget *Application::DialogParent()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow() && w->inherits("TForm1"))
+            return w;
+    return nullptr;
+}
+
+void ShowCaughtException(const std::exception &e)
+{
+    if (auto *ex = dynamic_cast<const Exception *>(&e))
+        Application::ShowException(ex->Message());
+    else
+        Application::ShowException(QString::fromLocal8Bit(e.what()));
+}

@@ -1,0 +1,348 @@
+#include "platform/Controls.h"
+
+#include "platform/Application.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+void Place(QWidget *w, const QString &name, int left, int top, int width, int height)
+{
+    w->setObjectName(name);
+    w->setGeometry(left, top, width, height);
+    w->setFont(WindowFont());
+}
+}
+
+QFont WindowFont(int pixelSize, bool bold)
+{
+    static const bool substituted = [] {
+        // These fonts are rare outside Windows; take the nearest in metrics.
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                    QStringLiteral("DejaVu Sans")});
+        QFont::insertSubstitutions(QStringLiteral("Baskerville Old Face"),
+                                   {QStringLiteral("Liberation Serif"), QStringLiteral("Times New Roman"),
+                                    QStringLiteral("DejaVu Serif")});
+        return true;
+    }();
+    Q_UNUSED(substituted);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel *MakeLabel(QWidget *parent, const QString &name, int left, int top, int width, int height,
+                  const QString &text, const QColor &color, bool autoSize)
+{
+    auto *label = new QLabel(text, parent);
+    Place(label, name, left, top, width, height);
+    label->setFont(WindowFont(11, true));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    // A label never cuts its text: it grows to the right when the
+    // substitute font is wider than the original.
+    if (autoSize || label->sizeHint().width() > width)
+        label->resize(qMax(autoSize ? 0 : width, label->sizeHint().width()), height);
+    return label;
+}
+
+TPanel::TPanel(QWidget *parent, const QString &name, int left, int top, int width, int height,
+               const QString &caption)
+    : QLabel(caption, parent)
+{
+    Place(this, name, left, top, width, height);
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(1);
+    setAlignment(Qt::AlignCenter);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+TBitBtn::TBitBtn(QWidget *parent, const QString &name, int left, int top, int width, int height,
+                 const QString &caption, const QString &picture)
+    : QPushButton(caption, parent)
+{
+    Place(this, name, left, top, width, height);
+    if (!picture.isEmpty())
+        setIcon(QIcon(picture));
+    setIconSize(QSize(32, 32));
+    setCursor(Qt::PointingHandCursor);
+    setAutoDefault(false);
+    setDefault(false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+TSpeedButton::TSpeedButton(QWidget *parent, const QString &name, int left, int top, int width,
+                           int height, const QString &caption, const QString &picture)
+    : QToolButton(parent)
+{
+    Place(this, name, left, top, width, height);
+    setText(caption);
+    if (!picture.isEmpty())
+        setIcon(QIcon(picture));
+    setIconSize(QSize(32, 32));
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setStyleSheet(QStringLiteral("QToolButton { color: white; }"));
+}
+
+TEdit::TEdit(QWidget *parent, const QString &name, int left, int top, int width, int height,
+             const QString &text)
+    : QLineEdit(text, parent)
+{
+    Place(this, name, left, top, width, height);
+}
+
+void TEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (OnKeyDown)
+        OnKeyDown(event->key(), event->modifiers());
+    const QString text = event->text();
+    if (OnKeyPress && text.size() == 1 && text.at(0).isPrint()) {
+        QChar key = text.at(0);
+        OnKeyPress(key);
+        if (key != text.at(0)) {
+            QKeyEvent replaced(event->type(), event->key(), event->modifiers(), QString(key),
+                               event->isAutoRepeat(), ushort(event->count()));
+            QLineEdit::keyPressEvent(&replaced);
+            event->setAccepted(replaced.isAccepted());
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TEdit::mousePressEvent(QMouseEvent *event)
+{
+    QLineEdit::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit Click();
+}
+
+void LowerCaseAsciiCapital(QChar &key)
+{
+    if (key.unicode() >= 'A' && key.unicode() <= 'Z')
+        key = QChar(key.unicode() + 32);
+}
+
+TMemo::TMemo(QWidget *parent, const QString &name, int left, int top, int width, int height)
+    : QPlainTextEdit(parent)
+{
+    Place(this, name, left, top, width, height);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setTabChangesFocus(true);
+}
+
+void TMemo::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void TMemo::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool click = m_pressed && event->button() == Qt::LeftButton;
+    m_pressed = false;
+    QPlainTextEdit::mouseReleaseEvent(event);
+    if (click)
+        emit Click();
+}
+
+TListBox::TListBox(QWidget *parent, const QString &name, int left, int top, int width, int height)
+    : QListWidget(parent)
+{
+    Place(this, name, left, top, width, height);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSortingEnabled(false);
+    setUniformItemSizes(true);   // keeps 100,000 entries quick to add
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    setPalette(palette);
+}
+
+int TListBox::ItemIndex() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.constFirst().row();
+}
+
+void TListBox::SetItemIndex(int index)
+{
+    if (index < 0 || index >= count()) {
+        clearSelection();
+        return;
+    }
+    setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    scrollToItem(item(index));
+}
+
+void TListBox::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();   // a right click does not select
+        return;
+    }
+    QListWidget::mousePressEvent(event);
+    if (itemAt(event->position().toPoint()) && ItemIndex() >= 0)
+        emit Click();
+}
+
+void TListBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int before = ItemIndex();
+    QListWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && ItemIndex() != before && ItemIndex() >= 0)
+        emit Click();
+}
+
+void TListBox::keyPressEvent(QKeyEvent *event)
+{
+    const int before = ItemIndex();
+    QListWidget::keyPressEvent(event);
+    if (ItemIndex() != before && ItemIndex() >= 0)
+        emit Click();
+}
+
+void TListBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                   : mapToGlobal(QPoint(0, 0));
+    emit ContextPopup(at);
+}
+
+TComboBox::TComboBox(QWidget *parent, const QString &name, int left, int top, int width, int height,
+                     const QStringList &items, bool editable)
+    : QComboBox(parent)
+{
+    Place(this, name, left, top, width, height);
+    setEditable(editable);
+    setInsertPolicy(QComboBox::NoInsert);
+    addItems(items);
+    setMaxVisibleItems(qMax(8, items.size()));
+    setCurrentIndex(-1);
+}
+
+void TComboBox::SetItemIndex(int index)
+{
+    setCurrentIndex(index < count() ? index : -1);
+    if (index < 0 && isEditable())
+        setEditText(QString());
+}
+
+TCheckBox::TCheckBox(QWidget *parent, const QString &name, int left, int top, int width, int height,
+                     const QString &caption)
+    : QCheckBox(caption, parent)
+{
+    Place(this, name, left, top, width, height);
+}
+
+TRadioButton::TRadioButton(QWidget *parent, const QString &name, int left, int top, int width,
+                           int height)
+    : QRadioButton(parent)
+{
+    Place(this, name, left, top, width, height);
+    setAutoExclusive(true);
+}
+
+void TRadioButton::SetChecked(bool checked)
+{
+    if (checked || !isChecked()) {
+        setChecked(checked);
+        return;
+    }
+    // Qt refuses to uncheck the checked button of an exclusive group.
+    setAutoExclusive(false);
+    setChecked(false);
+    setAutoExclusive(true);
+}
+
+TStatusBar::TStatusBar(QWidget *parent, const QString &name, int left, int top, int width,
+                       int height, const QList<int> &panelWidths)
+    : QStatusBar(parent)
+{
+    Place(this, name, left, top, width, height);
+    setSizeGripEnabled(false);
+    setAutoFillBackground(true);
+    setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < panelWidths.size(); ++i) {
+        auto *panel = new QLabel(this);
+        panel->setObjectName(QStringLiteral("%1Panel%2").arg(name).arg(i));
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setFont(WindowFont());
+        const bool last = i == panelWidths.size() - 1;
+        if (!last)
+            panel->setFixedWidth(panelWidths.at(i));
+        addPermanentWidget(panel, last ? 1 : 0);
+        m_panels << panel;
+    }
+}
+
+TModalForm::TModalForm(QWidget *parent) : QDialog(parent)
+{
+    setModal(true);
+    setFont(WindowFont());
+}
+
+int TModalForm::ShowModal()
+{
+    m_activatePending = true;
+    m_modalResult = mrNone;
+    return exec();
+}
+
+void TModalForm::SetModalResult(int result)
+{
+    m_modalResult = result;
+    if (m_closePending)
+        return;
+    m_closePending = true;
+    // The close takes effect once the running handler has returned.
+    QTimer::singleShot(0, this, [this] { FinishClose(); });
+}
+
+void TModalForm::FinishClose()
+{
+    m_closePending = false;
+    Guard([this] { FormClose(); });
+    done(m_modalResult);
+}
+
+void TModalForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_activatePending) {
+        m_activatePending = false;
+        Guard([this] { FormActivate(); });
+    }
+}
+
+void TModalForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();   // these windows close only by their buttons
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TModalForm::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (isVisible())
+        Close();
+}

@@ -1,0 +1,198 @@
+#pragma once
+// The few control kinds the windows are built from, each a thin Qt widget
+// that keeps the behaviour the handlers rely on: events raised by the user
+// only, a list selection distinct from the focus frame, a check box whose
+// handler runs when its state changes.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <functional>
+
+// The window font: "MS Sans Serif" at the given pixel height, or the
+// platform's substitute.
+QFont WindowFont(int pixelSize = 11, bool bold = false);
+
+// Bold white text on a transparent background, the look of the windows'
+// labels. Auto-sized labels take the width of their text.
+QLabel *MakeLabel(QWidget *parent, const QString &name, int left, int top, int width, int height,
+                  const QString &text, const QColor &color = Qt::white, bool autoSize = false);
+
+// A panel with a lowered bevel and a centred caption.
+class TPanel : public QLabel
+{
+public:
+    TPanel(QWidget *parent, const QString &name, int left, int top, int width, int height,
+           const QString &caption = QString());
+};
+
+// A push button with a 32 x 32 picture and a hand cursor. Never a default
+// button: Enter in a window does not press it.
+class TBitBtn : public QPushButton
+{
+public:
+    TBitBtn(QWidget *parent, const QString &name, int left, int top, int width, int height,
+            const QString &caption, const QString &picture);
+};
+
+// A flat button with a picture, outside the tab order.
+class TSpeedButton : public QToolButton
+{
+public:
+    TSpeedButton(QWidget *parent, const QString &name, int left, int top, int width, int height,
+                 const QString &caption, const QString &picture);
+};
+
+// A one-line edit with the key events of the handlers: OnKeyDown sees the key
+// before the edit does (and does not consume it); OnKeyPress may replace the
+// typed character. Click is raised by every left click in the box.
+class TEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    TEdit(QWidget *parent, const QString &name, int left, int top, int width, int height,
+          const QString &text = QString());
+
+    std::function<void(int key, Qt::KeyboardModifiers shift)> OnKeyDown;
+    std::function<void(QChar &key)> OnKeyPress;
+
+signals:
+    void Click();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+};
+
+// Typed capitals A to Z enter as lower case; everything else, accented
+// capitals included, is left as typed.
+void LowerCaseAsciiCapital(QChar &key);
+
+// A multi-line text box with a vertical scroll bar. Click is raised by a
+// click inside the text area, not by one on the scroll bar.
+class TMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    TMemo(QWidget *parent, const QString &name, int left, int top, int width, int height);
+    QString Text() const { return toPlainText(); }
+    void SetText(const QString &text) { setPlainText(text); }
+
+signals:
+    void Click();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_pressed = false;
+};
+
+// A list of texts with single selection. Its selection index is the selected
+// row, -1 when none: the focus frame alone is not a selection. Click is raised
+// when the user selects an entry with the mouse or the keyboard, never when
+// the selection is set from code. A right click leaves the selection alone.
+class TListBox : public QListWidget
+{
+    Q_OBJECT
+public:
+    TListBox(QWidget *parent, const QString &name, int left, int top, int width, int height);
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    QString Item(int index) const { return item(index) ? item(index)->text() : QString(); }
+
+signals:
+    void Click();
+    // A context-menu request, at the pointer or (keyboard) at the list's
+    // top left corner, in global coordinates.
+    void ContextPopup(const QPoint &globalPos);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+};
+
+// A drop-down box. Its user-only change signal is QComboBox::activated.
+class TComboBox : public QComboBox
+{
+public:
+    TComboBox(QWidget *parent, const QString &name, int left, int top, int width, int height,
+              const QStringList &items, bool editable);
+    int ItemIndex() const { return currentIndex(); }
+    // -1 leaves no item selected and, for an editable box, empty text.
+    void SetItemIndex(int index);
+    QString Text() const { return currentText(); }
+};
+
+// A check box whose toggled signal is its click event: it runs when the state
+// changes, by the user or from code, and only then.
+class TCheckBox : public QCheckBox
+{
+public:
+    TCheckBox(QWidget *parent, const QString &name, int left, int top, int width, int height,
+              const QString &caption = QString());
+};
+
+// A radio button of the window's one group: checking one unchecks the
+// others; SetChecked(false) may also leave none checked.
+class TRadioButton : public QRadioButton
+{
+public:
+    TRadioButton(QWidget *parent, const QString &name, int left, int top, int width, int height);
+    void SetChecked(bool checked);
+};
+
+// A status bar of text panels; the last one reaches the right edge.
+class TStatusBar : public QStatusBar
+{
+public:
+    TStatusBar(QWidget *parent, const QString &name, int left, int top, int width, int height,
+               const QList<int> &panelWidths);
+    QLabel *Panel(int index) const { return m_panels.at(index); }
+    QString PanelText(int index) const { return m_panels.at(index)->text(); }
+    void SetPanelText(int index, const QString &text) { m_panels.at(index)->setText(text); }
+
+private:
+    QList<QLabel *> m_panels;
+};
+
+// Modal results, as the windows' buttons report them.
+enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3 };
+
+// A window shown modally from the main window and hidden between showings.
+// FormActivate runs once per showing (not when a message box over it closes);
+// Escape does not close it; closing takes effect once the running handler has
+// returned, and then runs FormClose.
+class TModalForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TModalForm(QWidget *parent = nullptr);
+    int ShowModal();
+    void Close() { SetModalResult(mrCancel); }
+    void SetModalResult(int result);
+    int ModalResultValue() const { return m_modalResult; }
+
+protected:
+    virtual void FormActivate() {}
+    virtual void FormClose() {}
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FinishClose();
+    bool m_activatePending = false;
+    bool m_closePending = false;
+    int m_modalResult = mrNone;
+};

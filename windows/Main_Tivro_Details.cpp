@@ -1,0 +1,115 @@
+// The details pane of the main window: one film, its poster and, on demand,
+// its description rolled over the poster.
+#include "windows/Main_Tivro.h"
+
+#include "platform/Exception.h"
+
+QString LastDescription;
+
+namespace {
+void SetCaption(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+constexpr int DescriptionHeight = 273;   // exactly the poster's height
+}
+
+void TForm1::ShowPoster()
+{
+    try {
+        Image1->LoadFromFile(Table1->FieldByName("Affiche").AsString());
+    } catch (const std::exception &) {
+        Image1->LoadFromFile(StartDir + "/image/logo.jpg");
+    }
+}
+
+void TForm1::ShowRecord(bool rememberDescription)
+{
+    ShowPoster();
+    if (rememberDescription)
+        LastDescription = Table1->FieldByName("Descrip").AsString();
+    Memo1->SetText(Table1->FieldByName("Descrip").AsString());
+    Panel1->setText(Table1->FieldByName("Film").AsString());
+    SetCaption(Label2, Table1->FieldByName("Type").AsString());
+    SetCaption(Label3, Table1->FieldByName("Ranger").AsString());
+    SetCaption(Label11, Table1->FieldByName("ImgSon").AsString());
+    ShowStars();
+}
+
+void TForm1::ShowStars()
+{
+    for (int stars = 1; stars <= 4; ++stars)
+        if (Table1->FieldByName("Qualiter").AsString() == QString::number(stars)) {
+            qualite->LoadFromFile(StartDir + QStringLiteral("/image/etoile%1.gif").arg(stars));
+            return;
+        }
+}
+
+void TForm1::ShowLoanState()
+{
+    dispo->setVisible(true);
+    if (Table1->FieldByName("Dispo").AsString().isEmpty()) {
+        dispo->LoadFromFile(StartDir + "/image/hvert.gif");
+        SetCaption(Label10, QStringLiteral("Dispo."));
+    } else {
+        dispo->LoadFromFile(StartDir + "/image/horange.gif");
+        SetCaption(Label10, Table1->FieldByName("Dispo").AsString());
+    }
+}
+
+void TForm1::ShowSelectedFilm()
+{
+    Memo1->clear();
+    const int index = ListBox1->ItemIndex();
+    if (index == -1)
+        return;
+    for (Table1->First(); !Table1->Eof(); Table1->Next())
+        if (Table1->FieldByName("Film").AsString() == ListBox1->Item(index)) {
+            ShowRecord(true);
+            ShowLoanState();
+            return;   // the cursor stays on the film shown
+        }
+}
+
+void TForm1::ClearDetails()
+{
+    Memo1->clear();
+    Panel1->clear();
+    SetCaption(Label2, QString());
+    SetCaption(Label3, QString());
+    SetCaption(Label11, QString());
+    ListBox1->SetItemIndex(-1);
+    Image1->LoadFromFile(StartDir + "/image/logo.jpg");
+    qualite->LoadFromFile(StartDir + "/image/etoile.gif");
+    dispo->setVisible(false);
+    SetCaption(Label10, QString());
+}
+
+void TForm1::ListBox1Click()
+{
+    ShowSelectedFilm();
+}
+
+void TForm1::RollDescription(int step)
+{
+    for (int i = 0; i < DescriptionHeight; ++i) {
+        Memo1->resize(Memo1->width(), Memo1->height() + step);
+        if (i % 8 == 7)
+            repaint(Memo1->geometry());   // shows the box unrolling, quickly
+    }
+}
+
+void TForm1::Image1Click()
+{
+    Memo1->clear();
+    RollDescription(+1);
+    ShowSelectedFilm();
+    Memo1->SetText(LastDescription);
+}
+
+void TForm1::Memo1Click()
+{
+    Memo1->clear();
+    RollDescription(-1);
+}

@@ -1,0 +1,34 @@
+#include "windows/Startup.h"
+
+#include "windows/Main_Ajout.h"
+#include "windows/Main_Modif.h"
+#include "windows/Main_Option.h"
+#include "windows/Main_Tivro.h"
+#include "windows/Pret.h"
+#include "windows/Unit1.h"
+
+void CreateWindows()
+{
+    new TForm1;
+    new TDataModule1;
+    new TForm2;
+    new TForm3;
+    new TForm4;
+    new TForm5;
+}
+
+void DestroyWindows()
+{
+    delete Form5;
+    delete Form4;
+    delete Form3;
+    delete Form2;
+    delete DataModule1;
+    delete Form1;
+    Form5 = nullptr;
+    Form4 = nullptr;
+    Form3 = nullptr;
+    Form2 = nullptr;
+    DataModule1 = nullptr;
+    Form1 = nullptr;
+}
