@@ -68,6 +68,8 @@ private:
     void WriteField(int index, const QString &value);
     int FieldSize(int index) const;
     QString FieldNameAt(int index) const;
+    int IndexOf(const QString &name) const;
+    void CheckActive() const;
 
     struct State;
     std::unique_ptr<State> d;

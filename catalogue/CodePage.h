@@ -1,0 +1,29 @@
+#pragma once
+// The single-byte code pages a dBASE table can declare in its language driver
+// byte. Text is QString in the program and bytes of the table's own code page
+// in the file; conversion happens only here, at the file boundary.
+#include <QByteArray>
+#include <QString>
+
+class CodePage
+{
+public:
+    // The code page a language driver byte stands for; false when the engine
+    // does not know it (the caller refuses the table rather than guess).
+    static bool FromLanguageDriver(unsigned char driver, CodePage *out);
+    static CodePage Windows1252();
+
+    QString Name() const { return QString::fromLatin1(m_name); }
+
+    QString Decode(const char *data, int size) const;
+    // Encodes the whole text or nothing: on a character the code page cannot
+    // hold, returns false and sets *bad to that character.
+    bool Encode(const QString &text, QByteArray *out, QString *bad) const;
+
+private:
+    CodePage(const char *name, const char16_t *upper, const unsigned char *reverse)
+        : m_name(name), m_upper(upper), m_reverse(reverse) {}
+    const char *m_name;
+    const char16_t *m_upper;          // bytes 0x80..0xFF
+    const unsigned char *m_reverse;   // U+0000..U+FFFF -> byte, 0 = none (above 0x7F)
+};

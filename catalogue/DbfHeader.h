@@ -1,0 +1,50 @@
+#pragma once
+// The header of a dBASE table file: what the engine needs to find records and
+// columns, parsed from bytes so that it can be checked (and fuzzed) alone.
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include "catalogue/CodePage.h"
+
+enum class MemoKind {
+    None,
+    Dbase3,   // .dbt, 512-byte blocks, text ends with 1A 1A
+    Dbase4,   // .dbt, blocks open with FF FF 08 00 and a length
+    FoxPro,   // .fpt, big-endian header and block headers
+};
+
+struct DbfField
+{
+    QString name;
+    char type = 'C';
+    int offset = 0;       // in the record, the deletion flag being byte 0
+    int length = 0;
+    bool binaryMemoPointer = false;   // a 4-byte little-endian block number
+
+    bool IsMemo() const { return type == 'M'; }
+    bool IsText() const { return type == 'C' || type == 'M'; }
+};
+
+struct DbfHeader
+{
+    unsigned char version = 0;
+    quint32 recordCount = 0;
+    int headerLength = 0;
+    int recordLength = 0;
+    unsigned char languageDriver = 0;
+    int languageDriverOffset = 29;
+    CodePage codePage = CodePage::Windows1252();
+    QVector<DbfField> fields;
+    MemoKind memoKind = MemoKind::None;
+
+    // Parses the start of a file of `fileSize` bytes; `head` holds at least
+    // the whole header when the file has one. Throws Exception naming `path`.
+    static DbfHeader Parse(const QByteArray &head, qint64 fileSize, const QString &path);
+
+    // Bytes a header must have to be parsed fully (known after its first 32).
+    static int HeaderLengthOf(const QByteArray &first32);
+
+    int FieldIndex(const QString &name) const;   // case-insensitive, -1 if none
+    bool HasMemo() const;
+};

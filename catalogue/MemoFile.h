@@ -1,0 +1,63 @@
+#pragma once
+// The memo file of a table (.dbt or .fpt): reads a memo by its first block
+// and writes new memos into blocks that no live record uses, so that a record
+// always points at a complete text, whatever moment a crash strikes.
+#include <QByteArray>
+#include <QString>
+#include <map>
+
+#include "catalogue/DbfHeader.h"
+#include "catalogue/PosixFile.h"
+
+class MemoFile
+{
+public:
+    // Opens and checks the memo file; throws Exception when it is missing or
+    // its header is damaged.
+    MemoFile(MemoKind kind, const QString &path);
+
+    const QString &Path() const { return m_file.Path(); }
+    MemoKind Kind() const { return m_kind; }
+    PosixFile &File() { return m_file; }
+    quint32 BlockSize() const { return m_blockSize; }
+    // Blocks the file spans (the last one possibly partial).
+    quint64 BlockCount() const;
+
+    // Reads a record's memo pointer: true with *block (0 for no memo), or
+    // false when the bytes are not a pointer.
+    static bool ParsePointer(const char *bytes, int size, bool binary, quint32 *block);
+    static QByteArray MakePointer(quint32 block, int size, bool binary);
+
+    // The raw bytes of the text that starts at `block`. Throws when the memo
+    // is damaged (beyond the end, impossible length).
+    QByteArray Read(quint32 block) const;
+
+    // True if the text can be stored in this format (the dBASE formats end a
+    // text with control characters that therefore cannot be part of it).
+    bool CanHold(const QByteArray &text, char *bad) const;
+
+    // Free-space bookkeeping: the extents that live records use.
+    void ResetUsage();
+    bool UsageKnown() const { return m_usageKnown; }
+    void MarkUsed(quint32 block);   // needs the memo's length: reads it
+    void SetUsageKnown() { m_usageKnown = true; }
+    void Release(quint32 block);
+
+    // Writes the text into unused blocks (reused or appended) and returns the
+    // first block. Not synced: call Sync() before a record points at it.
+    quint32 Write(const QByteArray &text);
+    void Sync() { m_file.Sync(); }
+
+private:
+    quint32 FirstDataBlock() const;
+    quint32 ExtentOf(quint32 block) const;
+    quint32 NextFreeInHeader() const;
+    quint32 Allocate(quint32 blocks);
+
+    MemoKind m_kind;
+    PosixFile m_file;
+    quint32 m_blockSize = 512;
+    bool m_usageKnown = false;
+    std::map<quint32, quint32> m_used;   // first block -> number of blocks
+    quint32 m_end = 0;                   // first block past every used extent
+};

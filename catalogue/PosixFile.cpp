@@ -1,0 +1,136 @@
+#include "catalogue/PosixFile.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/Exception.h"
+
+PosixFile::~PosixFile()
+{
+    Close();
+}
+
+void PosixFile::Fail(const QString &what, int error) const
+{
+    throw Exception(QStringLiteral("Le fichier « %1 » : %2 (%3)")
+                        .arg(m_path, what, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+void PosixFile::Open(const QString &path)
+{
+    Close();
+    m_path = path;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw Exception(QStringLiteral("Le fichier « %1 » est introuvable").arg(path));
+        Fail(QStringLiteral("impossible de l'ouvrir"), errno);
+    }
+    if (!S_ISREG(st.st_mode))
+        throw Exception(QStringLiteral("« %1 » n'est pas un fichier").arg(path));
+    m_readOnly = (st.st_mode & 0222) == 0;
+    if (!m_readOnly) {
+        m_fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+        if (m_fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+            m_readOnly = true;
+        else if (m_fd < 0)
+            Fail(QStringLiteral("impossible de l'ouvrir"), errno);
+    }
+    if (m_readOnly) {
+        m_fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            Fail(QStringLiteral("impossible de l'ouvrir"), errno);
+    }
+}
+
+void PosixFile::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+struct stat PosixFile::Stat() const
+{
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0)
+        Fail(QStringLiteral("impossible d'en lire l'état"), errno);
+    return st;
+}
+
+QByteArray PosixFile::ReadAt(qint64 offset, qint64 size) const
+{
+    QByteArray out;
+    out.resize(size);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(m_fd, out.data() + done, size - done, offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Fail(QStringLiteral("erreur de lecture"), errno);
+        if (n == 0)
+            break;
+        done += n;
+    }
+    out.truncate(done);
+    return out;
+}
+
+void PosixFile::ReadAt(qint64 offset, char *into, qint64 size) const
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(m_fd, into + done, size - done, offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Fail(QStringLiteral("erreur de lecture"), errno);
+        if (n == 0)
+            throw Exception(QStringLiteral("Le fichier « %1 » a été raccourci pendant sa lecture").arg(m_path));
+        done += n;
+    }
+}
+
+void PosixFile::WriteAt(qint64 offset, const char *data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(m_fd, data + done, size - done, offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Fail(QStringLiteral("erreur d'écriture"), errno);
+        done += n;
+    }
+}
+
+void PosixFile::Truncate(qint64 size)
+{
+    if (::ftruncate(m_fd, size) != 0)
+        Fail(QStringLiteral("impossible d'en changer la taille"), errno);
+}
+
+void PosixFile::Sync()
+{
+    if (::fdatasync(m_fd) != 0)
+        Fail(QStringLiteral("impossible de l'écrire sur le disque"), errno);
+}
+
+void PosixFile::Lock(bool exclusive)
+{
+    while (::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+        if (errno != EINTR)
+            Fail(QStringLiteral("impossible de le verrouiller"), errno);
+    }
+}
+
+void PosixFile::Unlock()
+{
+    ::flock(m_fd, LOCK_UN);
+}

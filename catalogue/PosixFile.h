@@ -1,0 +1,58 @@
+#pragma once
+// A file descriptor with the few system calls the engine needs, each throwing
+// Exception with a French message naming the file when it fails.
+#include <QByteArray>
+#include <QString>
+#include <sys/stat.h>
+
+class PosixFile
+{
+public:
+    PosixFile() = default;
+    ~PosixFile();
+    PosixFile(const PosixFile &) = delete;
+    PosixFile &operator=(const PosixFile &) = delete;
+
+    // Opens read-write when allowed, else read-only (a file without any write
+    // permission bit stays read-only even for root). Throws when it cannot be
+    // opened at all.
+    void Open(const QString &path);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    bool ReadOnly() const { return m_readOnly; }
+    const QString &Path() const { return m_path; }
+    int Fd() const { return m_fd; }
+
+    struct stat Stat() const;
+    qint64 Size() const { return Stat().st_size; }
+    // Reads exactly `size` bytes at `offset` (fewer only at the end of file).
+    QByteArray ReadAt(qint64 offset, qint64 size) const;
+    void ReadAt(qint64 offset, char *into, qint64 size) const;   // exactly, or throws
+    void WriteAt(qint64 offset, const char *data, qint64 size);
+    void WriteAt(qint64 offset, const QByteArray &data) { WriteAt(offset, data.constData(), data.size()); }
+    void Truncate(qint64 size);
+    void Sync();
+
+    // Whole-file advisory lock (flock), shared or exclusive; waits for it.
+    void Lock(bool exclusive);
+    void Unlock();
+
+private:
+    [[noreturn]] void Fail(const QString &what, int error) const;
+    QString m_path;
+    int m_fd = -1;
+    bool m_readOnly = false;
+};
+
+// Holds a PosixFile lock for a scope.
+class FileLock
+{
+public:
+    FileLock(PosixFile &file, bool exclusive) : m_file(file) { m_file.Lock(exclusive); }
+    ~FileLock() { m_file.Unlock(); }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+private:
+    PosixFile &m_file;
+};

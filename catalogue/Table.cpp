@@ -1,0 +1,274 @@
+#include "catalogue/Table.h"
+
+#include <QDir>
+#include <QMap>
+
+#include "catalogue/FilmTable.h"
+#include "catalogue/TableFile.h"
+#include "platform/Exception.h"
+
+struct Table::State
+{
+    QString databaseName;
+    QString tableName;
+    std::shared_ptr<TableFile> file;
+
+    int record = -1;    // physical index of the current record; -1: none
+    bool eof = true;
+
+    enum class Mode { Browse, Edit, Insert } mode = Mode::Browse;
+    int editRecord = -1;
+    QMap<int, QString> pending;           // column index -> new text
+    int savedRecord = -1;                 // where Cancel returns after Insert
+    bool savedEof = true;
+
+    QString Path() const
+    {
+        if (databaseName.isEmpty())
+            return tableName;
+        return QDir(databaseName).filePath(tableName);
+    }
+
+    void Drop()
+    {
+        mode = Mode::Browse;
+        pending.clear();
+        editRecord = -1;
+    }
+
+    int NextLive(int from) const
+    {
+        const int count = file->PhysicalCount();
+        for (int r = qMax(from, 0); r < count; ++r)
+            if (file->IsLive(r))
+                return r;
+        return -1;
+    }
+
+    int PreviousLive(int from) const
+    {
+        for (int r = qMin(from, file->PhysicalCount() - 1); r >= 0; --r)
+            if (file->IsLive(r))
+                return r;
+        return -1;
+    }
+};
+
+// ---- Field ----
+
+QString Field::AsString() const { return m_table->ReadField(m_index); }
+void Field::SetAsString(const QString &value) { m_table->WriteField(m_index, value); }
+QVariant Field::Value() const { return QVariant(AsString()); }
+void Field::SetValue(const QVariant &value) { SetAsString(value.toString()); }
+int Field::Size() const { return m_table->FieldSize(m_index); }
+QString Field::FieldName() const { return m_table->FieldNameAt(m_index); }
+
+// ---- Table ----
+
+Table::Table() : d(std::make_unique<State>()) {}
+Table::~Table() = default;
+
+void Table::SetDatabaseName(const QString &directory)
+{
+    d->databaseName = directory;
+}
+
+void Table::SetTableName(const QString &fileName)
+{
+    d->tableName = fileName;
+}
+
+QString Table::DatabaseName() const { return d->databaseName; }
+QString Table::TableName() const { return d->tableName; }
+
+void Table::SetActive(bool active)
+{
+    if (!active) {
+        d->Drop();
+        d->file.reset();
+        d->record = -1;
+        d->eof = true;
+        return;
+    }
+    if (d->file)
+        return;
+    d->file = TableFile::Open(d->Path(), FilmTable::ColumnNames());
+    d->record = d->NextLive(0);
+    d->eof = d->record < 0;
+}
+
+bool Table::Active() const
+{
+    return d->file != nullptr;
+}
+
+void Table::CheckActive() const
+{
+    if (!d->file)
+        throw Exception(QStringLiteral("La table « %1 » n'est pas ouverte").arg(d->Path()));
+}
+
+void Table::First()
+{
+    CheckActive();
+    d->Drop();
+    d->file->Refresh();
+    d->record = d->NextLive(0);
+    d->eof = d->record < 0;
+}
+
+void Table::Next()
+{
+    CheckActive();
+    d->Drop();
+    if (d->eof)
+        return;
+    const int next = d->NextLive(d->record + 1);
+    if (next < 0)
+        d->eof = true;   // stays on the last record
+    else
+        d->record = next;
+}
+
+bool Table::Eof() const
+{
+    return d->eof;
+}
+
+int Table::IndexOf(const QString &name) const
+{
+    CheckActive();
+    const int index = d->file->Header().FieldIndex(name);
+    if (index < 0)
+        throw Exception(QStringLiteral("La table « %1 » n'a pas de colonne %2").arg(d->file->Path(), name));
+    return index;
+}
+
+Field Table::FieldByName(const QString &name)
+{
+    return Field(this, IndexOf(name));
+}
+
+QString Table::ReadField(int index) const
+{
+    CheckActive();
+    if (d->mode != State::Mode::Browse) {
+        const auto it = d->pending.constFind(index);
+        if (it != d->pending.constEnd())
+            return *it;
+        if (d->mode == State::Mode::Insert)
+            return QString();
+    }
+    // The record may have gone when another program changed the file.
+    if (d->record < 0)
+        return QString();
+    return d->file->Text(d->record, index);
+}
+
+void Table::WriteField(int index, const QString &value)
+{
+    CheckActive();
+    if (d->mode == State::Mode::Browse)
+        throw Exception(QStringLiteral("La table « %1 » n'est pas en modification : appelez Edit ou Insert "
+                                       "avant de changer la colonne %2")
+                            .arg(d->file->Path(), FieldNameAt(index)));
+    d->file->Check(index, value);
+    d->pending.insert(index, value);
+}
+
+int Table::FieldSize(int index) const
+{
+    CheckActive();
+    const DbfField &f = d->file->Header().fields.at(index);
+    return f.IsMemo() ? 0 : f.length;
+}
+
+QString Table::FieldNameAt(int index) const
+{
+    CheckActive();
+    return d->file->Header().fields.at(index).name;
+}
+
+void Table::Edit()
+{
+    CheckActive();
+    if (d->mode != State::Mode::Browse)
+        return;
+    d->file->CheckWritable();
+    if (d->record < 0 || !d->file->IsLive(d->record)) {
+        Insert();   // nothing to edit: an empty table starts a new record
+        return;
+    }
+    d->mode = State::Mode::Edit;
+    d->editRecord = d->record;
+    d->pending.clear();
+}
+
+void Table::Insert()
+{
+    CheckActive();
+    d->file->CheckWritable();
+    // A change left pending (its handler failed half-way) is dropped, never
+    // posted half-made.
+    d->Drop();
+    d->savedRecord = d->record;
+    d->savedEof = d->eof;
+    d->mode = State::Mode::Insert;
+}
+
+void Table::Post()
+{
+    CheckActive();
+    switch (d->mode) {
+    case State::Mode::Browse:
+        return;
+    case State::Mode::Edit:
+        if (!d->pending.isEmpty())
+            d->file->PostEdit(d->editRecord, d->pending);
+        d->Drop();
+        return;
+    case State::Mode::Insert:
+        d->record = d->file->PostInsert(d->pending);
+        d->eof = false;
+        d->Drop();
+        return;
+    }
+}
+
+void Table::Cancel()
+{
+    CheckActive();
+    if (d->mode == State::Mode::Insert) {
+        d->record = d->savedRecord;
+        d->eof = d->savedEof;
+    }
+    d->Drop();
+}
+
+void Table::Delete()
+{
+    CheckActive();
+    if (d->mode == State::Mode::Insert) {
+        Cancel();
+        return;
+    }
+    d->Drop();
+    if (d->record < 0 || !d->file->IsLive(d->record))
+        throw Exception(QStringLiteral("La table « %1 » n'a pas de fiche courante à supprimer").arg(d->file->Path()));
+    d->file->CheckWritable();
+    d->file->Delete(d->record);
+    const int next = d->NextLive(d->record + 1);
+    if (next >= 0) {
+        d->record = next;
+        d->eof = false;
+    } else {
+        d->record = d->PreviousLive(d->record - 1);
+        d->eof = true;
+    }
+}
+
+int Table::RecordCount() const
+{
+    CheckActive();
+    return d->file->LiveCount();
+}

@@ -1,0 +1,452 @@
+#include "catalogue/TableFile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <ctime>
+#include <unistd.h>
+
+#include "catalogue/Journal.h"
+#include "platform/Exception.h"
+
+namespace {
+
+// One image per file in the process, so that every cursor sees every post.
+QHash<QString, std::weak_ptr<TableFile>> &Registry()
+{
+    static QHash<QString, std::weak_ptr<TableFile>> registry;
+    return registry;
+}
+
+bool SameTime(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Before(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+int TrimmedSize(const char *p, int size)
+{
+    while (size > 0 && (p[size - 1] == ' ' || p[size - 1] == '\0'))
+        --size;
+    return size;
+}
+
+} // namespace
+
+bool TableFile::Snapshot::operator==(const Snapshot &o) const
+{
+    return dev == o.dev && ino == o.ino && size == o.size && SameTime(mtime, o.mtime)
+           && SameTime(ctime, o.ctime);
+}
+
+TableFile::Snapshot TableFile::Take(const struct stat &st)
+{
+    Snapshot s;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+    s.ctime = st.st_ctim;
+    return s;
+}
+
+std::shared_ptr<TableFile> TableFile::Open(const QString &path, const QStringList &required)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw Exception(QStringLiteral("Le fichier « %1 » est introuvable").arg(path));
+    const QString key = info.canonicalFilePath();
+    if (auto existing = Registry().value(key).lock())
+        return existing;
+    std::shared_ptr<TableFile> file(new TableFile(key, required));
+    Registry().insert(key, file);
+    return file;
+}
+
+TableFile::TableFile(const QString &path, const QStringList &required)
+    : m_path(path), m_required(required), m_journal(std::make_unique<Journal>(path))
+{
+    m_dbf.Open(path);
+    if (!m_dbf.ReadOnly()) {
+        FileLock lock(m_dbf, true);
+        Journal::Recover(path, m_dbf);
+        Load();
+    } else {
+        FileLock lock(m_dbf, false);
+        Load();
+    }
+}
+
+TableFile::~TableFile()
+{
+    auto &registry = Registry();
+    auto it = registry.find(m_path);
+    if (it != registry.end() && it->expired())
+        registry.erase(it);
+}
+
+void TableFile::FindMemoFile(QString *path, MemoKind *kind) const
+{
+    const QFileInfo info(m_path);
+    const QDir dir = info.dir();
+    const QString base = info.completeBaseName();
+    const bool fox = m_header.memoKind == MemoKind::FoxPro;
+    const QStringList order = fox ? QStringList{".fpt", ".dbt"} : QStringList{".dbt", ".fpt"};
+    const QStringList names = dir.entryList(QDir::Files);
+    for (const QString &ext : order) {
+        QString found;
+        for (const QString &name : names) {
+            if (name == base + ext) {
+                found = name;
+                break;
+            }
+            if (found.isEmpty() && name.compare(base + ext, Qt::CaseInsensitive) == 0)
+                found = name;
+        }
+        if (!found.isEmpty()) {
+            *path = dir.filePath(found);
+            *kind = ext == ".fpt" ? MemoKind::FoxPro
+                                  : (m_header.memoKind == MemoKind::FoxPro ? MemoKind::Dbase3 : m_header.memoKind);
+            return;
+        }
+    }
+    throw Exception(QStringLiteral("Le fichier mémo « %1 » est introuvable : les descriptions de la table "
+                                   "« %2 » ne peuvent pas être lues")
+                        .arg(dir.filePath(base + order.first()), m_path));
+}
+
+void TableFile::Load()
+{
+    const struct stat st = m_dbf.Stat();
+    const QByteArray first = m_dbf.ReadAt(0, 32);
+    const int headerLength = DbfHeader::HeaderLengthOf(first);
+    const QByteArray head = headerLength > first.size() ? m_dbf.ReadAt(0, headerLength) : first;
+    DbfHeader header = DbfHeader::Parse(head, st.st_size, m_path);
+
+    for (const QString &name : m_required) {
+        const int index = header.FieldIndex(name);
+        if (index < 0)
+            throw Exception(QStringLiteral("La table « %1 » n'a pas de colonne %2").arg(m_path, name));
+        if (!header.fields[index].IsText())
+            throw Exception(QStringLiteral("La colonne %2 de la table « %1 » n'est pas une colonne de texte "
+                                           "(type « %3 »)")
+                                .arg(m_path, name, QChar::fromLatin1(header.fields[index].type)));
+    }
+
+    QByteArray records;
+    records.resize(qint64(header.recordCount) * header.recordLength);
+    m_dbf.ReadAt(header.headerLength, records.data(), records.size());
+
+    std::swap(m_header, header);
+    std::unique_ptr<MemoFile> memo;
+    try {
+        if (m_header.HasMemo()) {
+            QString memoPath;
+            MemoKind kind;
+            FindMemoFile(&memoPath, &kind);
+            memo = std::make_unique<MemoFile>(kind, memoPath);
+            // A pointer beyond the memo file means one of the two files is
+            // damaged (or they do not belong together).
+            const quint64 blocks = memo->BlockCount();
+            for (int f = 0; f < m_header.fields.size(); ++f) {
+                const DbfField &field = m_header.fields[f];
+                if (!field.IsMemo())
+                    continue;
+                for (quint32 r = 0; r < m_header.recordCount; ++r) {
+                    const char *rec = records.constData() + qint64(r) * m_header.recordLength;
+                    if (rec[0] == '*')
+                        continue;
+                    quint32 block = 0;
+                    if (!MemoFile::ParsePointer(rec + field.offset, field.length, field.binaryMemoPointer, &block))
+                        throw Exception(QStringLiteral("Le fichier « %1 » est endommagé : la fiche %2 a un renvoi "
+                                                       "illisible vers la colonne %3")
+                                            .arg(m_path).arg(r + 1).arg(field.name));
+                    if (block >= blocks)
+                        throw Exception(QStringLiteral("Le fichier mémo « %1 » est endommagé : la fiche %2 renvoie "
+                                                       "au bloc %3, au-delà de la fin du fichier")
+                                            .arg(memo->Path())
+                                            .arg(r + 1)
+                                            .arg(block));
+                }
+            }
+        }
+    } catch (...) {
+        std::swap(m_header, header);
+        throw;
+    }
+
+    m_memo = std::move(memo);
+    m_records = std::move(records);
+    m_liveCount = 0;
+    for (quint32 r = 0; r < m_header.recordCount; ++r)
+        if (m_records.constData()[qint64(r) * m_header.recordLength] != '*')
+            ++m_liveCount;
+    m_snapshot = Take(st);
+}
+
+bool TableFile::ChangedOnDisk() const
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+        return true;
+    return !(Take(st) == m_snapshot);
+}
+
+void TableFile::Refresh()
+{
+    if (!ChangedOnDisk())
+        return;
+    // The file may have been replaced (another program saves by renaming).
+    struct stat st;
+    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+        throw Exception(QStringLiteral("Le fichier « %1 » est introuvable").arg(m_path));
+    if (st.st_ino != m_snapshot.ino || st.st_dev != m_snapshot.dev)
+        m_dbf.Open(m_path);
+    FileLock lock(m_dbf, false);
+    Load();
+}
+
+QString TableFile::Text(int record, int field) const
+{
+    if (record < 0 || record >= PhysicalCount() || field < 0 || field >= m_header.fields.size())
+        return QString();
+    const DbfField &f = m_header.fields[field];
+    const char *p = m_records.constData() + qint64(record) * m_header.recordLength + f.offset;
+    if (f.IsMemo()) {
+        quint32 block = 0;
+        if (!m_memo || !MemoFile::ParsePointer(p, f.length, f.binaryMemoPointer, &block) || block == 0)
+            return QString();
+        const QByteArray text = m_memo->Read(block);
+        return m_header.codePage.Decode(text.constData(), text.size());
+    }
+    return m_header.codePage.Decode(p, TrimmedSize(p, f.length));
+}
+
+void TableFile::CheckWritable() const
+{
+    if (ReadOnly() || (m_memo && m_memo->File().ReadOnly()))
+        throw Exception(QStringLiteral("La table « %1 » est en lecture seule : impossible d'enregistrer la "
+                                       "modification")
+                            .arg(m_path));
+}
+
+QByteArray TableFile::Encode(int field, const QString &value) const
+{
+    const DbfField &f = m_header.fields[field];
+    if (!f.IsText())
+        throw Exception(QStringLiteral("La colonne %1 de la table « %2 » n'est pas une colonne de texte : "
+                                       "le programme ne l'écrit pas")
+                            .arg(f.name, m_path));
+    QByteArray bytes;
+    QString bad;
+    if (!m_header.codePage.Encode(value, &bytes, &bad))
+        throw Exception(QStringLiteral("Le caractère « %1 » ne peut pas être enregistré dans la table « %2 » "
+                                       "(jeu de caractères %3)")
+                            .arg(bad, m_path, m_header.codePage.Name()));
+    if (f.IsMemo()) {
+        char c = 0;
+        if (m_memo && !m_memo->CanHold(bytes, &c))
+            throw Exception(QStringLiteral("Le caractère de contrôle %1 ne peut pas être enregistré dans la "
+                                           "colonne %2 de la table « %3 »")
+                                .arg(QStringLiteral("0x%1").arg(int(c), 2, 16, QLatin1Char('0')), f.name, m_path));
+    } else if (bytes.size() > f.length) {
+        throw Exception(QStringLiteral("La valeur « %1 » est trop longue pour la colonne %2 (%3 caractères au "
+                                       "plus)")
+                            .arg(value, f.name)
+                            .arg(f.length));
+    }
+    return bytes;
+}
+
+void TableFile::Check(int field, const QString &value) const
+{
+    Encode(field, value);
+}
+
+void TableFile::EnsureMemoUsage()
+{
+    if (!m_memo || m_memo->UsageKnown())
+        return;
+    m_memo->ResetUsage();
+    for (const DbfField &f : m_header.fields) {
+        if (!f.IsMemo())
+            continue;
+        for (int r = 0; r < PhysicalCount(); ++r) {
+            const char *rec = m_records.constData() + qint64(r) * m_header.recordLength;
+            quint32 block = 0;
+            if (rec[0] != '*' && MemoFile::ParsePointer(rec + f.offset, f.length, f.binaryMemoPointer, &block))
+                m_memo->MarkUsed(block);
+        }
+    }
+    m_memo->SetUsageKnown();
+}
+
+QByteArray TableFile::BuildRecord(const QByteArray &base, const QMap<int, QString> &changes, int record,
+                                  QVector<quint32> *released)
+{
+    // Every value is checked before anything is written.
+    QMap<int, QByteArray> encoded;
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        encoded.insert(it.key(), Encode(it.key(), it.value()));
+
+    QByteArray out = base;
+    bool memoWritten = false;
+    for (auto it = encoded.begin(); it != encoded.end(); ++it) {
+        const DbfField &f = m_header.fields[it.key()];
+        char *p = out.data() + f.offset;
+        if (!f.IsMemo()) {
+            std::fill(p, p + f.length, ' ');
+            std::copy(it.value().begin(), it.value().end(), p);
+            continue;
+        }
+        quint32 old = 0;
+        MemoFile::ParsePointer(p, f.length, f.binaryMemoPointer, &old);
+        if (record >= 0 && Text(record, it.key()) == changes.value(it.key()))
+            continue;   // unchanged: keep the text where it is
+        quint32 block = 0;
+        if (!it.value().isEmpty()) {
+            EnsureMemoUsage();
+            block = m_memo->Write(it.value());
+            memoWritten = true;
+        }
+        const QByteArray pointer = MemoFile::MakePointer(block, f.length, f.binaryMemoPointer);
+        std::copy(pointer.begin(), pointer.end(), p);
+        if (old)
+            released->append(old);
+    }
+    if (memoWritten)
+        m_memo->Sync();   // the texts are on disk before a record points at them
+    return out;
+}
+
+QByteArray TableFile::DateBytes() const
+{
+    const QDate today = QDate::currentDate();
+    QByteArray b(3, '\0');
+    b[0] = static_cast<char>(qBound(0, today.year() - 1900, 255));
+    b[1] = static_cast<char>(today.month());
+    b[2] = static_cast<char>(today.day());
+    return b;
+}
+
+void TableFile::Commit(const QVector<QPair<qint64, QByteArray>> &writes)
+{
+    // The journal completes a write that a power loss tore; the order and the
+    // syncs keep every prefix of the writes a valid table (a new record is on
+    // disk before the header counts it).
+    const bool journaled = m_journal->Begin(writes);
+    for (const auto &[offset, bytes] : writes) {
+        m_dbf.WriteAt(offset, bytes);
+        m_dbf.Sync();
+    }
+    if (journaled)
+        m_journal->End();
+}
+
+void TableFile::AfterWrite()
+{
+    // Hold the lock until the file's time stamp has moved on, so that a later
+    // write by another program can never leave the same stamp (and size) as
+    // this one and go unnoticed.
+    const struct stat st = m_dbf.Stat();
+    for (int i = 0; i < 100; ++i) {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (Before(st.st_mtim, now))
+            break;
+        usleep(500);
+    }
+    m_snapshot = Take(st);
+}
+
+void TableFile::PostEdit(int record, const QMap<int, QString> &changes)
+{
+    CheckWritable();
+    FileLock lock(m_dbf, true);
+    if (ChangedOnDisk())
+        Load();
+    if (!IsLive(record))
+        throw Exception(QStringLiteral("La fiche à modifier n'existe plus dans la table « %1 » : un autre "
+                                       "programme l'a supprimée")
+                            .arg(m_path));
+    const qint64 at = qint64(record) * m_header.recordLength;
+    const QByteArray base = m_records.mid(at, m_header.recordLength);
+    QVector<quint32> released;
+    const QByteArray updated = BuildRecord(base, changes, record, &released);
+    if (updated == base)
+        return;
+    QVector<QPair<qint64, QByteArray>> writes{{m_header.headerLength + at, updated}};
+    if (DateBytes() != m_dbf.ReadAt(1, 3))
+        writes.append({1, DateBytes()});
+    Commit(writes);
+    std::copy(updated.begin(), updated.end(), m_records.begin() + at);
+    for (quint32 block : released)
+        m_memo->Release(block);
+    AfterWrite();
+}
+
+int TableFile::PostInsert(const QMap<int, QString> &values)
+{
+    CheckWritable();
+    FileLock lock(m_dbf, true);
+    if (ChangedOnDisk())
+        Load();
+    QByteArray blank(m_header.recordLength, ' ');
+    for (const DbfField &f : m_header.fields) {
+        // Binary columns of the later formats are blank as zeros.
+        if (f.binaryMemoPointer || QByteArray("IBYT0").contains(f.type))
+            std::fill(blank.begin() + f.offset, blank.begin() + f.offset + f.length, '\0');
+    }
+    QVector<quint32> released;
+    const QByteArray record = BuildRecord(blank, values, -1, &released);
+
+    const quint32 count = m_header.recordCount + 1;
+    QByteArray header = DateBytes();
+    for (int i = 0; i < 4; ++i)
+        header.append(static_cast<char>((count >> (8 * i)) & 0xFF));
+    const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * m_header.recordLength;
+    // The record and the end-of-file marker first, then the count that makes
+    // it part of the table: a reader ignores bytes past the counted records.
+    Commit({{at, record + '\x1A'}, {1, header}});
+    if (m_dbf.Size() > at + record.size() + 1)
+        m_dbf.Truncate(at + record.size() + 1);
+
+    m_records.append(record);
+    m_header.recordCount = count;
+    ++m_liveCount;
+    AfterWrite();
+    return static_cast<int>(count - 1);
+}
+
+void TableFile::Delete(int record)
+{
+    CheckWritable();
+    FileLock lock(m_dbf, true);
+    if (ChangedOnDisk())
+        Load();
+    if (!IsLive(record))
+        return;   // already gone
+    const qint64 at = qint64(record) * m_header.recordLength;
+    QVector<QPair<qint64, QByteArray>> writes{{m_header.headerLength + at, QByteArray("*")}};
+    if (DateBytes() != m_dbf.ReadAt(1, 3))
+        writes.append({1, DateBytes()});
+    Commit(writes);
+    m_records[at] = '*';
+    --m_liveCount;
+    if (m_memo && m_memo->UsageKnown()) {
+        for (const DbfField &f : m_header.fields) {
+            quint32 block = 0;
+            if (f.IsMemo()
+                && MemoFile::ParsePointer(m_records.constData() + at + f.offset, f.length, f.binaryMemoPointer, &block)
+                && block)
+                m_memo->Release(block);
+        }
+    }
+    AfterWrite();
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The in-memory image of one table file, shared by every cursor of the
+// process that opens the same file. It holds the records, re-reads them when
+// another program changed the file, and writes each change straight through
+// to the disk in an order that a crash cannot break.
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <sys/stat.h>
+
+#include "catalogue/DbfHeader.h"
+#include "catalogue/MemoFile.h"
+#include "catalogue/PosixFile.h"
+
+class Journal;
+
+class TableFile
+{
+public:
+    // The image of the file at `path`, shared with the other cursors of the
+    // process; opened (and checked for the `required` columns) when no cursor
+    // holds it yet. Throws Exception when the table cannot be used.
+    static std::shared_ptr<TableFile> Open(const QString &path, const QStringList &required);
+    ~TableFile();
+
+    const QString &Path() const { return m_path; }
+    const DbfHeader &Header() const { return m_header; }
+    bool ReadOnly() const { return m_dbf.ReadOnly(); }
+
+    // Re-reads the file if another program changed it since it was read.
+    void Refresh();
+
+    int PhysicalCount() const { return static_cast<int>(m_header.recordCount); }
+    int LiveCount() const { return m_liveCount; }
+    bool IsLive(int record) const
+    {
+        return record >= 0 && record < PhysicalCount()
+               && m_records.constData()[qint64(record) * m_header.recordLength] != '*';
+    }
+    QString Text(int record, int field) const;
+
+    // Throws when the value cannot be written into the column as it is.
+    void Check(int field, const QString &value) const;
+    void CheckWritable() const;
+
+    // Each writes before it returns; they return or throw with the file as it
+    // was (a crash in between leaves it as before or as after).
+    void PostEdit(int record, const QMap<int, QString> &changes);
+    int PostInsert(const QMap<int, QString> &values);
+    void Delete(int record);
+
+private:
+    TableFile(const QString &path, const QStringList &required);
+    struct Snapshot
+    {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = -1;
+        struct timespec mtime = {};
+        struct timespec ctime = {};
+        bool operator==(const Snapshot &o) const;
+    };
+    static Snapshot Take(const struct stat &st);
+
+    void Load();                  // the caller holds a lock on the file
+    bool ChangedOnDisk() const;
+    void FindMemoFile(QString *path, MemoKind *kind) const;
+
+    QByteArray Encode(int field, const QString &value) const;   // checks too
+    QByteArray BuildRecord(const QByteArray &base, const QMap<int, QString> &changes, int record,
+                           QVector<quint32> *released);
+    void EnsureMemoUsage();
+    QByteArray DateBytes() const;
+    void Commit(const QVector<QPair<qint64, QByteArray>> &writes);
+    void AfterWrite();
+
+    QString m_path;
+    QStringList m_required;
+    PosixFile m_dbf;
+    std::unique_ptr<MemoFile> m_memo;
+    std::unique_ptr<Journal> m_journal;
+    DbfHeader m_header;
+    QByteArray m_records;    // recordCount * recordLength bytes, as on disk
+    int m_liveCount = 0;
+    Snapshot m_snapshot;
+};
