@@ -2,7 +2,6 @@
 // completely before the next; an error while they are built ends the
 // program after one error box.
 #include "platform/Application.h"
-#include "windows/Main_Tivro.h"
 #include "windows/Startup.h"
 
 #include <QLibraryInfo>
@@ -40,12 +39,5 @@ int main(int argc, char *argv[])
                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         application.installTranslator(&qtFrench);
 
-    try {
-        CreateWindows();
-    } catch (const std::exception &e) {
-        ShowCaughtException(e);
-        return 0;
-    }
-    Form1->show();
-    return application.exec();
+    return RunProgram(application);
 }

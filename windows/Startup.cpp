@@ -1,5 +1,7 @@
 #include "windows/Startup.h"
 
+#include "platform/Application.h"
+
 #include "windows/Main_Ajout.h"
 #include "windows/Main_Modif.h"
 #include "windows/Main_Option.h"
@@ -31,4 +33,16 @@ void DestroyWindows()
     Form2 = nullptr;
     DataModule1 = nullptr;
     Form1 = nullptr;
+}
+
+int RunProgram(Application &application)
+{
+    try {
+        CreateWindows();
+    } catch (const std::exception &e) {
+        ShowCaughtException(e);
+        return 0;
+    }
+    Form1->show();
+    return application.exec();
 }
