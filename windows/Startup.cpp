@@ -9,8 +9,12 @@
 #include "windows/Pret.h"
 #include "windows/Unit1.h"
 
+#include <QtGlobal>
+
 void CreateWindows()
 {
+    // The window pictures live in a static library: register them here.
+    Q_INIT_RESOURCE(window);
     new TForm1;
     new TDataModule1;
     new TForm2;
@@ -44,5 +48,8 @@ int RunProgram(Application &application)
         return 0;
     }
     Form1->show();
+    // Ask for the focus: without a window manager nobody else gives it, and
+    // the list is filled when the main window first gets it.
+    Form1->activateWindow();
     return application.exec();
 }

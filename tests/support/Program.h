@@ -65,7 +65,6 @@ public:
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
         Application app(argc, argv);                                                               \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \
