@@ -55,6 +55,8 @@ def font_path(role):
 
 def mix(a, b, t):
     """Linear blend of two colours (t=0 gives a)."""
+    if len(a) != len(b):
+        a, b = with_alpha(a) if len(a) == 3 else a, with_alpha(b) if len(b) == 3 else b
     return tuple(round(a[i] + (b[i] - a[i]) * t) for i in range(len(a)))
 
 
