@@ -112,7 +112,7 @@ void Journal::End()
     // Not synced: a journal that survives a power loss holds the last change,
     // already in the table, and replaying it writes the same bytes again.
     if (m_file.IsOpen())
-        m_file.Truncate(0);
+        m_file.WriteAt(0, QByteArray(kMagic.size(), '\0'));
 }
 
 void Journal::Recover(const QString &tablePath, PosixFile &table)

@@ -25,11 +25,6 @@ bool SameTime(const struct timespec &a, const struct timespec &b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool Before(const struct timespec &a, const struct timespec &b)
-{
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
 int TrimmedSize(const char *p, int size)
 {
     while (size > 0 && (p[size - 1] == ' ' || p[size - 1] == '\0'))
@@ -335,12 +330,13 @@ QByteArray TableFile::DateBytes() const
     return b;
 }
 
-void TableFile::Commit(const QVector<QPair<qint64, QByteArray>> &writes)
+void TableFile::Commit(const QVector<QPair<qint64, QByteArray>> &writes, bool journal)
 {
-    // The journal completes a write that a power loss tore; the order and the
-    // syncs keep every prefix of the writes a valid table (a new record is on
-    // disk before the header counts it).
-    const bool journaled = m_journal->Begin(writes);
+    // A write within one disk sector is whole or absent after a power loss;
+    // a record overwritten in place spans several, so it goes through the
+    // journal first. The order and the syncs keep every prefix of the writes
+    // a valid table (a new record is on disk before the header counts it).
+    const bool journaled = journal && m_journal->Begin(writes);
     for (const auto &[offset, bytes] : writes) {
         m_dbf.WriteAt(offset, bytes);
         m_dbf.Sync();
@@ -351,14 +347,16 @@ void TableFile::Commit(const QVector<QPair<qint64, QByteArray>> &writes)
 
 void TableFile::AfterWrite()
 {
-    // Hold the lock until the file's time stamp has moved on, so that a later
-    // write by another program can never leave the same stamp (and size) as
-    // this one and go unnoticed.
+    // Hold the lock while the file's time stamp equals the coarse clock: a
+    // file system that stamps by clock ticks would give a later write by
+    // another program in the same tick the same stamp (and, for an edit, the
+    // same size), and that change would go unnoticed. A fine-grained stamp
+    // differs from the coarse clock and needs no wait.
     const struct stat st = m_dbf.Stat();
     for (int i = 0; i < 100; ++i) {
         struct timespec now;
         clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        if (Before(st.st_mtim, now))
+        if (!SameTime(st.st_mtim, now))
             break;
         usleep(500);
     }
@@ -384,7 +382,7 @@ void TableFile::PostEdit(int record, const QMap<int, QString> &changes)
     QVector<QPair<qint64, QByteArray>> writes{{m_header.headerLength + at, updated}};
     if (DateBytes() != m_dbf.ReadAt(1, 3))
         writes.append({1, DateBytes()});
-    Commit(writes);
+    Commit(writes, true);
     std::copy(updated.begin(), updated.end(), m_records.begin() + at);
     for (quint32 block : released)
         m_memo->Release(block);
@@ -413,7 +411,8 @@ int TableFile::PostInsert(const QMap<int, QString> &values)
     const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * m_header.recordLength;
     // The record and the end-of-file marker first, then the count that makes
     // it part of the table: a reader ignores bytes past the counted records.
-    Commit({{at, record + '\x1A'}, {1, header}});
+    // A torn record past the count is not part of the table: no journal.
+    Commit({{at, record + '\x1A'}, {1, header}}, false);
     if (m_dbf.Size() > at + record.size() + 1)
         m_dbf.Truncate(at + record.size() + 1);
 
@@ -436,7 +435,7 @@ void TableFile::Delete(int record)
     QVector<QPair<qint64, QByteArray>> writes{{m_header.headerLength + at, QByteArray("*")}};
     if (DateBytes() != m_dbf.ReadAt(1, 3))
         writes.append({1, DateBytes()});
-    Commit(writes);
+    Commit(writes, false);
     m_records[at] = '*';
     --m_liveCount;
     if (m_memo && m_memo->UsageKnown()) {

@@ -73,7 +73,7 @@ private:
                            QVector<quint32> *released);
     void EnsureMemoUsage();
     QByteArray DateBytes() const;
-    void Commit(const QVector<QPair<qint64, QByteArray>> &writes);
+    void Commit(const QVector<QPair<qint64, QByteArray>> &writes, bool journal);
     void AfterWrite();
 
     QString m_path;

@@ -1,0 +1,40 @@
+#pragma once
+// Helpers of the engine's tests: a scratch catalogue directory holding a copy
+// of the shipped empty table, cursors on it, and the independent readers.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "catalogue/Table.h"
+
+class ScratchDir
+{
+public:
+    // Copies resources/film.dbf and film.dbt unless `empty`.
+    explicit ScratchDir(bool empty = false);
+    QString Path() const { return m_dir.path(); }
+    QString File(const QString &name = QStringLiteral("film.dbf")) const { return m_dir.filePath(name); }
+    // Copies a committed fixture (tests/fixtures/dbf/<name>.*) in as film.*.
+    void UseFixture(const QString &name);
+    std::unique_ptr<Table> Open(const QString &name = QStringLiteral("film.dbf")) const;
+    // Every file's bytes, to prove that a refusal wrote nothing.
+    QByteArray Fingerprint() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QString SourceRoot();
+QByteArray ReadAll(const QString &path);
+
+// Inserts a film with the given values, in the table's column order
+// Film, Affiche, Descrip, Type, Ranger, ImgSon, Qualiter, Dispo.
+void AddFilm(Table &table, const QStringList &values);
+// Every live record as lists of the eight values, read through a new cursor.
+QList<QStringList> ReadAllFilms(const QString &dir);
+
+// Runs /usr/bin/python3 with a script of tests/catalogue/ and its arguments;
+// returns standard output, or fails the test with standard error.
+QByteArray RunPython(const QString &script, const QStringList &args, bool *ok);

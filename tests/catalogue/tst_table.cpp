@@ -1,0 +1,489 @@
+// The cursor verbs on the shipped film table: round trips, awkward values,
+// several cursors, and refusals that leave the files as they were.
+#include <QDate>
+#include <QFile>
+#include <QtTest>
+
+#include "Fixture.h"
+#include "catalogue/FilmTable.h"
+#include "platform/Exception.h"
+
+namespace {
+
+QStringList Sample(const QString &title, const QString &type = QStringLiteral("Action"))
+{
+    return {title, "/films/" + title + ".jpg", "Résumé de " + title + "\r\nsur deux lignes", type,
+            "boîte " + title, "DVD Rip", "3", QString()};
+}
+
+QString Titles(Table &t)
+{
+    QStringList titles;
+    for (t.First(); !t.Eof(); t.Next())
+        titles << t.FieldByName("Film").AsString();
+    return titles.join('|');
+}
+
+// The message of the Exception thrown by `f`, or "" when nothing is thrown.
+template <typename F>
+QString Thrown(F f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shippedTableIsEmptyDbase3WithMemo();
+    void emptyTableWalk();
+    void roundTripThroughTheFile();
+    void awkwardValues_data();
+    void awkwardValues();
+    void refusedValues_data();
+    void refusedValues();
+    void editCancelDelete();
+    void eofStaysOnLastRecord();
+    void cursorsShareEachOthersPosts();
+    void headerKeptValidAfterEveryPost();
+    void fieldSizes();
+    void unknownColumnAndBrowseWrite();
+    void memoFileReusesFreedBlocks();
+    void readOnlyTableListsAndRefusesChanges();
+    void badFiles_data();
+    void badFiles();
+};
+
+void TestTable::shippedTableIsEmptyDbase3WithMemo()
+{
+    const QByteArray dbf = ReadAll(SourceRoot() + "/resources/film.dbf");
+    const QByteArray dbt = ReadAll(SourceRoot() + "/resources/film.dbt");
+    QCOMPARE(quint8(dbf[0]), quint8(0x83));
+    QCOMPARE(quint8(dbf[29]), quint8(0x03));
+    QCOMPARE(dbf.right(2), QByteArray("\x0D\x1A"));
+    QCOMPARE(dbt.size(), 512);
+    QCOMPARE(dbt.left(4), QByteArray("\x01\x00\x00\x00", 4));
+}
+
+void TestTable::emptyTableWalk()
+{
+    ScratchDir dir;
+    auto t = dir.Open();
+    t->First();
+    QVERIFY(t->Eof());
+    QCOMPARE(t->FieldByName("film").AsString(), QString());
+    t->Next();
+    QVERIFY(t->Eof());
+    QCOMPARE(t->RecordCount(), 0);
+}
+
+void TestTable::roundTripThroughTheFile()
+{
+    ScratchDir dir;
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Sample("alien", "Horreur"));
+        AddFilm(*t, Sample("brazil", "Comédie"));
+        AddFilm(*t, Sample("casablanca", "Dramatique"));
+        QCOMPARE(t->RecordCount(), 3);
+    }
+    // No cursor left: the next one reads the file afresh.
+    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    QCOMPARE(films.size(), 3);
+    QCOMPARE(films[0], Sample("alien", "Horreur"));
+    QCOMPARE(films[1], Sample("brazil", "Comédie"));
+    QCOMPARE(films[2], Sample("casablanca", "Dramatique"));
+
+    auto t = dir.Open();
+    QCOMPARE(Titles(*t), QString("alien|brazil|casablanca"));
+    QCOMPARE(t->FieldByName("Descrip").Value(), QVariant(QString("Résumé de casablanca\r\nsur deux lignes")));
+}
+
+void TestTable::awkwardValues_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("readBack");
+
+    const QString accents = QStringLiteral("Comédie à l'œuvre — « Noël » ÿ € Š ‰ ƒ");
+    QTest::newRow("accents") << "Film" << accents << accents;
+    QTest::newRow("accents in memo") << "Descrip" << accents << accents;
+    QTest::newRow("multi-line memo") << "Descrip" << "ligne 1\r\nligne 2\nligne 3\r\n\r\n"
+                                     << "ligne 1\r\nligne 2\nligne 3\r\n\r\n";
+    QTest::newRow("empty") << "Type" << "" << "";
+    QTest::newRow("empty memo") << "Descrip" << "" << "";
+    QTest::newRow("leading blanks kept") << "Ranger" << "  a1" << "  a1";
+    // A character column pads with blanks, so trailing blanks cannot survive.
+    QTest::newRow("trailing blanks of a column") << "Film" << "titre   " << "titre";
+    QTest::newRow("trailing blanks of a memo") << "Descrip" << "texte   " << "texte   ";
+    QTest::newRow("full width title") << "Film" << QString(100, QChar(0xE9)) << QString(100, QChar(0xE9));
+    QTest::newRow("full width poster") << "Affiche" << QString(254, 'x') << QString(254, 'x');
+    const QString longMemo = QString("Une description de plusieurs blocs. ").repeated(200);
+    QTest::newRow("memo over several blocks") << "Descrip" << longMemo << longMemo;
+    QTest::newRow("memo of exactly one block minus terminator") << "Descrip" << QString(510, 'm')
+                                                                << QString(510, 'm');
+    QTest::newRow("C1 byte kept") << "Dispo" << QString(QChar(0x81)) << QString(QChar(0x81));
+}
+
+void TestTable::awkwardValues()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(QString, readBack);
+    ScratchDir dir;
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Sample("avant"));
+        t->Insert();
+        t->FieldByName("Film").SetAsString("cible");
+        t->FieldByName(column).SetAsString(value);
+        t->Post();
+        QCOMPARE(t->FieldByName(column).AsString(), readBack);
+        AddFilm(*t, Sample("après"));
+    }
+    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    QCOMPARE(films.size(), 3);
+    QCOMPARE(films[1][FilmTable::ColumnNames().indexOf(column)], readBack);
+    QCOMPARE(films[0], Sample("avant"));
+    QCOMPARE(films[2], Sample("après"));
+
+    // And the same value written over an existing one by Edit.
+    {
+        auto t = dir.Open();
+        t->First();
+        t->Edit();
+        t->FieldByName(column).SetAsString(value);
+        t->Post();
+    }
+    QCOMPARE(ReadAllFilms(dir.Path())[0][FilmTable::ColumnNames().indexOf(column)], readBack);
+}
+
+void TestTable::refusedValues_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("title too long") << "Film" << QString(101, 'a')
+                                    << "est trop longue pour la colonne Film (100 caractères au plus)";
+    QTest::newRow("stars too long") << "Qualiter" << "12345678901"
+                                    << "est trop longue pour la colonne Qualiter (10 caractères au plus)";
+    QTest::newRow("Polish letter") << "Film" << "Łódź" << "Le caractère « Ł » ne peut pas être enregistré";
+    QTest::newRow("Japanese in memo") << "Descrip" << "映画" << "Le caractère « 映 »";
+    QTest::newRow("emoji") << "Dispo" << QString::fromUtf8("Paul \xF0\x9F\x98\x80")
+                           << QString::fromUtf8("Le caractère « \xF0\x9F\x98\x80 »");
+    QTest::newRow("memo end marker") << "Descrip" << QString("a\x1A b") << "caractère de contrôle 0x1a";
+}
+
+void TestTable::refusedValues()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    ScratchDir dir;
+    auto t = dir.Open();
+    AddFilm(*t, Sample("existant"));
+    const QByteArray before = dir.Fingerprint();
+
+    // Refused as a new record...
+    t->Insert();
+    t->FieldByName("Film").SetAsString("nouveau");
+    QString error = Thrown([&] { t->FieldByName(column).SetAsString(value); });
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY2(error.contains(dir.File()) || !error.contains("caractère «"), qPrintable(error));
+    t->Cancel();
+    // ...and as a change, through Value too.
+    t->First();
+    t->Edit();
+    error = Thrown([&] { t->FieldByName(column).SetValue(value); });
+    QVERIFY2(error.contains(message), qPrintable(error));
+    t->Post();
+    QCOMPARE(dir.Fingerprint(), before);
+    QCOMPARE(ReadAllFilms(dir.Path()), QList<QStringList>{Sample("existant")});
+}
+
+void TestTable::editCancelDelete()
+{
+    ScratchDir dir;
+    auto t = dir.Open();
+    // Edit on an empty table starts a new record, as the dataset does.
+    t->First();
+    t->Edit();
+    t->FieldByName("Film").SetAsString("premier");
+    t->Post();
+    AddFilm(*t, Sample("deux"));
+    AddFilm(*t, Sample("trois"));
+
+    t->First();
+    t->Next();
+    t->Edit();
+    t->FieldByName("Dispo").SetAsString("Paul");
+    t->Cancel();
+    QCOMPARE(t->FieldByName("Dispo").AsString(), QString());
+    t->Edit();
+    t->FieldByName("Dispo").SetAsString("Paul");
+    t->Post();
+
+    t->Insert();
+    t->FieldByName("Film").SetAsString("abandonné");
+    QCOMPARE(t->FieldByName("Film").AsString(), QString("abandonné"));
+    t->Cancel();
+    QCOMPARE(t->FieldByName("Film").AsString(), QString("deux"));
+
+    // Cancel with nothing pending, then Insert, as the Add window does.
+    t->Cancel();
+    t->Insert();
+    QCOMPARE(t->FieldByName("Ranger").AsString(), QString());
+    t->FieldByName("Film").SetAsString("quatre");
+    t->Post();
+    QCOMPARE(t->FieldByName("Film").AsString(), QString("quatre"));
+
+    // The delete command calls Edit, then Delete.
+    t->First();
+    t->Edit();
+    t->Delete();
+    QCOMPARE(t->FieldByName("Film").AsString(), QString("deux"));
+    QCOMPARE(t->RecordCount(), 3);
+    QCOMPARE(Titles(*t), QString("deux|trois|quatre"));
+
+    t.reset();
+    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    QCOMPARE(films.size(), 3);
+    QCOMPARE(films[0][7], QString("Paul"));
+    QCOMPARE(films[0][0], QString("deux"));
+    // The deleted record is still in the file, flagged.
+    const QByteArray dbf = ReadAll(dir.File());
+    QCOMPARE(quint8(dbf[4]), quint8(4));
+    QCOMPARE(dbf[289], '*');
+}
+
+void TestTable::eofStaysOnLastRecord()
+{
+    ScratchDir dir;
+    auto t = dir.Open();
+    AddFilm(*t, Sample("un"));
+    AddFilm(*t, Sample("deux"));
+    t->First();
+    t->Next();
+    QVERIFY(!t->Eof());
+    t->Next();
+    QVERIFY(t->Eof());
+    QCOMPARE(t->FieldByName("Film").AsString(), QString("deux"));
+    t->Next();
+    QCOMPARE(t->FieldByName("Film").AsString(), QString("deux"));
+    // Deleting the last record leaves the cursor at the end, on the new last.
+    t->Delete();
+    QVERIFY(t->Eof());
+    QCOMPARE(t->FieldByName("Film").AsString(), QString("un"));
+}
+
+void TestTable::cursorsShareEachOthersPosts()
+{
+    ScratchDir dir;
+    auto main = dir.Open();
+    auto add = dir.Open();
+    auto loan = dir.Open();
+    AddFilm(*add, Sample("alien"));
+    AddFilm(*add, Sample("brazil"));
+    QCOMPARE(Titles(*main), QString("alien|brazil"));
+
+    for (loan->First(); !loan->Eof(); loan->Next())
+        if (loan->FieldByName("Film").AsString() == "brazil")
+            break;
+    loan->Edit();
+    loan->FieldByName("Dispo").SetAsString("Jeanne");
+    loan->Post();
+    main->First();
+    main->Next();
+    QCOMPARE(main->FieldByName("Dispo").AsString(), QString("Jeanne"));
+
+    main->First();
+    main->Delete();
+    QCOMPARE(Titles(*add), QString("brazil"));
+    QCOMPARE(add->RecordCount(), 1);
+    // A cursor on another spelling of the same path shares the image too.
+    Table other;
+    other.SetDatabaseName(dir.Path() + "/./");
+    other.SetTableName("film.dbf");
+    other.SetActive(true);
+    QCOMPARE(Titles(other), QString("brazil"));
+}
+
+void TestTable::headerKeptValidAfterEveryPost()
+{
+    ScratchDir dir;
+    auto t = dir.Open();
+    const QDate today = QDate::currentDate();
+    const auto check = [&](int count) {
+        const QByteArray dbf = ReadAll(dir.File());
+        QCOMPARE(quint8(dbf[1]), quint8(today.year() - 1900));
+        QCOMPARE(quint8(dbf[2]), quint8(today.month()));
+        QCOMPARE(quint8(dbf[3]), quint8(today.day()));
+        QCOMPARE(quint8(dbf[4]), quint8(count));
+        QCOMPARE(dbf.size(), 289 + 585 * count + 1);
+        QCOMPARE(dbf.back(), '\x1A');
+    };
+    t->Insert();
+    t->FieldByName("Film").SetAsString("sans description");
+    t->Post();
+    check(1);
+    // An empty memo is a blank pointer; nothing goes to the memo file.
+    QCOMPARE(ReadAll(dir.File()).mid(289 + 1 + 100 + 254, 10), QByteArray(10, ' '));
+    QCOMPARE(ReadAll(dir.File("film.dbt")).size(), 512);
+
+    AddFilm(*t, Sample("avec"));
+    check(2);
+    const QByteArray dbt = ReadAll(dir.File("film.dbt"));
+    QCOMPARE(ReadAll(dir.File()).mid(289 + 585 + 1 + 100 + 254, 10), QByteArray("         1"));
+    QCOMPARE(dbt.size(), 1024);
+    QCOMPARE(dbt.left(4), QByteArray("\x02\x00\x00\x00", 4));
+    QVERIFY(dbt.mid(512).startsWith(Sample("avec")[2].toLatin1() + "\x1A\x1A"));
+    t->First();
+    t->Edit();
+    t->FieldByName("Qualiter").SetAsString("4");
+    t->Post();
+    check(2);
+}
+
+void TestTable::fieldSizes()
+{
+    ScratchDir dir;
+    auto t = dir.Open();
+    QCOMPARE(t->FieldByName("Film").Size(), 100);
+    QCOMPARE(t->FieldByName("affiche").Size(), 254);
+    QCOMPARE(t->FieldByName("Descrip").Size(), 0);
+    QCOMPARE(t->FieldByName("QUALITER").Size(), 10);
+    QCOMPARE(t->FieldByName("dispo").FieldName(), QString("Dispo"));
+}
+
+void TestTable::unknownColumnAndBrowseWrite()
+{
+    ScratchDir dir;
+    auto t = dir.Open();
+    QVERIFY(Thrown([&] { t->FieldByName("Annee"); }).contains("n'a pas de colonne Annee"));
+    QVERIFY(Thrown([&] { t->FieldByName("Film").SetAsString("x"); }).contains("n'est pas en modification"));
+    Table closed;
+    QVERIFY(Thrown([&] { closed.First(); }).contains("n'est pas ouverte"));
+}
+
+void TestTable::memoFileReusesFreedBlocks()
+{
+    ScratchDir dir;
+    auto t = dir.Open();
+    for (int i = 0; i < 5; ++i)
+        AddFilm(*t, Sample(QString("film%1").arg(i)));
+    // Descriptions rewritten many times, with changing lengths.
+    for (int round = 0; round < 400; ++round) {
+        t->First();
+        for (int skip = round % 5; skip > 0; --skip)
+            t->Next();
+        t->Edit();
+        t->FieldByName("Descrip").SetAsString(QString("version %1 ").arg(round).repeated(1 + round % 90));
+        t->Post();
+    }
+    // Live texts take at most 2 blocks each; each may have one more copy
+    // waiting for reuse.
+    const qint64 size = QFileInfo(dir.File("film.dbt")).size();
+    QVERIFY2(size <= 512 * (1 + 5 * 2 * 3), qPrintable(QString::number(size)));
+    t.reset();
+    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    QCOMPARE(films[4][2], QString("version 399 ").repeated(1 + 399 % 90));
+    QCOMPARE(films[0][2], QString("version 395 ").repeated(1 + 395 % 90));
+}
+
+void TestTable::readOnlyTableListsAndRefusesChanges()
+{
+    ScratchDir dir;
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Sample("gardé"));
+    }
+    QFile::setPermissions(dir.File(), QFile::ReadOwner | QFile::ReadGroup);
+    const QByteArray before = dir.Fingerprint();
+    auto t = dir.Open();
+    QCOMPARE(Titles(*t), QString("gardé"));
+    QCOMPARE(t->FieldByName("Descrip").AsString(), Sample("gardé")[2]);
+    const QString expected = QString("La table « %1 » est en lecture seule").arg(dir.File());
+    QVERIFY(Thrown([&] { t->Edit(); }).startsWith(expected));
+    QVERIFY(Thrown([&] { t->Insert(); }).startsWith(expected));
+    QVERIFY(Thrown([&] { t->Delete(); }).startsWith(expected));
+    QCOMPARE(Titles(*t), QString("gardé"));
+    QCOMPARE(dir.Fingerprint(), before);
+}
+
+void TestTable::badFiles_data()
+{
+    QTest::addColumn<QByteArray>("dbf");          // empty: no film.dbf at all
+    QTest::addColumn<QByteArray>("dbt");          // "-": no memo file
+    QTest::addColumn<QString>("message");
+
+    const QByteArray shipped = ReadAll(SourceRoot() + "/resources/film.dbf");
+    const QByteArray memo = ReadAll(SourceRoot() + "/resources/film.dbt");
+    // A table with one film whose description is in block 1.
+    QByteArray one = shipped.left(289);
+    one[4] = 1;
+    QByteArray record(585, ' ');
+    record.replace(1, 5, "titre");
+    record.replace(1 + 100 + 254, 10, "         1");
+    one += record + '\x1A';
+    const QByteArray oneMemo = memo.left(512).replace(0, 1, "\x02") + QByteArray("texte\x1A\x1A").leftJustified(512, '\0');
+
+    QTest::newRow("missing") << QByteArray() << memo << "est introuvable";
+    QTest::newRow("empty file") << QByteArray("") << memo << "n'est pas une table dBASE valide : le fichier est vide";
+    QTest::newRow("garbage") << QByteArray("Ceci n'est pas une table, mais un texte assez long pour un en-tête.\n")
+                             << memo << "n'est pas une table dBASE valide";
+    QTest::newRow("header cut") << shipped.left(100) << memo << "l'en-tête annonce 289 octets";
+    QTest::newRow("records cut") << one.left(289 + 300) << oneMemo
+                                 << "est tronqué : l'en-tête annonce 1 fiches mais le fichier n'en contient que 0";
+    QByteArray noTerminator = shipped;
+    noTerminator[288] = 'X';
+    QTest::newRow("no end of columns") << noTerminator << memo << "la liste des colonnes n'est pas terminée";
+    QTest::newRow("memo missing") << one << QByteArray("-") << "film.dbt » est introuvable";
+    QTest::newRow("memo shorter than its pointers") << one << memo
+                                                    << "film.dbt » est endommagé : la fiche 1 renvoie au bloc 1";
+    QByteArray badPointer = one;
+    badPointer.replace(289 + 1 + 100 + 254, 10, "   12x4   ");
+    QTest::newRow("pointer not a number") << badPointer << oneMemo << "la fiche 1 a un renvoi illisible";
+    QByteArray noDispo = shipped;
+    noDispo.replace(32 + 7 * 32, 5, "Dispx");
+    QTest::newRow("column missing") << noDispo << memo << "n'a pas de colonne Dispo";
+    QByteArray numeric = shipped;
+    numeric[32 + 6 * 32 + 11] = 'N';
+    QTest::newRow("column not text") << numeric << memo << "La colonne Qualiter";
+    QByteArray codePage = shipped;
+    codePage[29] = char(0x65);
+    QTest::newRow("unknown code page") << codePage << memo << "jeu de caractères non pris en charge";
+}
+
+void TestTable::badFiles()
+{
+    QFETCH(QByteArray, dbf);
+    QFETCH(QByteArray, dbt);
+    QFETCH(QString, message);
+    ScratchDir dir(true);
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    if (!dbf.isNull())
+        write(dir.File(), dbf);
+    if (dbt != "-")
+        write(dir.File("film.dbt"), dbt);
+    const QByteArray before = dir.Fingerprint();
+    const QString error = Thrown([&] { dir.Open(); });
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY2(error.contains(dir.Path()), qPrintable(error));
+    QCOMPARE(dir.Fingerprint(), before);
+}
+
+QTEST_GUILESS_MAIN(TestTable)
+#include "tst_table.moc"
