@@ -51,7 +51,7 @@ def main_window(s=1):
     for y in (16, 296):
         put(win, bar, 8, y, 177, 9, s)
         put(win, bar, 344, y, 177, 9, s)
-    put(win, load("logo.png", s), 8, 24, s=1)
+    put(win, load("logo.png", s), 8, 24, s=s)
     d.rectangle([8 * s, 0, 185 * s - 1, 17 * s - 1], fill=(212, 208, 200))
     d.rectangle([344 * s, 0, 521 * s - 1, 17 * s - 1], fill=(212, 208, 200))
     label(d, 392, 2, "Votre Filmorel", s, (0, 0, 0))
