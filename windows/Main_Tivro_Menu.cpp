@@ -1,9 +1,83 @@
 // The title list's context menu: modify, delete, lend, return.
 #include "windows/Main_Tivro.h"
 
-void TForm1::ListBox1ContextPopup(const QPoint &) {}
-void TForm1::PopupMenu1Change() {}
-void TForm1::Mofifier1Click() {}
-void TForm1::Supprimer1Click() {}
-void TForm1::Prter1Click() {}
-void TForm1::Rendre1Click() {}
+#include "platform/Dialogs.h"
+#include "windows/Main_Modif.h"
+#include "windows/Pret.h"
+
+namespace {
+const QString LentFilter = QStringLiteral("Films prêtés");
+}
+
+void TForm1::ListBox1ContextPopup(const QPoint &globalPos)
+{
+    // The menu's opening handler is the list's click handler: it shows the
+    // selected film again and leaves the cursor on its record, which the
+    // visibility rule then reads.
+    ListBox1Click();
+    PopupMenu1Change();
+    for (QAction *item : PopupMenu1->actions())
+        if (item->isVisible()) {
+            PopupMenu1->popup(globalPos);
+            return;
+        }
+    // Nothing fits (no title selected): no menu at all rather than an empty frame.
+}
+
+void TForm1::PopupMenu1Change()
+{
+    const bool selected = ListBox1->ItemIndex() != -1;
+    Mofifier1->setVisible(selected);
+    Supprimer1->setVisible(selected);
+    Prter1->setVisible(selected && Table1->FieldByName("Dispo").AsString().isEmpty());
+    Rendre1->setVisible(selected && !Table1->FieldByName("Dispo").AsString().isEmpty());
+}
+
+void TForm1::Mofifier1Click()
+{
+    Form4->ShowModal();
+}
+
+void TForm1::Supprimer1Click()
+{
+    if (!Dialogs::Current().Question(
+            this, QStringLiteral("Vous êtes sur le point de supprimer ce film ! voulez vous continuer ?"))) {
+        SetStatusMessage(QStringLiteral("Suppression annulée"));
+        return;
+    }
+    const int index = ListBox1->ItemIndex();
+    for (Table1->First(); !Table1->Eof(); Table1->Next())
+        if (Table1->FieldByName("Film").AsString() == ListBox1->Item(index)) {
+            Table1->Edit();
+            Table1->Delete();
+            ClearDetails();
+            SetStatusMessage(QStringLiteral("Film supprimé"));
+            ApplyCategoryFilter();   // the filter keeps its value
+            return;
+        }
+}
+
+void TForm1::Prter1Click()
+{
+    Form3->ShowModal();
+}
+
+void TForm1::Rendre1Click()
+{
+    for (Table1->First(); !Table1->Eof(); Table1->Next())
+        if (Table1->FieldByName("Film").AsString() == ListBox1->Item(ListBox1->ItemIndex())) {
+            Table1->Edit();
+            Table1->FieldByName("Dispo").SetAsString(QString());
+            Table1->Post();
+            SetStatusMessage(ListBox1->Item(ListBox1->ItemIndex()) + QStringLiteral(" est dispo."));
+            break;
+        }
+    // A returned film leaves the list of lent films; elsewhere it stays
+    // selected and shows as at home.
+    if (ComboBox3->Text() == LentFilter) {
+        ApplyCategoryFilter();
+        ClearDetails();
+    } else {
+        ShowSelectedFilm();
+    }
+}

@@ -1,16 +1,138 @@
 #include "windows/Pret.h"
 
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "windows/Main_Tivro.h"
+
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 
 TForm3 *Form3 = nullptr;
 
-TForm3::TForm3() : Table1(std::make_unique<Table>())
+namespace {
+// The window's outer size, frame included.
+constexpr int OuterWidth = 240;
+constexpr int OuterHeight = 144;
+// Its client area under a classic sizeable frame (4-pixel borders, a
+// 19-pixel caption), used until the platform tells the real frame.
+constexpr int ClientWidth = 232;
+constexpr int ClientHeight = 117;
+}
+
+TForm3::TForm3() : TModalForm(Form1), Table1(std::make_unique<Table>())
 {
     Form3 = this;
-    setObjectName(QStringLiteral("Form3"));
-    setWindowTitle(QStringLiteral("Prêt d'un DivX"));
-    resize(240, 144);
+    BuildControls();
+
     Table1->SetDatabaseName(QDir::currentPath());
     Table1->SetTableName(QStringLiteral("film.dbf"));
     Table1->SetActive(true);
+}
+
+void TForm3::BuildControls()
+{
+    using Draw = TImage::Draw;
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("Prêt d'un DivX"));
+    // A sizeable frame with a caption and no title-bar buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    resize(ClientWidth, ClientHeight);
+    // Centred on the desktop once; an explicit position also keeps Qt from
+    // centring it over the main window at every showing, so it reopens
+    // where it was left.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - QPoint(OuterWidth / 2, OuterHeight / 2));
+
+    Image1 = new TImage(this, "Image1", 0, 0, ClientWidth, ClientHeight, Draw::TopLeft);
+    Image1->SetResource(":/window/fond.png");
+    Image13 = new TImage(this, "Image13", 8, 8, 209, 15);
+    Image13->SetResource(":/window/bandeau.png");
+    Image4 = new TImage(this, "Image4", 8, 16, 209, 41);
+    Image4->SetResource(":/window/cadre.png");
+    Label1 = MakeLabel(this, "Label1", 80, 8, 58, 13, QStringLiteral("Ptrêter à :"));
+    Edit1 = new TEdit(this, "Edit1", 24, 27, 177, 21);
+    BitBtn1 = new TBitBtn(this, "BitBtn1", 8, 64, 89, 41, QStringLiteral("OK"), ":/window/btn_ok.png");
+    BitBtn2 = new TBitBtn(this, "BitBtn2", 128, 64, 89, 41, QStringLiteral("Abandon"),
+                          ":/window/btn_abandon.png");
+
+    for (QWidget *picture : {static_cast<QWidget *>(Image1), static_cast<QWidget *>(Image13),
+                             static_cast<QWidget *>(Image4), static_cast<QWidget *>(Label1)})
+        picture->setFocusPolicy(Qt::NoFocus);
+    setTabOrder(Edit1, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+    Edit1->setFocus();
+
+    // Each button sets its modal result before its handler runs; the window
+    // closes once the handler has returned.
+    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+        SetModalResult(mrOk);
+        Guard([this] { BitBtn1Click(); });
+    });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { SetModalResult(mrAbort); });
+}
+
+void TForm3::FormActivate()
+{
+    TListBox *list = Form1->ListBox1;
+    setWindowTitle(QStringLiteral(" Prêt du film ") + list->Item(list->ItemIndex()));
+}
+
+void TForm3::BitBtn1Click()
+{
+    // Lending to nobody would report a loan that did not happen. A name of
+    // blanks only counts as none: it shows no borrower, and a dBASE text
+    // column of blanks reads as empty in other dBASE programs.
+    if (Edit1->text().trimmed().isEmpty()) {
+        SetModalResult(mrNone);   // before the message: its event loop would close us
+        Dialogs::Current().Message(this, QStringLiteral("Indiquez le nom de la personne à qui vous prêtez ce film"));
+        Edit1->setFocus();
+        return;
+    }
+    TListBox *list = Form1->ListBox1;
+    for (Table1->First(); !Table1->Eof(); Table1->Next())
+        if (Table1->FieldByName("Film").AsString() == list->Item(list->ItemIndex())) {
+            Table1->Edit();
+            Table1->FieldByName("Dispo").SetAsString(Edit1->text());   // as typed
+            Table1->Post();
+            SetStatusMessage(list->Item(list->ItemIndex()) + QStringLiteral(" prêté à ") + Edit1->text());
+            break;
+        }
+    Form1->ShowSelectedFilm();
+}
+
+void TForm3::done(int result)
+{
+    if (result == mrNone)
+        return;
+    TModalForm::done(result);
+}
+
+void TForm3::FitOuterSize()
+{
+    if (m_outerSizeFitted || !windowHandle())
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull())
+        return;   // not known yet (or no frame at all): keep the classic client size
+    m_outerSizeFitted = true;
+    resize(OuterWidth - frame.left() - frame.right(), OuterHeight - frame.top() - frame.bottom());
+}
+
+bool TForm3::event(QEvent *event)
+{
+    const bool handled = TModalForm::event(event);
+    // The frame is known once the window is on screen, under some window
+    // managers only once it is active.
+    if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate)
+        FitOuterSize();
+    return handled;
+}
+
+void TForm3::resizeEvent(QResizeEvent *event)
+{
+    TModalForm::resizeEvent(event);
+    if (Image1)
+        Image1->resize(size());   // the background fills the window
 }
