@@ -11,16 +11,30 @@
 
 #include <QtGlobal>
 
+namespace {
+// A window whose construction fails leaves no global behind it.
+template <class Form>
+void Build(Form *&global)
+{
+    try {
+        new Form;
+    } catch (...) {
+        global = nullptr;
+        throw;
+    }
+}
+}
+
 void CreateWindows()
 {
     // The window pictures live in a static library: register them here.
     Q_INIT_RESOURCE(window);
-    new TForm1;
-    new TDataModule1;
-    new TForm2;
-    new TForm3;
-    new TForm4;
-    new TForm5;
+    Build(Form1);
+    Build(DataModule1);
+    Build(Form2);
+    Build(Form3);
+    Build(Form4);
+    Build(Form5);
 }
 
 void DestroyWindows()

@@ -1,0 +1,231 @@
+// The details pane: what a click on a title shows, which picture failures
+// fall back and which end the handler, and the description rolled over the
+// poster.
+#include "tests/support/Program.h"
+
+#include <QFile>
+#include <QImage>
+
+namespace {
+// Clicks the control that stands at pos in the main window, as a user does.
+void ClickAt(const QPoint &pos)
+{
+    QWidget *target = Form1->childAt(pos);
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(Form1, pos));
+}
+const QPoint posterSpot(90, 150);
+
+QString MakePoster(const CatalogueDir &dir, const QString &name, const char *format)
+{
+    QImage image(40, 60, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    const QString path = dir.FilePath(name);
+    image.save(path, format);
+    return path;
+}
+}
+
+class TestDetails : public QObject
+{
+    Q_OBJECT
+private slots:
+    void clickShowsEveryColumn();
+    void lentFilmShowsBorrower();
+    void poster_data();
+    void poster();
+    void missingStarPictureEndsTheHandler();
+    void missingDefaultPosterAfterFailedPoster();
+    void unknownQualityKeepsStars();
+    void duplicateTitlesShowTheFirst();
+    void descriptionRollsOverThePoster();
+    void descriptionWithNothingSelected();
+    void keyboardSelectionShowsTheFilm();
+};
+
+void TestDetails::clickShowsEveryColumn()
+{
+    CatalogueDir dir;
+    const QString poster = MakePoster(dir, "affiche.png", "PNG");
+    Program program({SampleFilm("avant"),
+                     Film{"la rivière", poster, "Première ligne\nDeuxième ligne", "Aventure", "a12",
+                          "DVD Rip / Son Screemer", "4", ""}},
+                    &dir);
+    QVERIFY(program.Start());
+    program.ClickTitle(1);
+    QCOMPARE(Form1->ListBox1->ItemIndex(), 1);
+    QCOMPARE(Form1->Image1->PictureSource(), poster);
+    QCOMPARE(Form1->Panel1->text(), QStringLiteral("la rivière"));
+    QCOMPARE(Form1->Label2->text(), QStringLiteral("Aventure"));
+    QCOMPARE(Form1->Label3->text(), QStringLiteral("a12"));
+    QCOMPARE(Form1->Label11->text(), QStringLiteral("DVD Rip / Son Screemer"));
+    QCOMPARE(Form1->qualite->PictureSource(), Form1->StartDir + "/image/etoile4.gif");
+    QVERIFY(Form1->dispo->isVisible());
+    QCOMPARE(Form1->dispo->PictureSource(), Form1->StartDir + "/image/hvert.gif");
+    QCOMPARE(Form1->Label10->text(), QStringLiteral("Dispo."));
+    QCOMPARE(Form1->Memo1->Text(), QStringLiteral("Première ligne\nDeuxième ligne"));
+    QCOMPARE(LastDescription, QStringLiteral("Première ligne\nDeuxième ligne"));
+    // The cursor is left on the film shown: the context menu reads it.
+    QCOMPARE(Form1->Table1->FieldByName("Film").AsString(), QStringLiteral("la rivière"));
+    QVERIFY(program.dialogs.asked.isEmpty());
+}
+
+void TestDetails::lentFilmShowsBorrower()
+{
+    Program program({SampleFilm("prêté", "Action", "Mon Frère")});
+    QVERIFY(program.Start());
+    program.ClickTitle(0);
+    QCOMPARE(Form1->dispo->PictureSource(), Form1->StartDir + "/image/horange.gif");
+    QCOMPARE(Form1->Label10->text(), QStringLiteral("Mon Frère"));
+}
+
+void TestDetails::poster_data()
+{
+    QTest::addColumn<QString>("affiche");   // relative to the catalogue; "<none>" for empty text
+    QTest::addColumn<bool>("ownPoster");
+    QTest::newRow("png") << "good.png" << true;
+    QTest::newRow("capital extension") << "GOOD.JPG" << true;
+    QTest::newRow("jpeg") << "good.jpeg" << true;
+    QTest::newRow("bmp") << "good.bmp" << true;
+    QTest::newRow("gif") << "good.gif" << true;
+    QTest::newRow("missing file") << "gone.jpg" << false;
+    QTest::newRow("empty path") << "<none>" << false;
+    QTest::newRow("unknown extension") << "notes.txt" << false;
+    QTest::newRow("no extension") << "affiche" << false;
+    QTest::newRow("damaged data") << "damaged.jpg" << false;
+    QTest::newRow("a directory") << "image" << false;
+}
+
+void TestDetails::poster()
+{
+    QFETCH(QString, affiche);
+    QFETCH(bool, ownPoster);
+    CatalogueDir dir;
+    MakePoster(dir, "good.png", "PNG");
+    MakePoster(dir, "GOOD.JPG", "JPG");
+    MakePoster(dir, "good.jpeg", "JPG");
+    MakePoster(dir, "good.bmp", "BMP");
+    MakePoster(dir, "good.gif", "GIF");
+    for (const char *name : {"notes.txt", "affiche", "damaged.jpg"}) {
+        QFile file(dir.FilePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xff\xd8\xff\xe0 not really a picture");
+    }
+    Film film = SampleFilm("film");
+    film.Affiche = affiche == "<none>" ? QString() : dir.FilePath(affiche);
+    Program program({film}, &dir);
+    QVERIFY(program.Start());
+    program.ClickTitle(0);
+    QCOMPARE(Form1->Image1->PictureSource(), ownPoster ? film.Affiche : Form1->StartDir + "/image/logo.jpg");
+    QCOMPARE(Form1->Panel1->text(), QStringLiteral("film"));
+    QVERIFY(program.dialogs.asked.isEmpty());
+}
+
+void TestDetails::missingStarPictureEndsTheHandler()
+{
+    Film lent = SampleFilm("lent", "Western", "léa");
+    lent.Qualiter = "2";
+    Program program({SampleFilm("home"), lent});
+    QVERIFY(program.Start());
+    program.ClickTitle(0);
+    QFile::remove(Form1->StartDir + "/image/etoile2.gif");
+    program.ClickTitle(1);
+    QCOMPARE(program.dialogs.Errors().size(), 1);
+    QVERIFY(program.dialogs.Errors().first().contains("etoile2.gif"));
+    // Steps before the stars are done, those after are not.
+    QCOMPARE(Form1->Panel1->text(), QStringLiteral("lent"));
+    QCOMPARE(Form1->Label2->text(), QStringLiteral("Western"));
+    QCOMPARE(Form1->qualite->PictureSource(), Form1->StartDir + "/image/etoile3.gif");
+    QCOMPARE(Form1->Label10->text(), QStringLiteral("Dispo."));
+    QCOMPARE(Form1->Table1->FieldByName("Film").AsString(), QStringLiteral("lent"));
+}
+
+void TestDetails::missingDefaultPosterAfterFailedPoster()
+{
+    Film broken = SampleFilm("broken");
+    broken.Affiche = "/nowhere/affiche.jpg";
+    Program program({SampleFilm("first"), broken});
+    QVERIFY(program.Start());
+    program.ClickTitle(0);
+    QFile::remove(Form1->StartDir + "/image/logo.jpg");
+    program.ClickTitle(1);
+    QCOMPARE(program.dialogs.Errors().size(), 1);
+    QVERIFY(Form1->Memo1->Text().isEmpty());
+    QCOMPARE(Form1->Panel1->text(), QStringLiteral("first"));
+}
+
+void TestDetails::unknownQualityKeepsStars()
+{
+    Film odd = SampleFilm("odd");
+    odd.Qualiter = "7";
+    Program program({odd, SampleFilm("three")});
+    QVERIFY(program.Start());
+    program.ClickTitle(0);
+    QCOMPARE(Form1->qualite->PictureSource(), QStringLiteral(":/window/etoiles.png"));
+    program.ClickTitle(1);
+    program.ClickTitle(0);
+    QCOMPARE(Form1->qualite->PictureSource(), Form1->StartDir + "/image/etoile3.gif");
+    QCOMPARE(Form1->Panel1->text(), QStringLiteral("odd"));
+}
+
+void TestDetails::duplicateTitlesShowTheFirst()
+{
+    Film first = SampleFilm("twin");
+    Film second = SampleFilm("twin", "Western");
+    second.Descrip = "the second one";
+    Program program({first, second});
+    QVERIFY(program.Start());
+    program.ClickTitle(1);
+    QCOMPARE(Form1->Label2->text(), QStringLiteral("Action"));
+    QCOMPARE(Form1->Memo1->Text(), first.Descrip);
+}
+
+void TestDetails::descriptionRollsOverThePoster()
+{
+    Program program({SampleFilm("a"), SampleFilm("b")});
+    QVERIFY(program.Start());
+    program.ClickTitle(0);
+    ClickAt(posterSpot);
+    QCOMPARE(Form1->Memo1->geometry(), QRect(8, 24, 177, 273));
+    QCOMPARE(Form1->Memo1->Text(), QStringLiteral("Description de a"));
+    // A list click while it is open shows the other film's description.
+    program.ClickTitle(1);
+    QCOMPARE(Form1->Memo1->height(), 273);
+    QCOMPARE(Form1->Memo1->Text(), QStringLiteral("Description de b"));
+    // The box covers the poster: a click there closes it, never opens it twice.
+    ClickAt(posterSpot);
+    QCOMPARE(Form1->Memo1->height(), 0);
+    QVERIFY(Form1->Memo1->Text().isEmpty());
+    ClickAt(posterSpot);
+    QCOMPARE(Form1->Memo1->height(), 273);
+    ClickAt(posterSpot);
+    QCOMPARE(Form1->Memo1->height(), 0);
+}
+
+void TestDetails::descriptionWithNothingSelected()
+{
+    Program program({SampleFilm("a"), SampleFilm("b", "Western")});
+    QVERIFY(program.Start());
+    ClickAt(posterSpot);
+    QCOMPARE(Form1->Memo1->height(), 273);
+    QVERIFY(Form1->Memo1->Text().isEmpty());
+    ClickAt(posterSpot);
+    program.ClickTitle(1);
+    program.ChooseFilter("Action");   // empties the pane, the film stays remembered
+    ClickAt(posterSpot);
+    QCOMPARE(Form1->Memo1->Text(), QStringLiteral("Description de b"));
+    QCOMPARE(Form1->Panel1->text(), QString());
+}
+
+void TestDetails::keyboardSelectionShowsTheFilm()
+{
+    Program program({SampleFilm("a"), SampleFilm("b")});
+    QVERIFY(program.Start());
+    program.ClickTitle(0);
+    QTest::keyClick(Form1->ListBox1, Qt::Key_Down);
+    QCOMPARE(Form1->ListBox1->ItemIndex(), 1);
+    QCOMPARE(Form1->Panel1->text(), QStringLiteral("b"));
+}
+
+FILMOREL_TEST_MAIN(TestDetails)
+#include "tst_details.moc"

@@ -1,0 +1,239 @@
+// The main window as a user first meets it: start-up, layout, the title
+// list and the category filter.
+#include "tests/support/Program.h"
+
+#include "settings/Settings.h"
+#include "windows/Main_Ajout.h"
+#include "windows/Main_Modif.h"
+#include "windows/Main_Option.h"
+#include "windows/Pret.h"
+#include "windows/Unit1.h"
+
+#include <QFile>
+
+class TestMain : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startupShowsEveryTitleInTableOrder();
+    void controlsStandWhereTheyBelong_data();
+    void controlsStandWhereTheyBelong();
+    void tabOrder();
+    void filter_data();
+    void filter();
+    void filterChoiceEmptiesDetails();
+    void filterSetFromCodeRaisesNothing();
+    void startupWithoutUsableTable_data();
+    void startupWithoutUsableTable();
+    void activationRunsOnce();
+};
+
+void TestMain::startupShowsEveryTitleInTableOrder()
+{
+    Program program({SampleFilm("zorro"), SampleFilm("alpha", "Western"), SampleFilm("mike", "", "paul")});
+    QVERIFY(program.Start());
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Filmorel - Version 1.0"));
+    QCOMPARE(Form1->size(), QSize(534, 473));
+    QCOMPARE(Form1->minimumSize(), Form1->maximumSize());
+    QVERIFY(!Form1->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(program.Titles(), QStringList({"zorro", "alpha", "mike"}));
+    QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
+    QCOMPARE(Form1->ComboBox3->currentText(), QStringLiteral("Tout"));
+    QCOMPARE(Form1->ComboBox3->count(), 17);
+    QCOMPARE(Form1->ComboBox3->itemText(0), QStringLiteral("Films prêtés"));
+    QCOMPARE(Form1->ComboBox3->itemText(15), QStringLiteral("Thrillier"));
+    QCOMPARE(Form1->Edit1->text(), QStringLiteral("Titre Film"));
+    QVERIFY(Form1->StatusBar1->PanelText(0).isEmpty());
+    QVERIFY(!Form1->StatusBar1->PanelText(1).isEmpty());
+    QVERIFY(!Form1->StatusBar1->PanelText(2).isEmpty());
+    QCOMPARE(Form1->StatusBar1->Panel(0)->width(), 300);
+    QCOMPARE(Form1->StatusBar1->Panel(1)->width(), 115);
+    QCOMPARE(Form1->Memo1->height(), 0);
+    QVERIFY(!Form1->dispo->isVisible());
+    QCOMPARE(Form1->Image1->PictureSource(), QStringLiteral(":/window/logo.png"));
+    QCOMPARE(QApplication::focusWidget(), Form1->BitBtn2);
+    // Every window of the program is built, the modal ones hidden.
+    QVERIFY(Form2 && Form3 && Form4 && Form5 && DataModule1);
+    QVERIFY(!Form2->isVisible() && !Form5->isVisible());
+}
+
+void TestMain::controlsStandWhereTheyBelong_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("poster") << "Image1" << QRect(8, 24, 177, 273) << "";
+    QTest::newRow("title panel") << "Panel1" << QRect(8, 0, 177, 17) << "";
+    QTest::newRow("list") << "ListBox1" << QRect(344, 24, 177, 273) << "";
+    QTest::newRow("list panel") << "Panel2" << QRect(344, 0, 177, 17) << "Votre Filmorel";
+    QTest::newRow("stars") << "qualite" << QRect(240, 47, 57, 17) << "";
+    QTest::newRow("loan light") << "dispo" << QRect(208, 160, 17, 17) << "";
+    QTest::newRow("search box") << "Edit1" << QRect(20, 359, 189, 21) << "Titre Film";
+    QTest::newRow("search button") << "SpeedButton2" << QRect(216, 340, 105, 41) << "Rechercher";
+    QTest::newRow("filter") << "ComboBox3" << QRect(352, 352, 161, 21) << "Tout";
+    QTest::newRow("add") << "BitBtn2" << QRect(8, 400, 145, 41) << "&Ajouter Divx";
+    QTest::newRow("export") << "BitBtn6" << QRect(192, 400, 145, 41) << "Générer fichier Excel";
+    QTest::newRow("options") << "BitBtn1" << QRect(376, 400, 145, 41) << "Options";
+    QTest::newRow("status bar") << "StatusBar1" << QRect(0, 454, 534, 19) << "";
+    QTest::newRow("background") << "Image20" << QRect(0, 0, 534, 454) << "";
+    QTest::newRow("quality label") << "Label1" << QRect(219, 23, 93, 13) << "Qualitée globale";
+    QTest::newRow("search label") << "Label9" << QRect(104, 315, 118, 13) << "Recherche d'un ffilm";
+    QTest::newRow("filter label") << "Label4" << QRect(357, 315, 145, 13) << "Sélection  du type de film";
+    QTest::newRow("storage label") << "Label6" << QRect(237, 250, 65, 13) << "Rangement";
+    QTest::newRow("category label") << "Label5" << QRect(242, 194, 55, 13) << "Catégorie";
+    QTest::newRow("loan label") << "Label8" << QRect(229, 138, 70, 13) << "Disponibilité";
+    QTest::newRow("source label") << "Label7" << QRect(229, 82, 71, 13) << "Son / Image";
+}
+
+void TestMain::controlsStandWhereTheyBelong()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    Program program;
+    QVERIFY(program.Start());
+    auto *widget = Form1->findChild<QWidget *>(name);
+    QVERIFY2(widget, qPrintable(name));
+    QCOMPARE(widget->pos(), geometry.topLeft());
+    // A label may grow to the right so that a wider substitute font never
+    // cuts its text; every other control keeps its size exactly.
+    if (qobject_cast<QLabel *>(widget) && !qobject_cast<TPanel *>(widget) && !qobject_cast<TImage *>(widget))
+        QVERIFY(widget->width() >= geometry.width());
+    else
+        QCOMPARE(widget->size(), geometry.size());
+    QString shown;
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        shown = label->text();
+    else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        shown = button->text();
+    else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        shown = edit->text();
+    else if (auto *box = qobject_cast<QComboBox *>(widget))
+        shown = box->currentText();
+    if (!qobject_cast<TImage *>(widget))
+        QCOMPARE(shown, text);
+}
+
+void TestMain::tabOrder()
+{
+    Program program;
+    QVERIFY(program.Start());
+    const QList<QWidget *> expected = {Form1->BitBtn2, Form1->BitBtn6, Form1->ComboBox3, Form1->ListBox1,
+                                       Form1->Edit1,   Form1->Memo1,   Form1->BitBtn1,  Form1->BitBtn2};
+    QCOMPARE(QApplication::focusWidget(), expected.first());
+    for (int i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), expected.at(i));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), Form1->BitBtn1);
+}
+
+void TestMain::filter_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("all") << "Tout" << QStringList{"a1", "w1", "a2", "none", "odd", "blank", "same", "same"};
+    QTest::newRow("lent, a blank name counts") << "Films prêtés" << QStringList{"a2", "blank"};
+    QTest::newRow("one category") << "Action" << QStringList{"a1", "a2", "same", "same"};
+    QTest::newRow("accented category") << "Comédie" << QStringList{};
+    QTest::newRow("western") << "Western" << QStringList{"w1"};
+}
+
+void TestMain::filter()
+{
+    QFETCH(QString, item);
+    QFETCH(QStringList, titles);
+    Film odd = SampleFilm("odd", "Films prêtés");   // a category text that is a filter item
+    Program program({SampleFilm("a1"), SampleFilm("w1", "Western"), SampleFilm("a2", "Action", "jean"),
+                     SampleFilm("none", ""), odd, SampleFilm("blank", "Horreur", " "), SampleFilm("same"),
+                     SampleFilm("same")});
+    QVERIFY(program.Start());
+    program.ChooseFilter(item == "Tout" ? "Action" : "Tout");
+    program.ChooseFilter(item);
+    QCOMPARE(Form1->ComboBox3->currentText(), item);
+    QCOMPARE(program.Titles(), titles);
+    QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
+}
+
+void TestMain::filterChoiceEmptiesDetails()
+{
+    Program program({SampleFilm("a1"), SampleFilm("a2")});
+    QVERIFY(program.Start());
+    program.ClickTitle(1);
+    QCOMPARE(Form1->Panel1->text(), QStringLiteral("a2"));
+    program.ChooseFilter("Action");   // the film is among the new filter's films too
+    QCOMPARE(program.Titles(), QStringList({"a1", "a2"}));
+    QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
+    QCOMPARE(Form1->Panel1->text(), QString());
+    QCOMPARE(Form1->Image1->PictureSource(), Form1->StartDir + "/image/logo.jpg");
+    QCOMPARE(Form1->qualite->PictureSource(), Form1->StartDir + "/image/etoile.gif");
+}
+
+void TestMain::filterSetFromCodeRaisesNothing()
+{
+    Program program({SampleFilm("a1"), SampleFilm("w1", "Western")});
+    QVERIFY(program.Start());
+    program.ClickTitle(0);
+    Form1->ComboBox3->setCurrentIndex(16);
+    // No change event: the list and the pane are as they were.
+    QCOMPARE(program.Titles(), QStringList({"a1", "w1"}));
+    QCOMPARE(Form1->Panel1->text(), QStringLiteral("a1"));
+}
+
+void TestMain::startupWithoutUsableTable_data()
+{
+    QTest::addColumn<QByteArray>("content");   // empty: no film.dbf at all
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("empty file") << QByteArray("");
+    QTest::newRow("garbage") << QByteArray("this is no table at all, just words");
+}
+
+void TestMain::startupWithoutUsableTable()
+{
+    QFETCH(QByteArray, content);
+    CatalogueDir dir;
+    QFile::remove(dir.FilePath("film.dbf"));
+    if (!content.isNull()) {
+        QFile file(dir.FilePath("film.dbf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const QString settings = SettingsFilePath();
+    QFile::remove(settings);
+    ScriptedDialogs dialogs;
+    QCOMPARE(RunProgram(*static_cast<Application *>(QCoreApplication::instance())), 0);
+    QCOMPARE(dialogs.asked.size(), 1);
+    QCOMPARE(dialogs.asked.first().kind, QStringLiteral("Error"));
+    QVERIFY(dialogs.asked.first().text.contains("film.dbf"));
+    QVERIFY(!Form1 || !Form1->isVisible());
+    QVERIFY(!QFile::exists(settings));
+    if (!content.isNull()) {
+        QFile file(dir.FilePath("film.dbf"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+    DestroyWindows();
+}
+
+void TestMain::activationRunsOnce()
+{
+    Program program({SampleFilm("a1"), SampleFilm("w1", "Western")});
+    QVERIFY(program.Start());
+    const QString time = Form1->StatusBar1->PanelText(1);
+    program.ChooseFilter("Western");
+    // Another window takes the focus and gives it back.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QTest::qWait(1100);
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    QCOMPARE(Form1->ComboBox3->currentText(), QStringLiteral("Western"));
+    QCOMPARE(program.Titles(), QStringList({"w1"}));
+    QCOMPARE(Form1->StatusBar1->PanelText(1), time);
+}
+
+FILMOREL_TEST_MAIN(TestMain)
+#include "tst_main.moc"
