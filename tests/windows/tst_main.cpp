@@ -97,7 +97,7 @@ void TestMain::controlsStandWhereTheyBelong()
     QCOMPARE(widget->pos(), geometry.topLeft());
     // A label may grow to the right so that a wider substitute font never
     // cuts its text; every other control keeps its size exactly.
-    if (qobject_cast<QLabel *>(widget) && !qobject_cast<TPanel *>(widget) && !qobject_cast<TImage *>(widget))
+    if (qobject_cast<QLabel *>(widget) && !dynamic_cast<TPanel *>(widget) && !qobject_cast<TImage *>(widget))
         QVERIFY(widget->width() >= geometry.width());
     else
         QCOMPARE(widget->size(), geometry.size());
