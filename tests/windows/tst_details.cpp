@@ -105,7 +105,7 @@ void TestDetails::poster()
     MakePoster(dir, "GOOD.JPG", "JPG");
     MakePoster(dir, "good.jpeg", "JPG");
     MakePoster(dir, "good.bmp", "BMP");
-    MakePoster(dir, "good.gif", "GIF");
+    QFile::copy(dir.FilePath("image/etoile1.gif"), dir.FilePath("good.gif"));   // Qt writes no GIF
     for (const char *name : {"notes.txt", "affiche", "damaged.jpg"}) {
         QFile file(dir.FilePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -8,7 +8,12 @@ namespace {
 void Type(const QString &text)
 {
     QTest::mouseClick(Form1->Edit1, Qt::LeftButton);   // a click empties the box
-    QTest::keyClicks(Form1->Edit1, text);
+    // Key by key with the typed text, accented letters included.
+    for (const QChar c : text) {
+        const Qt::Key key = c.unicode() < 128 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, Form1->Edit1, key, QString(c),
+                            c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+    }
 }
 }
 
