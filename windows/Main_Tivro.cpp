@@ -38,6 +38,7 @@ void SetStatusMessage(const QString &text)
 TForm1::TForm1()
 {
     Form1 = this;
+    LastDescription.clear();   // nothing shown yet in this run
     BuildControls();
 
     StartDir = QDir::currentPath();

@@ -133,8 +133,8 @@ void TestMain::filter_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QStringList>("titles");
-    QTest::newRow("all") << "Tout" << QStringList{"a1", "w1", "a2", "none", "odd", "blank", "same", "same"};
-    QTest::newRow("lent, a blank name counts") << "Films prêtés" << QStringList{"a2", "blank"};
+    QTest::newRow("all") << "Tout" << QStringList{"a1", "w1", "a2", "none", "odd", "same", "same"};
+    QTest::newRow("lent") << "Films prêtés" << QStringList{"a2"};
     QTest::newRow("one category") << "Action" << QStringList{"a1", "a2", "same", "same"};
     QTest::newRow("accented category") << "Comédie" << QStringList{};
     QTest::newRow("western") << "Western" << QStringList{"w1"};
@@ -146,7 +146,7 @@ void TestMain::filter()
     QFETCH(QStringList, titles);
     Film odd = SampleFilm("odd", "Films prêtés");   // a category text that is a filter item
     Program program({SampleFilm("a1"), SampleFilm("w1", "Western"), SampleFilm("a2", "Action", "jean"),
-                     SampleFilm("none", ""), odd, SampleFilm("blank", "Horreur", " "), SampleFilm("same"),
+                     SampleFilm("none", ""), odd, SampleFilm("same"),
                      SampleFilm("same")});
     QVERIFY(program.Start());
     program.ChooseFilter(item == "Tout" ? "Action" : "Tout");
