@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <memory>
 
 #include "catalogue/CodePage.h"
 #include "platform/Exception.h"
@@ -39,12 +40,35 @@ void PutLe32(QByteArray &b, int at, quint32 v)
         b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-void Save(const QString &path, const QByteArray &bytes)
+class Output
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2").arg(path, file.errorString()));
-}
+public:
+    explicit Output(const QString &path) : m_file(path)
+    {
+        if (!m_file.open(QIODevice::WriteOnly))
+            Fail();
+    }
+    void Write(const QByteArray &bytes)
+    {
+        if (m_file.write(bytes) != bytes.size())
+            Fail();
+    }
+    void Commit()
+    {
+        if (!m_file.commit())
+            Fail();
+    }
+    qint64 Pos() const { return m_file.pos(); }
+    bool Seek(qint64 at) { return m_file.seek(at); }
+
+private:
+    [[noreturn]] void Fail()
+    {
+        throw Exception(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
+                            .arg(m_file.fileName(), m_file.errorString()));
+    }
+    QSaveFile m_file;
+};
 
 QByteArray Encode(const QString &value, const QString &column)
 {
@@ -88,9 +112,18 @@ void Create(const QString &dbfPath, const QVector<Column> &columns, const QDate 
     }
     dbf[headerLength - 1] = '\x0D';
 
-    QByteArray dbt(512, '\0');
+    // Written as they are made, so that a large table needs little memory.
+    Output dbfOut(dbfPath);
+    dbfOut.Write(dbf);
+    const QFileInfo info(dbfPath);
+    std::unique_ptr<Output> dbtOut;
+    if (hasMemo)
+        dbtOut = std::make_unique<Output>(info.path() + "/" + info.completeBaseName() + ".dbt");
+    QByteArray dbtHeader(512, '\0');
+    dbtHeader[16] = 0x03;   // dBASE III+ marks its memo files so
+    if (dbtOut)
+        dbtOut->Write(dbtHeader);
     quint32 nextBlock = 1;
-    dbf.reserve(headerLength + qint64(count) * recordLength + 1);
     for (int r = 0; r < count; ++r) {
         const QStringList values = row(r);
         QByteArray record(recordLength, ' ');
@@ -104,7 +137,7 @@ void Create(const QString &dbfPath, const QVector<Column> &columns, const QDate 
                     record.replace(offset, 10, pointer);
                     QByteArray text = bytes + "\x1A\x1A";
                     text.append(QByteArray((512 - text.size() % 512) % 512, '\0'));
-                    dbt.append(text);
+                    dbtOut->Write(text);
                     nextBlock += text.size() / 512;
                 }
                 offset += 10;
@@ -118,17 +151,17 @@ void Create(const QString &dbfPath, const QVector<Column> &columns, const QDate 
                 offset += c.width;
             }
         }
-        dbf.append(record);
+        dbfOut.Write(record);
     }
-    dbf.append('\x1A');
-    PutLe32(dbt, 0, nextBlock);
-    dbt[16] = 0x03;   // dBASE III+ marks its memo files so
-
-    Save(dbfPath, dbf);
-    if (hasMemo) {
-        const QFileInfo info(dbfPath);
-        Save(info.path() + "/" + info.completeBaseName() + ".dbt", dbt);
+    dbfOut.Write(QByteArray(1, '\x1A'));
+    if (dbtOut) {
+        QByteArray next(4, '\0');
+        PutLe32(next, 0, nextBlock);
+        dbtOut->Seek(0);
+        dbtOut->Write(next);
+        dbtOut->Commit();
     }
+    dbfOut.Commit();
 }
 
 } // namespace FilmTable

@@ -149,19 +149,20 @@ void TableFile::Load()
             // A pointer beyond the memo file means one of the two files is
             // damaged (or they do not belong together).
             const quint64 blocks = memo->BlockCount();
-            for (int f = 0; f < m_header.fields.size(); ++f) {
-                const DbfField &field = m_header.fields[f];
-                if (!field.IsMemo())
+            QVector<const DbfField *> memoFields;
+            for (const DbfField &field : m_header.fields)
+                if (field.IsMemo())
+                    memoFields.append(&field);
+            for (quint32 r = 0; r < m_header.recordCount; ++r) {
+                const char *rec = records.constData() + qint64(r) * m_header.recordLength;
+                if (rec[0] == '*')
                     continue;
-                for (quint32 r = 0; r < m_header.recordCount; ++r) {
-                    const char *rec = records.constData() + qint64(r) * m_header.recordLength;
-                    if (rec[0] == '*')
-                        continue;
+                for (const DbfField *field : memoFields) {
                     quint32 block = 0;
-                    if (!MemoFile::ParsePointer(rec + field.offset, field.length, field.binaryMemoPointer, &block))
+                    if (!MemoFile::ParsePointer(rec + field->offset, field->length, field->binaryMemoPointer, &block))
                         throw Exception(QStringLiteral("Le fichier « %1 » est endommagé : la fiche %2 a un renvoi "
                                                        "illisible vers la colonne %3")
-                                            .arg(m_path).arg(r + 1).arg(field.name));
+                                            .arg(m_path).arg(r + 1).arg(field->name));
                     if (block >= blocks)
                         throw Exception(QStringLiteral("Le fichier mémo « %1 » est endommagé : la fiche %2 renvoie "
                                                        "au bloc %3, au-delà de la fin du fichier")
@@ -409,10 +410,15 @@ int TableFile::PostInsert(const QMap<int, QString> &values)
     for (int i = 0; i < 4; ++i)
         header.append(static_cast<char>((count >> (8 * i)) & 0xFF));
     const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * m_header.recordLength;
-    // The record and the end-of-file marker first, then the count that makes
-    // it part of the table: a reader ignores bytes past the counted records.
-    // A torn record past the count is not part of the table: no journal.
-    Commit({{at, record + '\x1A'}, {1, header}}, false);
+    // The record goes in marked deleted, with the end-of-file marker; then
+    // the count takes it in; then it is undeleted. A kill at any point leaves
+    // no half-made film for any reader: past the count for those that trust
+    // the count, marked deleted for those that read up to the marker. No
+    // journal is needed either: every step is within one sector or past the
+    // counted records.
+    QByteArray hidden = record;
+    hidden[0] = '*';
+    Commit({{at, hidden + '\x1A'}, {1, header}, {at, QByteArray(1, ' ')}}, false);
     if (m_dbf.Size() > at + record.size() + 1)
         m_dbf.Truncate(at + record.size() + 1);
 
