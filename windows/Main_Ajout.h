@@ -1,15 +1,20 @@
 #pragma once
-#include "catalogue/Table.h"
-#include "platform/Controls.h"
+// The Add window: a new film, or an existing title overwritten.
+#include "windows/FilmRecordForm.h"
 
-#include <memory>
-
-class TForm2 : public TModalForm
+class TForm2 : public TFilmRecordForm
 {
     Q_OBJECT
 public:
     TForm2();
-    std::unique_ptr<Table> Table1;
+    ~TForm2() override;
+
+    // Handlers.
+    void FormActivate() override;
+    void BitBtn1Click() override;
+
+    // Empties every input, for the next film.
+    void ResetAddForm();
 };
 
 extern TForm2 *Form2;

@@ -1,16 +1,108 @@
 #include "windows/Main_Modif.h"
 
-#include <QDir>
+#include "platform/Dialogs.h"
+#include "windows/Main_Tivro.h"
 
 TForm4 *Form4 = nullptr;
 
-TForm4::TForm4() : Table1(std::make_unique<Table>())
+namespace {
+TFilmRecordForm::Look ModifyLook()
 {
-    Form4 = this;
-    setObjectName(QStringLiteral("Form4"));
-    setWindowTitle(QStringLiteral("Modification d'une fiche d'un Divx"));
-    resize(542, 407);
-    Table1->SetDatabaseName(QDir::currentPath());
-    Table1->SetTableName(QStringLiteral("film.dbf"));
-    Table1->SetActive(true);
+    return {"Form4", "Modification d'une fiche d'un Divx", {"&Modifier", "&Annuler", "&Changer affiche"},
+            {":/window/btn_modifier.png", ":/window/btn_annuler.png"}, 388, true, true};
+}
+
+// Steps the box through its items from the first until its text is the
+// stored one. A text that no item carries ends with no item selected, so
+// that the field check asks the user to choose one.
+void StepTo(TComboBox *box, const QString &stored)
+{
+    for (int index = 0; box->Text() != stored; ++index) {
+        if (index == box->count()) {
+            box->SetItemIndex(-1);
+            return;
+        }
+        box->SetItemIndex(index);
+    }
+}
+}
+
+// The global is set before the window is built, as the other windows expect.
+TForm4::TForm4() : TFilmRecordForm((Form4 = this, ModifyLook())) {}
+
+TForm4::~TForm4()
+{
+    if (Form4 == this)
+        Form4 = nullptr;
+}
+
+// Loads the film selected in the main window. Its values come from the main
+// window's cursor, which the opening of the context menu left on it.
+void TForm4::FormActivate()
+{
+    SelectedIndex = Form1->ListBox1->ItemIndex();
+    for (Table1->First(); !Table1->Eof(); Table1->Next())
+        if (Table1->FieldByName("Film").AsString() == Form1->ListBox1->Item(SelectedIndex)) {
+            LoadRecord(*Form1->Table1);
+            break;
+        }
+    OriginalLocation = Ranger->text();
+    OriginalTitle = Film->text();
+}
+
+void TForm4::LoadRecord(Table &shown)
+{
+    auto stored = [&shown](const char *column) { return shown.FieldByName(column).Value().toString(); };
+
+    PosterPath = stored("Affiche");
+    Edit1->setText(PosterPath);
+    ShowIndicator("/image/hvert.gif");
+    if (PosterPath == StartDir() + "/image/logo.jpg")
+        SetChecked(CheckBox1, true);
+
+    Memo1->SetText(stored("Descrip"));
+    if (Memo1->Text() == NoDescription) {
+        Memo1->setReadOnly(true);
+        SetChecked(CheckBox2, true);
+    }
+
+    Film->setText(stored("Film"));
+    StepTo(SonImage, stored("ImgSon"));
+    StepTo(Type, stored("Type"));
+
+    SetChecked(CheckBox3, stored("Ranger") == QLatin1String("?"));
+    Ranger->setText(stored("Ranger"));
+
+    // Any other value leaves the stars as they were.
+    TRadioButton *const stars[] = {Etoile1, Etoile2, Etoile3, Etoile4};
+    for (int number = 1; number <= 4; ++number)
+        if (stored("Qualiter") == QString::number(number))
+            stars[number - 1]->SetChecked(true);
+}
+
+void TForm4::BitBtn1Click()
+{
+    FilmValues values;
+    if (!CheckedValues(OriginalLocation, values))
+        return;
+    if (TitleTaken(values.value("Film"), OriginalTitle)) {
+        Dialogs::Current().Message(this, QStringLiteral("Impossible un film comporte déjà ce titre"));
+        return;
+    }
+    // Read once, before anything is written: the refreshed list may hold
+    // another title at this position.
+    const QString title = Form1->ListBox1->Item(SelectedIndex);
+    RewriteRecords(title, values, [this] {
+        SetStatusMessage(QStringLiteral("Film Modifié"));
+        Form1->ClearDetails();
+        Form1->ApplyCategoryFilter();
+        Close();
+    });
+}
+
+void TForm4::FormClose()
+{
+    SetChecked(CheckBox1, false);
+    Memo1->setReadOnly(false);
+    SetChecked(CheckBox2, false);
 }

@@ -1,15 +1,27 @@
 #pragma once
-#include "catalogue/Table.h"
-#include "platform/Controls.h"
+// The Modify window: the film selected in the main window, changed in place.
+#include "windows/FilmRecordForm.h"
 
-#include <memory>
-
-class TForm4 : public TModalForm
+class TForm4 : public TFilmRecordForm
 {
     Q_OBJECT
 public:
     TForm4();
-    std::unique_ptr<Table> Table1;
+    ~TForm4() override;
+
+    // Handlers.
+    void FormActivate() override;
+    void FormClose() override;
+    void BitBtn1Click() override;
+
+    // The main window's list position the window was opened for.
+    int SelectedIndex = -1;
+    // The film's title and location as loaded: they never clash with it.
+    QString OriginalTitle;
+    QString OriginalLocation;
+
+private:
+    void LoadRecord(Table &shown);
 };
 
 extern TForm4 *Form4;

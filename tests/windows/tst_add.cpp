@@ -1,0 +1,448 @@
+// The Add window: checks in their order, insert, overwrite, reset, poster
+// choice, and what the edits accept.
+#include "tests/windows/FilmRecordDriver.h"
+#include "platform/Picture.h"
+#include "windows/Main_Ajout.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+
+namespace {
+const QString Clash = QStringLiteral("Impossible un film est déjà rangé à cet emplacement");
+const QString Incomplete = QStringLiteral("Verifiez vos champs");
+const QString Overwrite = QStringLiteral("Le Film existe déjà voulez vous l'écraser ?");
+const QString Added = QStringLiteral("Film ajouté");
+
+void Open()
+{
+    Form2->show();
+    Form2->FormActivate();
+}
+
+// The window as ResetAddForm leaves it.
+void VerifyEmpty(const Program &program)
+{
+    QVERIFY(Form2->Film->text().isEmpty());
+    QVERIFY(Form2->Ranger->text().isEmpty());
+    QVERIFY(Form2->Edit1->text().isEmpty());
+    QVERIFY(Form2->Memo1->Text().isEmpty());
+    QCOMPARE(Form2->SonImage->ItemIndex(), -1);
+    QCOMPARE(Form2->Type->ItemIndex(), -1);
+    QVERIFY(Form2->Type->Text().isEmpty());
+    for (int n = 1; n <= 4; ++n)
+        QVERIFY(!Star(Form2, n)->isChecked());
+    QVERIFY(!Form2->CheckBox1->isChecked());
+    QVERIFY(!Form2->CheckBox2->isChecked());
+    QVERIFY(!Form2->CheckBox3->isChecked());
+    QVERIFY(!Form2->Ranger->isReadOnly());
+    QVERIFY(!Form2->Memo1->isReadOnly());
+    QVERIFY(Form2->PosterPath.isEmpty());
+    QCOMPARE(Form2->Image1->PictureSource(), program.StartDir() + "/image/horange.gif");
+}
+}
+
+class TestAdd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void looks()
+    {
+        Program program;
+        QCOMPARE(Form2->windowTitle(), QStringLiteral("Ajout d'un DivX"));
+        QCOMPARE(Form2->parentWidget(), Form1);
+        QCOMPARE(Form2->size(), QSize(542, 408));
+        QCOMPARE(Form2->minimumSize(), Form2->maximumSize());
+        const Qt::WindowFlags flags = Form2->windowFlags();
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(!flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowSystemMenuHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinMaxButtonsHint));
+        QCOMPARE(Form2->BitBtn1->text(), QStringLiteral("&Ajouter"));
+        QCOMPARE(Form2->BitBtn2->text(), QStringLiteral("&Fermer"));
+        QCOMPARE(Form2->BitBtn3->text(), QStringLiteral("&Charger affiche"));
+        QCOMPARE(Form2->StatusBar1->geometry(), QRect(0, 389, 542, 19));
+        QCOMPARE(Form2->Image15->geometry(), QRect(0, 0, 542, 389));
+        QCOMPARE(Form2->Film->geometry(), QRect(16, 26, 313, 21));
+        QCOMPARE(Form2->Memo1->geometry(), QRect(352, 24, 177, 273));
+        QCOMPARE(Form2->Type->count(), 16);
+        QCOMPARE(Form2->Type->itemText(2), QStringLiteral("Comédie"));
+        QVERIFY(Form2->Type->itemText(15).isEmpty());
+        QCOMPARE(Form2->qualite->PictureSource(), QStringLiteral(":/window/etoiles1.png"));
+        QCOMPARE(Form2->Image6->PictureSource(), QStringLiteral(":/window/etoiles4.png"));
+        QCOMPARE(Form2->Label9->text(), QStringLiteral("Pas de rangement "));
+
+        QList<QWidget *> order{Form2->Film};
+        const QList<QWidget *> expected = {Form2->Film,    Form2->Ranger,  Form2->Type,    Form2->BitBtn1,
+                                           Form2->BitBtn2, Form2->BitBtn3, Form2->Etoile1, Form2->Etoile2,
+                                           Form2->Etoile3, Form2->Etoile4, Form2->Edit1,   Form2->SonImage,
+                                           Form2->Memo1,   Form2->CheckBox1, Form2->CheckBox2, Form2->CheckBox3};
+        for (QWidget *w = Form2->Film->nextInFocusChain(); order.size() < expected.size(); w = w->nextInFocusChain())
+            if (expected.contains(w))
+                order << w;
+        QCOMPARE(order, expected);
+
+        // Escape does not close it.
+        Open();
+        QTest::keyClick(Form2->Film, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(Form2->isVisible());
+    }
+
+    void locationCheckComesFirst()
+    {
+        Program program({SampleFilm("a")});
+        Open();
+        TypeInto(Form2->Ranger, "r-a");
+        Click(Form2->BitBtn1);
+        QCOMPARE(program.dialogs.Messages(), QStringList{Clash});
+        QVERIFY(Form2->StatusBar1->PanelText(0).isEmpty());
+        QCOMPARE(Form2->Ranger->text(), QStringLiteral("r-a"));
+        QCOMPARE(program.catalogue.Films().size(), 1);
+    }
+
+    void questionMarkNeverClashes()
+    {
+        Film lost = SampleFilm("perdu");
+        lost.Ranger = "?";
+        Film other = SampleFilm("autre");
+        other.Ranger = "?";
+        Program program({lost, other});
+        Open();
+        Entry e = Complete("nouveau", QString());
+        Fill(Form2, program.dialogs, e);
+        Click(Form2->CheckBox3);
+        QCOMPARE(Form2->Ranger->text(), QStringLiteral("?"));
+        QVERIFY(Form2->Ranger->isReadOnly());
+        Click(Form2->BitBtn1);
+        QVERIFY(program.dialogs.Messages().isEmpty());
+        const QList<Film> films = program.catalogue.Films();
+        QCOMPARE(films.size(), 3);
+        QCOMPARE(films.last().Ranger, QStringLiteral("?"));
+    }
+
+    void missingField_data()
+    {
+        QTest::addColumn<QString>("missing");
+        for (const char *field : {"description", "stars", "title", "poster", "location", "source", "category"})
+            QTest::newRow(field) << QString(field);
+    }
+
+    void missingField()
+    {
+        QFETCH(QString, missing);
+        Program program;
+        Open();
+        Entry e = Complete("titre", "etagere");
+        if (missing == "description")
+            e.description.clear();
+        else if (missing == "stars")
+            e.stars = 0;
+        else if (missing == "title")
+            e.title.clear();
+        else if (missing == "poster")
+            e.poster.clear();
+        else if (missing == "location")
+            e.location.clear();
+        else if (missing == "source")
+            e.source = -1;
+        else if (missing == "category")
+            e.category = -1;
+        Fill(Form2, program.dialogs, e);
+        Click(Form2->BitBtn1);
+        QCOMPARE(program.dialogs.Messages(), QStringList{Incomplete});
+        QCOMPARE(Form2->StatusBar1->PanelText(0), Incomplete);
+        QVERIFY(program.catalogue.Films().isEmpty());
+        QCOMPARE(Form2->Film->text(), e.title);
+        QCOMPARE(Form2->Ranger->text(), e.location);
+    }
+
+    void insertsAndEmptiesTheWindow()
+    {
+        Program program;
+        Open();
+        Fill(Form2, program.dialogs, Complete("Le Parrain", "Salon B2"));
+        QCOMPARE(Form2->Film->text(), QStringLiteral("le parrain"));
+        QCOMPARE(Form2->Ranger->text(), QStringLiteral("salon b2"));
+        Click(Form2->Etoile4);   // the star rows are one group: the last choice counts
+        QVERIFY(!Form2->Etoile3->isChecked());
+        Pick(Form2->Type, 15);   // the empty category passes the check
+        Click(Form2->BitBtn1);
+
+        QVERIFY(program.dialogs.asked.size() == 1);   // the file dialog only
+        const QList<Film> films = program.catalogue.Films();
+        QCOMPARE(films.size(), 1);
+        const Film &f = films.first();
+        QCOMPARE(f.Film, QStringLiteral("le parrain"));
+        QCOMPARE(f.Descrip, QStringLiteral("Une histoire"));
+        QCOMPARE(f.Ranger, QStringLiteral("salon b2"));
+        QCOMPARE(f.Affiche, QStringLiteral("/films/affiche.jpg"));
+        QCOMPARE(f.ImgSon, QStringLiteral("DVD Rip"));
+        QCOMPARE(f.Type, QString());
+        QCOMPARE(f.Qualiter, QStringLiteral("4"));
+        QCOMPARE(f.Dispo, QString());
+        QCOMPARE(Form2->StatusBar1->PanelText(0), Added);
+        QVERIFY(Form2->isVisible());
+        VerifyEmpty(program);
+    }
+
+    void overwriteKeepsLoansAndRewritesEveryRecord()
+    {
+        Film first = SampleFilm("double", "Action", "paul");
+        Film second = SampleFilm("double", "Western");
+        second.Ranger = "r-double-2";
+        Program program({first, SampleFilm("seul"), second});
+        Open();
+        Fill(Form2, program.dialogs, Complete("double", "?"));
+        program.dialogs.Answer(true);
+        Click(Form2->BitBtn1);
+
+        QCOMPARE(program.dialogs.Texts("Question"), QStringList{Overwrite});
+        const QList<Film> films = program.catalogue.Films();
+        QCOMPARE(films.size(), 3);
+        for (int i : {0, 2}) {
+            QCOMPARE(films[i].Descrip, QStringLiteral("Une histoire"));
+            QCOMPARE(films[i].Ranger, QStringLiteral("?"));
+            QCOMPARE(films[i].Type, QStringLiteral("Comédie"));
+            QCOMPARE(films[i].Affiche, QStringLiteral("/films/affiche.jpg"));
+            QCOMPARE(films[i].Qualiter, QStringLiteral("3"));
+        }
+        QCOMPARE(films[0].Dispo, QStringLiteral("paul"));
+        QCOMPARE(films[2].Dispo, QString());
+        QCOMPARE(films[1].Film, QStringLiteral("seul"));
+        QCOMPARE(films[1].Descrip, QStringLiteral("Description de seul"));
+        QCOMPARE(Form2->StatusBar1->PanelText(0), Added);
+        VerifyEmpty(program);
+    }
+
+    void overwriteKeepingItsOwnLocationIsRefused()
+    {
+        Program program({SampleFilm("film")});
+        Open();
+        Fill(Form2, program.dialogs, Complete("film", "r-film"));
+        Click(Form2->BitBtn1);
+        QCOMPARE(program.dialogs.Messages(), QStringList{Clash});
+        QVERIFY(program.dialogs.Texts("Question").isEmpty());
+    }
+
+    void overwriteCancelledChangesNothing()
+    {
+        Program program({SampleFilm("film")});
+        Form2->StatusBar1->SetPanelText(0, Incomplete);
+        const QList<Film> before = program.catalogue.Films();
+        Open();
+        Fill(Form2, program.dialogs, Complete("film", "ailleurs"));
+        program.dialogs.Answer(false);
+        Click(Form2->BitBtn1);
+        QCOMPARE(program.dialogs.Texts("Question"), QStringList{Overwrite});
+        const QList<Film> after = program.catalogue.Films();
+        QCOMPARE(after.size(), 1);
+        QCOMPARE(after[0].Descrip, before[0].Descrip);
+        QCOMPARE(after[0].Ranger, before[0].Ranger);
+        QCOMPARE(Form2->StatusBar1->PanelText(0), Incomplete);
+        QCOMPARE(Form2->Film->text(), QStringLiteral("film"));
+        QCOMPARE(Form2->PosterPath, QStringLiteral("/films/affiche.jpg"));
+        QVERIFY(Form2->Etoile3->isChecked());
+    }
+
+    void posterChoice()
+    {
+        Program program;
+        Open();
+        const QString noPoster = program.StartDir() + "/image/logo.jpg";
+        const QString green = program.StartDir() + "/image/hvert.gif";
+        const QString orange = program.StartDir() + "/image/horange.gif";
+        auto verifyState = [&](const QString &path, const QString &indicator, bool none) {
+            QCOMPARE(Form2->PosterPath, path);
+            QCOMPARE(Form2->Edit1->text(), path);
+            QCOMPARE(Form2->Image1->PictureSource(), indicator);
+            QCOMPARE(Form2->CheckBox1->isChecked(), none);
+        };
+        verifyState(QString(), orange, false);
+
+        Click(Form2->BitBtn3);   // cancelled: nothing changes
+        verifyState(QString(), orange, false);
+        program.dialogs.Answer("/a/b.jpg");
+        Click(Form2->BitBtn3);
+        verifyState("/a/b.jpg", green, false);
+        Click(Form2->CheckBox1);
+        verifyState(noPoster, green, true);
+        Click(Form2->CheckBox1);   // the picture chosen before is forgotten
+        verifyState(QString(), orange, false);
+        Click(Form2->CheckBox1);
+        program.dialogs.Answer("/c/d.gif");
+        Click(Form2->BitBtn3);
+        verifyState("/c/d.gif", green, false);
+        QVERIFY(Form2->Edit1->isReadOnly());
+        for (const auto &asked : program.dialogs.asked)
+            QCOMPARE(asked.parent, static_cast<QWidget *>(Form2));
+    }
+
+    void declaredDescriptionAndLocation()
+    {
+        Program program;
+        Open();
+        TypeInto(Form2->Memo1, "tapé");
+        TypeInto(Form2->Ranger, "b2");
+        Click(Form2->CheckBox2);
+        QCOMPARE(Form2->Memo1->Text(), QStringLiteral("Description non disponible pour le moment !"));
+        QVERIFY(Form2->Memo1->isReadOnly());
+        Click(Form2->CheckBox3);
+        QCOMPARE(Form2->Ranger->text(), QStringLiteral("?"));
+        Click(Form2->CheckBox2);
+        QVERIFY(Form2->Memo1->Text().isEmpty());
+        QVERIFY(!Form2->Memo1->isReadOnly());
+        Click(Form2->CheckBox3);
+        QVERIFY(Form2->Ranger->text().isEmpty());
+        QVERIFY(!Form2->Ranger->isReadOnly());
+    }
+
+    void typedText()
+    {
+        Program program;
+        Open();
+        TypeInto(Form2->Film, "AZaz Éric");
+        QCOMPARE(Form2->Film->text(), QStringLiteral("azaz Éric"));
+        QApplication::clipboard()->setText("COLLÉ");
+        QTest::keyClick(Form2->Ranger, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(Form2->Ranger->text(), QStringLiteral("COLLÉ"));
+
+        // Typing and pasting stop at the column's width: nothing is cut later.
+        const int width = Form2->Table1->FieldByName("Film").Size();
+        QVERIFY(width > 0);
+        Form2->Film->clear();
+        TypeInto(Form2->Film, QString(width + 5, 'x'));
+        QCOMPARE(Form2->Film->text().size(), width);
+        Form2->Film->clear();
+        QApplication::clipboard()->setText(QString(width + 5, 'y'));
+        QTest::keyClick(Form2->Film, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(Form2->Film->text().size(), width);
+        QCOMPARE(Form2->Ranger->maxLength(), Form2->Table1->FieldByName("Ranger").Size());
+    }
+
+    void unstorableTextIsRefusedBeforeAnyWrite_data()
+    {
+        QTest::addColumn<int>("existing");
+        QTest::newRow("insert") << 0;
+        QTest::newRow("overwrite of two records") << 2;
+    }
+
+    void unstorableTextIsRefusedBeforeAnyWrite()
+    {
+        QFETCH(int, existing);
+        QList<Film> films;
+        for (int i = 0; i < existing; ++i) {
+            films << SampleFilm("omega");
+            films.last().Ranger = QString::number(i);
+        }
+        Program program(films);
+        const QList<Film> before = program.catalogue.Films();
+        Open();
+        // The title is fine; the description holds a letter Windows-1252 lacks.
+        Entry e = Complete("omega", "?");
+        e.description = QStringLiteral("Ωmega");
+        Fill(Form2, program.dialogs, e);
+        program.dialogs.Answer(true);
+        Click(Form2->BitBtn1);
+        QCOMPARE(program.dialogs.Errors().size(), 1);
+        QVERIFY(program.dialogs.Errors().first().contains(QStringLiteral("Ω")));
+        const QList<Film> after = program.catalogue.Films();
+        QCOMPARE(after.size(), before.size());
+        for (int i = 0; i < after.size(); ++i)
+            QCOMPARE(after[i].Descrip, before[i].Descrip);
+        QCOMPARE(Form2->Memo1->Text(), e.description);   // the input stays for correction
+        QVERIFY(Form2->StatusBar1->PanelText(0).isEmpty());
+    }
+
+    void closeRefreshesTheMainWindow()
+    {
+        Program program({SampleFilm("a", "Action"), SampleFilm("b", "Western")});
+        Form1->ComboBox3->setCurrentIndex(FilterItems().indexOf("Western"));
+        Form1->ApplyCategoryFilter();
+        Form1->ListBox1->SetItemIndex(0);
+        Form1->ShowSelectedFilm();
+        Open();
+        Entry e = Complete("c", "r-c");
+        e.category = Categories().indexOf("Western");
+        Fill(Form2, program.dialogs, e);
+        Click(Form2->BitBtn1);
+        QCOMPARE(Form1->ListBox1->count(), 1);   // the add alone leaves the main window alone
+        Click(Form2->BitBtn2);
+        QTRY_VERIFY(!Form2->isVisible());
+        QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
+        QVERIFY(Form1->Panel1->text().isEmpty());
+        QCOMPARE(Form1->ListBox1->count(), 2);
+        QCOMPARE(Form1->ListBox1->Item(1), QStringLiteral("c"));
+
+        TypeInto(Form2->Film, "reste");
+        Open();
+        VerifyEmpty(program);
+        QCOMPARE(Form2->StatusBar1->PanelText(0), Added);
+    }
+
+    // Through the main window's button, the modal loop and the real dialogs.
+    void realDialogs()
+    {
+        Program program({SampleFilm("existant")});
+        Dialogs::Install(nullptr);
+        QString messageText, messageCaption, statusDuringMessage, questionCaption;
+        QStringList filters;
+        bool keptAfterMessage = false, askedToOverwrite = false;
+        QTimer::singleShot(0, [&] {
+            TypeInto(Form2->Film, "existant");
+            WhenModal<QMessageBox>([&](QMessageBox *box) {
+                messageText = box->text();
+                messageCaption = box->windowTitle();
+                statusDuringMessage = Form2->StatusBar1->PanelText(0);
+                box->button(QMessageBox::Ok)->click();
+            });
+            Click(Form2->BitBtn1);
+            // The box closing gives the window back its activation: no reset.
+            QCoreApplication::processEvents();
+            keptAfterMessage = Form2->Film->text() == "existant";
+
+            WhenModal<QFileDialog>([&](QFileDialog *dialog) {
+                filters = dialog->nameFilters();
+                dialog->selectFile(program.StartDir() + "/image/logo.jpg");
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+            Click(Form2->BitBtn3);
+            TypeInto(Form2->Memo1, "nouvelle");
+            TypeInto(Form2->Ranger, "ailleurs");
+            Pick(Form2->SonImage, 1);
+            Pick(Form2->Type, 0);
+            Click(Form2->Etoile2);
+            WhenModal<QMessageBox>([&](QMessageBox *box) {
+                askedToOverwrite = box->text() == Overwrite;
+                questionCaption = box->windowTitle();
+                box->button(QMessageBox::Ok)->click();
+            });
+            Click(Form2->BitBtn1);
+            Click(Form2->BitBtn2);
+        });
+        Form1->BitBtn2->click();   // returns once the window has closed
+        Dialogs::Install(&program.dialogs);
+
+        QCOMPARE(messageText, Incomplete);
+        QCOMPARE(messageCaption, QStringLiteral("Filmorel"));
+        QVERIFY(statusDuringMessage.isEmpty());
+        QVERIFY(keptAfterMessage);
+        QVERIFY(askedToOverwrite);
+        QVERIFY(questionCaption.isEmpty() || questionCaption == QStringLiteral("Filmorel"));
+        for (const QString &ext : {"bmp", "ico", "jpg", "jpeg", "gif"})
+            QVERIFY2(filters.first().contains("*." + QString(ext)), qPrintable(ext));
+        for (const QString &ext : PictureExtensions())
+            QVERIFY(filters.first().contains("*." + ext));
+        const QList<Film> films = program.catalogue.Films();
+        QCOMPARE(films.size(), 1);
+        QCOMPARE(films[0].Descrip, QStringLiteral("nouvelle"));
+        QCOMPARE(films[0].Affiche, program.StartDir() + "/image/logo.jpg");
+        QCOMPARE(films[0].ImgSon, QStringLiteral("Screemer"));
+        QCOMPARE(films[0].Qualiter, QStringLiteral("2"));
+        QVERIFY(!Form2->isVisible());
+        QCOMPARE(Form2->StatusBar1->PanelText(0), Added);
+    }
+};
+
+FILMOREL_TEST_MAIN(TestAdd)
+#include "tst_add.moc"

@@ -1,0 +1,367 @@
+// The Modify window: loading the selected film, its checks against the
+// other films, the update and the refresh of the main window.
+#include "tests/windows/FilmRecordDriver.h"
+#include "windows/Main_Modif.h"
+
+namespace {
+const QString Clash = QStringLiteral("Impossible un film est déjà rangé à cet emplacement");
+const QString TitleClash = QStringLiteral("Impossible un film comporte déjà ce titre");
+const QString Incomplete = QStringLiteral("Verifiez vos champs");
+const QString NoDescription = QStringLiteral("Description non disponible pour le moment !");
+
+// As the list's "Modifier" command does: the menu's opening shows the
+// selected film, then the window is shown and loads it.
+void Open(const QString &title)
+{
+    const QList<QListWidgetItem *> found = Form1->ListBox1->findItems(title, Qt::MatchExactly);
+    QVERIFY(!found.isEmpty());
+    Form1->ListBox1->SetItemIndex(Form1->ListBox1->row(found.first()));
+    Form1->ShowSelectedFilm();
+    Form4->show();
+    Form4->FormActivate();
+}
+
+void Press(QAbstractButton *button)
+{
+    Click(button);
+    QCoreApplication::processEvents();   // a close takes effect after the handler
+}
+
+Film Lent()
+{
+    Film f = SampleFilm("prete", "Policier", "paul");
+    f.Affiche = "/films/prete.jpg";
+    f.ImgSon = "Screemer";
+    f.Qualiter = "2";
+    return f;
+}
+}
+
+class TestModify : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void looks()
+    {
+        Program program;
+        QCOMPARE(Form4->windowTitle(), QStringLiteral("Modification d'une fiche d'un Divx"));
+        QCOMPARE(Form4->BitBtn1->text(), QStringLiteral("&Modifier"));
+        QCOMPARE(Form4->BitBtn2->text(), QStringLiteral("&Annuler"));
+        QCOMPARE(Form4->BitBtn3->text(), QStringLiteral("&Changer affiche"));
+        QCOMPARE(Form4->size(), QSize(542, 407));
+        QVERIFY(!Form4->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        QCOMPARE(Form4->Image15->geometry(), QRect(0, 0, 542, 388));
+        QCOMPARE(Form4->StatusBar1->geometry(), QRect(0, 388, 542, 19));
+
+        // Sizeable: the controls stay, the background and the status bar follow.
+        QVERIFY(Form4->minimumSize() != Form4->maximumSize());
+        Form4->show();
+        Form4->resize(700, 500);
+        QCOMPARE(Form4->Image15->geometry(), QRect(0, 0, 700, 481));
+        QCOMPARE(Form4->StatusBar1->geometry(), QRect(0, 481, 700, 19));
+        QCOMPARE(Form4->BitBtn2->geometry(), QRect(376, 336, 121, 41));
+    }
+
+    void loadsAndRewritesALentFilm()
+    {
+        Program program({SampleFilm("avant"), Lent(), SampleFilm("apres")});
+        Open("prete");
+        QCOMPARE(Form4->SelectedIndex, 1);
+        QCOMPARE(Form4->Film->text(), QStringLiteral("prete"));
+        QCOMPARE(Form4->Memo1->Text(), QStringLiteral("Description de prete"));
+        QVERIFY(!Form4->Memo1->isReadOnly());
+        QCOMPARE(Form4->SonImage->ItemIndex(), 1);
+        QCOMPARE(Form4->Type->Text(), QStringLiteral("Policier"));
+        QCOMPARE(Form4->Ranger->text(), QStringLiteral("r-prete"));
+        QVERIFY(Form4->Etoile2->isChecked());
+        QCOMPARE(Form4->PosterPath, QStringLiteral("/films/prete.jpg"));
+        QCOMPARE(Form4->Edit1->text(), Form4->PosterPath);
+        QVERIFY(!Form4->CheckBox1->isChecked());
+        QCOMPARE(Form4->Image1->PictureSource(), program.StartDir() + "/image/hvert.gif");
+        QCOMPARE(Form4->OriginalTitle, QStringLiteral("prete"));
+        QCOMPARE(Form4->OriginalLocation, QStringLiteral("r-prete"));
+
+        // Unchanged: its own title and location never clash.
+        const QList<Film> before = program.catalogue.Films();
+        Press(Form4->BitBtn1);
+        QVERIFY(program.dialogs.asked.isEmpty());
+        QVERIFY(!Form4->isVisible());
+        const QList<Film> after = program.catalogue.Films();
+        QCOMPARE(after[1].Dispo, QStringLiteral("paul"));
+        QCOMPARE(after[1].Film, before[1].Film);
+        QCOMPARE(after[1].Affiche, before[1].Affiche);
+        QCOMPARE(after[1].Qualiter, QStringLiteral("2"));
+        QCOMPARE(Form1->StatusBar1->PanelText(0), QStringLiteral("Film Modifié"));
+        QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
+        QVERIFY(Form1->Panel1->text().isEmpty());
+    }
+
+    void loadsTheNoPosterChoice_data()
+    {
+        QTest::addColumn<QString>("poster");   // relative to the start-up directory, or absolute
+        QTest::addColumn<bool>("noPoster");
+        QTest::newRow("this start-up directory") << "/image/logo.jpg" << true;
+        QTest::newRow("another start-up directory") << "//ailleurs/image/logo.jpg" << false;
+    }
+
+    void loadsTheNoPosterChoice()
+    {
+        QFETCH(QString, poster);
+        QFETCH(bool, noPoster);
+        Program program;
+        const QString path = poster.startsWith("//") ? poster.mid(1) : program.StartDir() + poster;
+        Film f = SampleFilm("film");
+        f.Affiche = path;
+        program.catalogue.Add({f});
+        Form1->ReloadAllTitles();
+        Open("film");
+        QCOMPARE(Form4->CheckBox1->isChecked(), noPoster);
+        QCOMPARE(Form4->PosterPath, path);
+        QCOMPARE(Form4->Edit1->text(), path);
+        QCOMPARE(Form4->Image1->PictureSource(), program.StartDir() + "/image/hvert.gif");
+
+        // Closing forgets the no-poster choice, not a chosen picture.
+        Press(Form4->BitBtn2);
+        QVERIFY(!Form4->CheckBox1->isChecked());
+        QCOMPARE(Form4->PosterPath, noPoster ? QString() : path);
+    }
+
+    void loadsDeclaredDescriptionAndLocation()
+    {
+        Film declared = SampleFilm("declare");
+        declared.Descrip = NoDescription;
+        declared.Ranger = "?";
+        Program program({declared, SampleFilm("range")});
+        Open("declare");
+        QVERIFY(Form4->CheckBox2->isChecked());
+        QVERIFY(Form4->Memo1->isReadOnly());
+        QVERIFY(Form4->CheckBox3->isChecked());
+        QCOMPARE(Form4->Ranger->text(), QStringLiteral("?"));
+        QVERIFY(Form4->Ranger->isReadOnly());
+        Click(Form4->CheckBox2);
+        QVERIFY(Form4->Memo1->Text().isEmpty());
+        QVERIFY(!Form4->Memo1->isReadOnly());
+        Click(Form4->CheckBox2);
+        Press(Form4->BitBtn2);
+        QVERIFY(!Form4->CheckBox2->isChecked());   // closing resets the description box
+        QVERIFY(Form4->Memo1->Text().isEmpty());
+
+        Open("range");
+        QVERIFY(!Form4->CheckBox3->isChecked());
+        QVERIFY(!Form4->Ranger->isReadOnly());
+        QCOMPARE(Form4->Ranger->text(), QStringLiteral("r-range"));
+        QVERIFY(!Form4->Memo1->isReadOnly());
+    }
+
+    // The boxes step from their first item to the stored text; a text no
+    // item carries leaves none selected, and the field check asks for one.
+    void sourceAndCategoryStepping_data()
+    {
+        QTest::addColumn<QString>("previousType");   // empty: first showing
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("typeIndex");
+        QTest::addColumn<int>("sourceIndex");
+        QTest::newRow("empty category, first showing") << "" << "" << "Screemer" << -1 << 1;
+        QTest::newRow("empty category after another film") << "Western" << "" << "Screemer" << 15 << 1;
+        QTest::newRow("back to the first item") << "Western" << "Action" << "DVD Rip" << 0 << 0;
+        QTest::newRow("unknown category") << "Western" << "Opéra" << "DVD Rip" << -1 << 0;
+        QTest::newRow("unknown source") << "" << "Action" << "VHS" << 0 << -1;
+    }
+
+    void sourceAndCategoryStepping()
+    {
+        QFETCH(QString, previousType);
+        QFETCH(QString, type);
+        QFETCH(QString, source);
+        QFETCH(int, typeIndex);
+        QFETCH(int, sourceIndex);
+        Film f = SampleFilm("film", type);
+        f.ImgSon = source;
+        Program program({SampleFilm("avant", previousType), f});
+        if (!previousType.isEmpty()) {
+            Open("avant");
+            Press(Form4->BitBtn2);
+        }
+        Open("film");
+        QCOMPARE(Form4->Type->ItemIndex(), typeIndex);
+        QCOMPARE(Form4->SonImage->ItemIndex(), sourceIndex);
+        Press(Form4->BitBtn1);
+        const bool complete = typeIndex != -1 && sourceIndex != -1;
+        QCOMPARE(program.dialogs.Messages(), complete ? QStringList() : QStringList{Incomplete});
+        QCOMPARE(Form4->StatusBar1->PanelText(0), complete ? QString() : Incomplete);
+        QCOMPARE(Form4->isVisible(), !complete);
+    }
+
+    void checksAgainstTheOtherFilms_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("own title and location") << "" << "" << "";
+        QTest::newRow("another film's title") << "autre" << "" << TitleClash;
+        QTest::newRow("another film's location") << "" << "r-autre" << Clash;
+        QTest::newRow("both: the location first") << "autre" << "r-autre" << Clash;
+        QTest::newRow("no location") << "" << "?" << "";
+        QTest::newRow("new title and location") << "neuf" << "cave" << "";
+    }
+
+    void checksAgainstTheOtherFilms()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, location);
+        QFETCH(QString, refusal);
+        Film lost = SampleFilm("perdu");
+        lost.Ranger = "?";
+        Program program({SampleFilm("film"), SampleFilm("autre"), lost});
+        const QList<Film> before = program.catalogue.Films();
+        Open("film");
+        if (!title.isEmpty()) {
+            Form4->Film->clear();
+            TypeInto(Form4->Film, title);
+        }
+        if (location == "?")
+            Click(Form4->CheckBox3);
+        else if (!location.isEmpty()) {
+            Form4->Ranger->clear();
+            TypeInto(Form4->Ranger, location);
+        }
+        Press(Form4->BitBtn1);
+        const QList<Film> after = program.catalogue.Films();
+        if (!refusal.isEmpty()) {
+            QCOMPARE(program.dialogs.Messages(), QStringList{refusal});
+            QVERIFY(Form4->isVisible());
+            QCOMPARE(after[0].Film, before[0].Film);
+            QCOMPARE(after[0].Ranger, before[0].Ranger);
+            QVERIFY(Form1->StatusBar1->PanelText(0).isEmpty());
+            return;
+        }
+        QVERIFY(program.dialogs.asked.isEmpty());
+        QVERIFY(!Form4->isVisible());
+        QCOMPARE(after[0].Film, title.isEmpty() ? QStringLiteral("film") : title);
+        QCOMPARE(after[0].Ranger, location.isEmpty() ? QStringLiteral("r-film") : location);
+        QCOMPARE(after[1].Film, QStringLiteral("autre"));
+        // Under "Tout" the refilled list shows the film at its place.
+        QCOMPARE(Form1->ListBox1->Item(0), after[0].Film);
+    }
+
+    void categoryChangedUnderAFilter()
+    {
+        Program program({SampleFilm("a"), SampleFilm("b"), SampleFilm("c"), SampleFilm("w", "Western")});
+        Form1->ComboBox3->setCurrentIndex(FilterItems().indexOf("Action"));
+        Form1->ApplyCategoryFilter();
+        Open("b");
+        QCOMPARE(Form4->SelectedIndex, 1);
+        Pick(Form4->Type, Categories().indexOf("Western"));
+        Press(Form4->BitBtn1);
+        const QList<Film> films = program.catalogue.Films();
+        QCOMPARE(films[1].Type, QStringLiteral("Western"));
+        QCOMPARE(films[2].Film, QStringLiteral("c"));
+        QCOMPARE(films[2].Type, QStringLiteral("Action"));
+        QCOMPARE(films[2].Descrip, QStringLiteral("Description de c"));
+        QCOMPARE(Form1->ListBox1->count(), 2);
+        QCOMPARE(Form1->ListBox1->Item(1), QStringLiteral("c"));
+        QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
+    }
+
+    void severalRecordsWithTheTitle()
+    {
+        Film first = SampleFilm("double", "Action", "paul");
+        Film second = SampleFilm("double", "Western");
+        second.Ranger = "r-double-2";
+        Program program({first, second});
+        Open("double");
+        QCOMPARE(Form4->Type->Text(), QStringLiteral("Action"));   // the first in table order
+        Form4->Memo1->clear();
+        TypeInto(Form4->Memo1, "commune");
+        Press(Form4->BitBtn1);
+        const QList<Film> films = program.catalogue.Films();
+        for (const Film &f : films) {
+            QCOMPARE(f.Descrip, QStringLiteral("commune"));
+            QCOMPARE(f.Ranger, QStringLiteral("r-double"));
+            QCOMPARE(f.Type, QStringLiteral("Action"));
+        }
+        QCOMPARE(films[0].Dispo, QStringLiteral("paul"));
+        QCOMPARE(films[1].Dispo, QString());
+    }
+
+    void cancelWritesNothing()
+    {
+        Program program;
+        Film without = SampleFilm("film");
+        without.Affiche = program.StartDir() + "/image/logo.jpg";
+        without.Descrip = NoDescription;
+        program.catalogue.Add({without});
+        Form1->ReloadAllTitles();
+        const QList<Film> before = program.catalogue.Films();
+        Open("film");
+        TypeInto(Form4->Film, "x");
+        Click(Form4->Etoile4);
+        program.catalogue.Add({SampleFilm("arrive")});   // shows once the list is refilled
+        Press(Form4->BitBtn2);
+        QVERIFY(!Form4->isVisible());
+        const QList<Film> after = program.catalogue.Films();
+        QCOMPARE(after[0].Film, before[0].Film);
+        QCOMPARE(after[0].Qualiter, before[0].Qualiter);
+        QVERIFY(Form1->StatusBar1->PanelText(0).isEmpty());
+        QCOMPARE(Form1->ListBox1->count(), 2);
+        QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
+        // Closing resets the poster and description boxes only.
+        QVERIFY(!Form4->CheckBox1->isChecked());
+        QVERIFY(Form4->PosterPath.isEmpty());
+        QCOMPARE(Form4->Image1->PictureSource(), program.StartDir() + "/image/horange.gif");
+        QVERIFY(!Form4->CheckBox2->isChecked());
+        QVERIFY(!Form4->Memo1->isReadOnly());
+        QVERIFY(Form4->Memo1->Text().isEmpty());
+        QCOMPARE(Form4->Film->text(), QStringLiteral("filmx"));
+        QVERIFY(Form4->Etoile4->isChecked());
+    }
+
+    void unstorableTextIsRefused()
+    {
+        Program program({SampleFilm("film")});
+        const QList<Film> before = program.catalogue.Films();
+        Open("film");
+        Form4->Memo1->clear();
+        TypeInto(Form4->Memo1, QStringLiteral("Ωmega"));
+        Press(Form4->BitBtn1);
+        QCOMPARE(program.dialogs.Errors().size(), 1);
+        QCOMPARE(program.catalogue.Films()[0].Descrip, before[0].Descrip);
+        QVERIFY(Form4->isVisible());
+        QVERIFY(Form1->StatusBar1->PanelText(0).isEmpty());
+    }
+
+    // Shown modally as the list's command shows it, with the real message box.
+    void modalWithTheRealMessageBox()
+    {
+        Program program({SampleFilm("film"), SampleFilm("autre")});
+        Dialogs::Install(nullptr);
+        Form1->ListBox1->SetItemIndex(0);
+        Form1->ShowSelectedFilm();
+        QString text, caption, titleAfterBox;
+        QTimer::singleShot(0, [&] {
+            Form4->Film->clear();
+            TypeInto(Form4->Film, "autre");
+            WhenModal<QMessageBox>([&](QMessageBox *box) {
+                text = box->text();
+                caption = box->windowTitle();
+                box->button(QMessageBox::Ok)->click();
+            });
+            Click(Form4->BitBtn1);
+            QCoreApplication::processEvents();
+            titleAfterBox = Form4->Film->text();   // not loaded again
+            Click(Form4->BitBtn2);
+        });
+        Form4->ShowModal();
+        Dialogs::Install(&program.dialogs);
+        QCOMPARE(text, TitleClash);
+        QCOMPARE(caption, QStringLiteral("Filmorel"));
+        QCOMPARE(titleAfterBox, QStringLiteral("autre"));
+        QCOMPARE(Form4->OriginalTitle, QStringLiteral("film"));
+        QCOMPARE(program.catalogue.Films()[0].Film, QStringLiteral("film"));
+    }
+};
+
+FILMOREL_TEST_MAIN(TestModify)
+#include "tst_modify.moc"
