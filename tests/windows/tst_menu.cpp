@@ -44,6 +44,7 @@ private slots:
     void commandsFitTheFilm();
     void rightClickKeepsTheSelection();
     void keyboardRequestOpensAtTheListCorner();
+    void modifyOpensWithTheSelectedFilm();
     void deleteUnderCategoryFilter();
     void deleteCancelled();
     void deleteInTheRealQuestionBox_data();
@@ -148,6 +149,24 @@ void TestMenu::keyboardRequestOpensAtTheListCorner()
     QCOMPARE(Form1->PopupMenu1->pos(), Form1->ListBox1->mapToGlobal(QPoint(0, 0)));
     QCOMPARE(Form1->ListBox1->ItemIndex(), 3);
     CloseMenu();
+}
+
+void TestMenu::modifyOpensWithTheSelectedFilm()
+{
+    Program program(Films());
+    QVERIFY(program.Start());
+    Search("casino");   // leaves the main window's cursor at the end, on dune
+
+    QString loaded;
+    WhenModal([&](QDialog *window) {
+        if (auto *title = window->findChild<QLineEdit *>("Film"))
+            loaded = title->text();
+        static_cast<TModalForm *>(window)->SetModalResult(mrCancel);
+    });
+    RightClickTitle(2);
+    QVERIFY(Choose("Modifier"));
+    QCOMPARE(loaded, QStringLiteral("casino"));
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void TestMenu::deleteUnderCategoryFilter()
