@@ -3,7 +3,7 @@
 #include "platform/Exception.h"
 
 #include <QFileInfo>
-#include <QIcon>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QMouseEvent>
 
@@ -54,11 +54,13 @@ void TImage::LoadFromFile(const QString &path)
 
 void TImage::SetResource(const QString &resource)
 {
-    // Through QIcon, so that a twice-as-large twin serves dense screens.
-    QIcon icon(resource);
-    QPixmap pixmap(resource);
-    if (m_draw != Draw::Stretch && !pixmap.isNull())
-        pixmap = icon.pixmap(pixmap.size(), devicePixelRatioF());
+    // On a dense screen, the twice-as-large twin keeps the picture sharp.
+    QPixmap pixmap;
+    const QString twin = QString(resource).insert(resource.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
+    if (qApp->devicePixelRatio() > 1.0 && pixmap.load(twin))
+        pixmap.setDevicePixelRatio(2.0);
+    else
+        pixmap.load(resource);
     Show(pixmap, resource);
 }
 

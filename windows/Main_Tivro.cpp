@@ -153,6 +153,16 @@ void TForm1::BuildControls()
     Prter1->setObjectName(QStringLiteral("Prter1"));
     Rendre1->setObjectName(QStringLiteral("Rendre1"));
 
+    // What a screen reader says of the controls without a caption of their own.
+    ListBox1->setAccessibleName(Panel2->text());
+    ComboBox3->setAccessibleName(Label4->text());
+    Edit1->setAccessibleName(Label9->text());
+    Memo1->setAccessibleName(QStringLiteral("Description du film"));
+    Image1->setAccessibleName(QStringLiteral("Affiche"));
+    qualite->setAccessibleName(Label1->text());
+    dispo->setAccessibleName(Label8->text());
+    Panel1->setAccessibleName(QStringLiteral("Titre du film"));
+
     // The tab order, and nothing else takes the focus by Tab.
     for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         if (child != Memo1 && child != ListBox1 && child != Edit1 && child != ComboBox3
