@@ -57,9 +57,6 @@ void TForm3::BuildControls()
     BitBtn2 = new TBitBtn(this, "BitBtn2", 128, 64, 89, 41, QStringLiteral("Abandon"),
                           ":/window/btn_abandon.png");
 
-    for (QWidget *picture : {static_cast<QWidget *>(Image1), static_cast<QWidget *>(Image13),
-                             static_cast<QWidget *>(Image4), static_cast<QWidget *>(Label1)})
-        picture->setFocusPolicy(Qt::NoFocus);
     setTabOrder(Edit1, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
     Edit1->setFocus();
