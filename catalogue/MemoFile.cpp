@@ -122,7 +122,7 @@ QByteArray MemoFile::MakePointer(quint32 block, int size, bool binary)
     return QByteArray::number(block).rightJustified(size, ' ');
 }
 
-QByteArray MemoFile::Read(quint32 block) const
+QByteArray MemoFile::Read(quint32 block, qint64 maxBytes) const
 {
     const qint64 size = m_file.Size();
     const qint64 at = qint64(block) * m_blockSize;
@@ -175,8 +175,8 @@ QByteArray MemoFile::Read(quint32 block) const
         }
         text += part;
         pos += part.size();
-        if (part.size() < chunk)
-            return text;   // no terminator before the end of file: keep what is there
+        if (part.size() < chunk || (maxBytes > 0 && text.size() >= maxBytes))
+            return text;   // no terminator: keep what is there
     }
 }
 
@@ -193,7 +193,7 @@ bool MemoFile::CanHold(const QByteArray &text, char *bad) const
     return true;
 }
 
-quint32 MemoFile::ExtentOf(quint32 block) const
+quint32 MemoFile::ExtentOf(quint32 block, quint32 limit) const
 {
     const qint64 at = qint64(block) * m_blockSize;
     qint64 bytes = 0;
@@ -203,7 +203,9 @@ quint32 MemoFile::ExtentOf(quint32 block) const
     } else if (m_kind == MemoKind::Dbase4 && m_file.ReadAt(at, 4) == QByteArray("\xFF\xFF\x08\x00", 4)) {
         bytes = Le32(m_file.ReadAt(at, 8), 4);
     } else {
-        bytes = Read(block).size() + 2;   // the text and its 1A 1A
+        bytes = Read(block, qint64(limit) * m_blockSize).size() + 2;   // the text and its 1A 1A
+        if (limit > 0)
+            bytes = qMin(bytes, qint64(limit) * m_blockSize);
     }
     const qint64 blocks = (bytes + m_blockSize - 1) / m_blockSize;
     return static_cast<quint32>(qBound(qint64(1), blocks, qint64(0xFFFFFFF)));
@@ -216,13 +218,13 @@ void MemoFile::ResetUsage()
     m_end = 0;
 }
 
-void MemoFile::MarkUsed(quint32 block)
+void MemoFile::MarkUsed(quint32 block, quint32 limit)
 {
     if (block == 0 || m_used.count(block))
         return;
     quint32 n = 1;
     try {
-        n = ExtentOf(block);
+        n = ExtentOf(block, limit);
     } catch (const Exception &) {
         // A damaged text still owns its first block; never write over it.
     }

@@ -30,7 +30,7 @@ public:
 
     // The raw bytes of the text that starts at `block`. Throws when the memo
     // is damaged (beyond the end, impossible length).
-    QByteArray Read(quint32 block) const;
+    QByteArray Read(quint32 block) const { return Read(block, 0); }
 
     // True if the text can be stored in this format (the dBASE formats end a
     // text with control characters that therefore cannot be part of it).
@@ -39,7 +39,10 @@ public:
     // Free-space bookkeeping: the extents that live records use.
     void ResetUsage();
     bool UsageKnown() const { return m_usageKnown; }
-    void MarkUsed(quint32 block);   // needs the memo's length: reads it
+    // Needs the memo's length, so reads it; `limit` (blocks, 0: none) bounds
+    // the search for a dBASE III text's end, which cannot run into the next
+    // text of the file.
+    void MarkUsed(quint32 block, quint32 limit);
     void SetUsageKnown() { m_usageKnown = true; }
     void Release(quint32 block);
 
@@ -49,8 +52,9 @@ public:
     void Sync() { m_file.Sync(); }
 
 private:
+    QByteArray Read(quint32 block, qint64 maxBytes) const;
     quint32 FirstDataBlock() const;
-    quint32 ExtentOf(quint32 block) const;
+    quint32 ExtentOf(quint32 block, quint32 limit) const;
     quint32 NextFreeInHeader() const;
     quint32 Allocate(quint32 blocks);
 

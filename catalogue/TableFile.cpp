@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <ctime>
+#include <set>
 #include <unistd.h>
 
 #include "catalogue/Journal.h"
@@ -269,16 +270,24 @@ void TableFile::EnsureMemoUsage()
 {
     if (!m_memo || m_memo->UsageKnown())
         return;
-    m_memo->ResetUsage();
+    std::set<quint32> live;
     for (const DbfField &f : m_header.fields) {
         if (!f.IsMemo())
             continue;
         for (int r = 0; r < PhysicalCount(); ++r) {
             const char *rec = m_records.constData() + qint64(r) * m_header.recordLength;
             quint32 block = 0;
-            if (rec[0] != '*' && MemoFile::ParsePointer(rec + f.offset, f.length, f.binaryMemoPointer, &block))
-                m_memo->MarkUsed(block);
+            if (rec[0] != '*' && MemoFile::ParsePointer(rec + f.offset, f.length, f.binaryMemoPointer, &block)
+                && block)
+                live.insert(block);
         }
+    }
+    // In block order, so that each text's end is looked for only up to the
+    // next text: one pass over the file, whatever state it is in.
+    m_memo->ResetUsage();
+    for (auto it = live.begin(); it != live.end(); ++it) {
+        const auto next = std::next(it);
+        m_memo->MarkUsed(*it, next == live.end() ? 0 : *next - *it);
     }
     m_memo->SetUsageKnown();
 }
