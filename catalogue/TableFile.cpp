@@ -54,9 +54,16 @@ TableFile::Snapshot TableFile::Take(const struct stat &st)
 
 std::shared_ptr<TableFile> TableFile::Open(const QString &path, const QStringList &required)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw Exception(QStringLiteral("Le fichier « %1 » est introuvable").arg(path));
+    QFileInfo info(path);
+    if (!info.exists()) {
+        // Tables copied from Windows often have their names in capitals.
+        const QStringList names = info.dir().entryList(QDir::Files);
+        for (const QString &name : names)
+            if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+                info = QFileInfo(info.dir().filePath(name));
+        if (!info.exists())
+            throw Exception(QStringLiteral("Le fichier « %1 » est introuvable").arg(path));
+    }
     const QString key = info.canonicalFilePath();
     if (auto existing = Registry().value(key).lock())
         return existing;

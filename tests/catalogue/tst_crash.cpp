@@ -10,6 +10,7 @@
 #include "CrashOps.h"
 #include "Fixture.h"
 #include "catalogue/FilmTable.h"
+#include "catalogue/Journal.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ class TestCrash : public QObject
 private slots:
     void killedWriterLosesNothingConfirmed();
     void twoProgramsOnOneTable();
+    void tornRecordCompletedFromJournal_data();
+    void tornRecordCompletedFromJournal();
 };
 
 void TestCrash::killedWriterLosesNothingConfirmed()
@@ -154,6 +157,53 @@ void TestCrash::twoProgramsOnOneTable()
         QCOMPARE(f[3], rewritten ? prefix : QString());
     }
     QCOMPARE(ReadWithDbfread(dir.Path()), films);
+}
+
+// A power loss can leave a record overwritten in part. Its new bytes were
+// synced to the journal first, so the next opening completes it; a journal
+// cut short itself is ignored, the record then still being whole and old.
+void TestCrash::tornRecordCompletedFromJournal_data()
+{
+    QTest::addColumn<bool>("journalWhole");
+    QTest::addColumn<QString>("expectedDispo");
+    QTest::newRow("journal whole") << true << "Nouveau prêt";
+    QTest::newRow("journal cut short") << false << "";
+}
+
+void TestCrash::tornRecordCompletedFromJournal()
+{
+    QFETCH(bool, journalWhole);
+    QFETCH(QString, expectedDispo);
+    ScratchDir dir;
+    {
+        auto t = dir.Open();
+        AddFilm(*t, {"avant", "", "texte", "Action", "a", "DVD Rip", "1", ""});
+    }
+    const QByteArray before = ReadAll(dir.File());
+    QByteArray record = before.mid(289, 585);
+    record.replace(1 + 100 + 254 + 10 + 30 + 50 + 30 + 10, 12, "Nouveau pr\xEAt");
+
+    {
+        Journal journal(dir.File());
+        QVERIFY(journal.Begin({{289, record}}));
+    }
+    QFile table(dir.File());
+    QVERIFY(table.open(QIODevice::ReadWrite));
+    if (journalWhole) {
+        table.seek(289 + 300);   // the record's last sectors never reached the disk
+        table.write(record.mid(300, 100));
+    } else {
+        QFile journal(Journal::PathFor(dir.File()));
+        QVERIFY(journal.open(QIODevice::ReadWrite));
+        journal.resize(journal.size() - 20);
+    }
+    table.close();
+
+    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    QCOMPARE(films.size(), 1);
+    QCOMPARE(films[0][0], QString("avant"));
+    QCOMPARE(films[0][7], expectedDispo);
+    QCOMPARE(ReadAll(dir.File()).mid(289, 585), journalWhole ? record : before.mid(289, 585));
 }
 
 QTEST_GUILESS_MAIN(TestCrash)

@@ -54,6 +54,8 @@ private slots:
     void eofStaysOnLastRecord();
     void cursorsShareEachOthersPosts();
     void headerKeptValidAfterEveryPost();
+    void tableNamedInCapitals();
+    void bytesPastTheCountedRecordsIgnored();
     void fieldSizes();
     void unknownColumnAndBrowseWrite();
     void memoFileReusesFreedBlocks();
@@ -351,6 +353,38 @@ void TestTable::headerKeptValidAfterEveryPost()
     t->FieldByName("Qualiter").SetAsString("4");
     t->Post();
     check(2);
+}
+
+void TestTable::tableNamedInCapitals()
+{
+    ScratchDir dir;
+    QVERIFY(QFile::rename(dir.File(), dir.File("FILM.DBF")));
+    QVERIFY(QFile::rename(dir.File("film.dbt"), dir.File("FILM.DBT")));
+    auto t = dir.Open();
+    AddFilm(*t, Sample("majuscules"));
+    t.reset();
+    QCOMPARE(ReadAllFilms(dir.Path()), QList<QStringList>{Sample("majuscules")});
+    QVERIFY(!QFile::exists(dir.File()));
+}
+
+void TestTable::bytesPastTheCountedRecordsIgnored()
+{
+    ScratchDir dir;
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Sample("compté"));
+    }
+    // What an insertion cut short leaves: part of a record past the count.
+    QFile f(dir.File());
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    f.seek(f.size() - 1);
+    f.write(QByteArray(" à moitié écrit").leftJustified(300, 'x'));
+    f.close();
+    auto t = dir.Open();
+    QCOMPARE(Titles(*t), QString("compté"));
+    AddFilm(*t, Sample("suivant"));
+    QCOMPARE(Titles(*t), QString("compté|suivant"));
+    QCOMPARE(QFileInfo(dir.File()).size(), 289 + 2 * 585 + 1);
 }
 
 void TestTable::fieldSizes()
