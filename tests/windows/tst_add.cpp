@@ -1,6 +1,7 @@
 // The Add window: checks in their order, insert, overwrite, reset, poster
 // choice, and what the edits accept.
 #include "tests/windows/FilmRecordDriver.h"
+#include "catalogue/FilmTable.h"
 #include "platform/Picture.h"
 #include "windows/Main_Ajout.h"
 
@@ -318,6 +319,33 @@ private slots:
         QTest::keyClick(Form2->Film, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(Form2->Film->text().size(), width);
         QCOMPARE(Form2->Ranger->maxLength(), Form2->Table1->FieldByName("Ranger").Size());
+    }
+
+    // A table written elsewhere may keep the description in a text column.
+    void descriptionOfLimitedWidth()
+    {
+        Program program;
+        DestroyWindows();
+        QVector<FilmTable::Column> layout = FilmTable::Layout();
+        for (FilmTable::Column &column : layout)
+            if (column.name == "Descrip")
+                column = {"Descrip", 'C', 20};
+        FilmTable::Create(program.catalogue.FilePath("film.dbf"), layout, QDate(2025, 1, 1));
+        CreateWindows();
+        Open();
+        TypeInto(Form2->Memo1, QString(25, 'a'));
+        QCOMPARE(Form2->Memo1->Text(), QString(20, 'a'));
+        Form2->Memo1->clear();
+        TypeInto(Form2->Memo1, "debut");
+        QApplication::clipboard()->setText(QString(30, 'b'));
+        QTest::keyClick(Form2->Memo1, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(Form2->Memo1->Text(), "debut" + QString(15, 'b'));
+        Entry e = Complete("court", "c1");
+        e.description.clear();
+        Fill(Form2, program.dialogs, e);
+        Click(Form2->BitBtn1);
+        QCOMPARE(Form2->StatusBar1->PanelText(0), Added);
+        QCOMPARE(program.catalogue.Films().first().Descrip, "debut" + QString(15, 'b'));
     }
 
     void unstorableTextIsRefusedBeforeAnyWrite_data()

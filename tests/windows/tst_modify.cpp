@@ -3,6 +3,8 @@
 #include "tests/windows/FilmRecordDriver.h"
 #include "windows/Main_Modif.h"
 
+#include <QMenu>
+
 namespace {
 const QString Clash = QStringLiteral("Impossible un film est déjà rangé à cet emplacement");
 const QString TitleClash = QStringLiteral("Impossible un film comporte déjà ce titre");
@@ -332,13 +334,19 @@ private slots:
         QVERIFY(Form1->StatusBar1->PanelText(0).isEmpty());
     }
 
-    // Shown modally as the list's command shows it, with the real message box.
-    void modalWithTheRealMessageBox()
+    // Through the list's context menu and the modal loop, with the real message box.
+    void fromTheContextMenuWithTheRealMessageBox()
     {
         Program program({SampleFilm("film"), SampleFilm("autre")});
         Dialogs::Install(nullptr);
-        Form1->ListBox1->SetItemIndex(0);
-        Form1->ShowSelectedFilm();
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        TListBox *list = Form1->ListBox1;
+        const QPoint first = list->viewport()->mapTo(Form1, list->visualItemRect(list->item(0)).center());
+        QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, first);
+        QTest::mouseClick(Form1->windowHandle(), Qt::RightButton, {}, first);
+        QMenu *menu = Form1->PopupMenu1;
+        QTRY_VERIFY(menu->isVisible());
         QString text, caption, titleAfterBox;
         QTimer::singleShot(0, [&] {
             Form4->Film->clear();
@@ -353,7 +361,8 @@ private slots:
             titleAfterBox = Form4->Film->text();   // not loaded again
             Click(Form4->BitBtn2);
         });
-        Form4->ShowModal();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Form1->Mofifier1).center());
+        QVERIFY(!Form4->isVisible());
         Dialogs::Install(&program.dialogs);
         QCOMPARE(text, TitleClash);
         QCOMPARE(caption, QStringLiteral("Filmorel"));
