@@ -15,6 +15,9 @@
 namespace {
 
 const char kSeparator[] = " \t ";
+// Written out in pieces of this size, so that the disk is already busy
+// while the rest of the catalogue is read.
+constexpr qsizetype kChunk = 1 << 20;
 
 QString Reason(int error)
 {
@@ -46,66 +49,6 @@ QString Reason(int error)
     }
 }
 
-[[noreturn]] void Fail(const QString &path, int error)
-{
-    throw Exception(QStringLiteral("Impossible d'écrire le fichier %1 : %2")
-                        .arg(QDir::toNativeSeparators(path), Reason(error)));
-}
-
-// The temporary file until it has taken the target's place.
-class TemporaryFile
-{
-public:
-    explicit TemporaryFile(const QString &directory)
-        : m_name(QFile::encodeName(directory + QStringLiteral("/.filmorel-XXXXXX")))
-    {
-        m_fd = ::mkstemp(m_name.data());
-    }
-    ~TemporaryFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_renamed)
-            ::unlink(m_name.constData());
-    }
-    TemporaryFile(const TemporaryFile &) = delete;
-    TemporaryFile &operator=(const TemporaryFile &) = delete;
-
-    bool IsOpen() const { return m_fd >= 0; }
-    int Fd() const { return m_fd; }
-    const char *Name() const { return m_name.constData(); }
-
-    // Every byte, or false with errno set: a short write means a full disk.
-    bool WriteAll(const QByteArray &bytes)
-    {
-        const char *data = bytes.constData();
-        qint64 left = bytes.size();
-        while (left > 0) {
-            const ssize_t written = ::write(m_fd, data, size_t(left));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            data += written;
-            left -= written;
-        }
-        return true;
-    }
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-    void Renamed() { m_renamed = true; }
-
-private:
-    QByteArray m_name;
-    int m_fd = -1;
-    bool m_renamed = false;
-};
-
 mode_t NewFileMode()
 {
     const mode_t mask = ::umask(0);
@@ -115,11 +58,124 @@ mode_t NewFileMode()
 
 } // namespace
 
-SpreadsheetFile::SpreadsheetFile(QString path) : m_path(std::move(path)) {}
+// A file replaced all or nothing: written to a temporary file in the same
+// directory, synced, then renamed over the old one. Until Commit() the old
+// file is untouched, and a replacement dropped before it removes its
+// temporary file. A new file gets the usual permissions (0666 less the
+// umask), a replaced one keeps its own.
+class FileReplacement
+{
+public:
+    explicit FileReplacement(const QString &path) : m_path(path)
+    {
+        // Through a link, the file it points to is the one replaced.
+        QString target = QFileInfo(path).absoluteFilePath();
+        const QFileInfo link(target);
+        if (link.isSymLink() && !link.canonicalFilePath().isEmpty())
+            target = link.canonicalFilePath();
+        m_target = QFile::encodeName(target);
+        m_directory = QFile::encodeName(QFileInfo(target).absolutePath());
+
+        struct stat existing;
+        const bool exists = ::stat(m_target.constData(), &existing) == 0;
+        if (exists && S_ISDIR(existing.st_mode))
+            Fail(EISDIR);
+        // A write-protected file is refused, as opening it for writing would be.
+        if (exists && ::access(m_target.constData(), W_OK) != 0)
+            Fail(errno);
+
+        m_temporary = m_directory + "/.filmorel-XXXXXX";
+        m_fd = ::mkstemp(m_temporary.data());
+        if (m_fd < 0)
+            Fail(errno);
+        if (exists) {
+            ::fchmod(m_fd, existing.st_mode & 07777);
+            if (::fchown(m_fd, existing.st_uid, existing.st_gid) != 0) {
+                // Only root may give the file to another owner; ours will do.
+            }
+        } else {
+            ::fchmod(m_fd, NewFileMode());
+        }
+    }
+
+    ~FileReplacement()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_committed)
+            ::unlink(m_temporary.constData());
+    }
+
+    FileReplacement(const FileReplacement &) = delete;
+    FileReplacement &operator=(const FileReplacement &) = delete;
+
+    // Every byte or an exception: a short write means a full disk.
+    void Write(const char *data, qsizetype size)
+    {
+        const qint64 start = m_written;
+        while (size > 0) {
+            const ssize_t written = ::write(m_fd, data, size_t(size));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                Fail(errno);
+            }
+            data += written;
+            size -= written;
+            m_written += written;
+        }
+#ifdef SYNC_FILE_RANGE_WRITE
+        // Starts the write-back now; the final fsync then waits for little.
+        ::sync_file_range(m_fd, start, m_written - start, SYNC_FILE_RANGE_WRITE);
+#else
+        Q_UNUSED(start);
+#endif
+    }
+
+    void Commit()
+    {
+        // On the disk before the rename: the name must never point at data
+        // that a crash could still lose.
+        if (::fsync(m_fd) != 0)
+            Fail(errno);
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            Fail(errno);
+        if (::rename(m_temporary.constData(), m_target.constData()) != 0)
+            Fail(errno);
+        m_committed = true;
+        const int directory = ::open(m_directory.constData(), O_RDONLY | O_DIRECTORY);
+        if (directory >= 0) {
+            ::fsync(directory);
+            ::close(directory);
+        }
+    }
+
+private:
+    [[noreturn]] void Fail(int error) const
+    {
+        throw Exception(QStringLiteral("Impossible d'écrire le fichier %1 : %2")
+                            .arg(QDir::toNativeSeparators(m_path), Reason(error)));
+    }
+
+    QString m_path;
+    QByteArray m_target, m_directory, m_temporary;
+    int m_fd = -1;
+    qint64 m_written = 0;
+    bool m_committed = false;
+};
+
+SpreadsheetFile::SpreadsheetFile(const QString &path) : m_file(std::make_unique<FileReplacement>(path))
+{
+    m_buffer.reserve(kChunk + 4096);
+}
+
+SpreadsheetFile::~SpreadsheetFile() = default;
 
 void SpreadsheetFile::WriteHeader()
 {
-    m_bytes.append("Titre Film \t Qualit\xe9 Globale \t Son/Image \t Type \t Disponibilit\xe9 \t Rangement\r\n");
+    m_buffer.append("Titre Film \t Qualit\xe9 Globale \t Son/Image \t Type \t Disponibilit\xe9 \t Rangement\r\n");
 }
 
 void SpreadsheetFile::WriteRecord(const QString &title, const QString &quality, const QString &source,
@@ -127,33 +183,57 @@ void SpreadsheetFile::WriteRecord(const QString &title, const QString &quality, 
                                   const QString &location)
 {
     Append(title, title);
-    m_bytes.append(kSeparator);
+    m_buffer.append(kSeparator, 3);
     Append(quality, title);
-    m_bytes.append(kSeparator);
+    m_buffer.append(kSeparator, 3);
     Append(source, title);
-    m_bytes.append(kSeparator);
+    m_buffer.append(kSeparator, 3);
     Append(category, title);
-    m_bytes.append(kSeparator);
+    m_buffer.append(kSeparator, 3);
     Append(availability, title);
-    m_bytes.append(kSeparator);
+    m_buffer.append(kSeparator, 3);
     Append(location, title);
-    m_bytes.append(" \r\n");
+    m_buffer.append(" \r\n", 3);
+    if (m_buffer.size() >= kChunk)
+        Flush();
 }
 
 void SpreadsheetFile::Append(const QString &text, const QString &title)
 {
-    static const CodePage ansi = CodePage::Windows1252();
-    QString bad;
-    if (!ansi.Encode(text, &m_encoded, &bad))
-        throw Exception(QStringLiteral("Le film « %1 » contient le caractère « %2 », qui n'existe pas "
-                                       "en Windows-1252 : le fichier n'a pas été écrit")
-                            .arg(title, bad));
-    m_bytes.append(m_encoded);
+    // Most text is ASCII or Latin-1, whose letters have the same number in
+    // Windows-1252; the code page's table handles the rest (the euro sign,
+    // typographic quotes, the letters of 0x80 to 0x9F).
+    const qsizetype at = m_buffer.size();
+    m_buffer.resize(at + text.size());
+    char *out = m_buffer.data() + at;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            *out++ = char(c);
+            continue;
+        }
+        m_buffer.resize(at);
+        QByteArray encoded;
+        QString bad;
+        if (!CodePage::Windows1252().Encode(text, &encoded, &bad))
+            throw Exception(QStringLiteral("Le film « %1 » contient le caractère « %2 », qui n'existe pas "
+                                           "en Windows-1252 : le fichier n'a pas été écrit")
+                                .arg(title, bad));
+        m_buffer.append(encoded);
+        return;
+    }
+}
+
+void SpreadsheetFile::Flush()
+{
+    m_file->Write(m_buffer.constData(), m_buffer.size());
+    m_buffer.resize(0);
 }
 
 void SpreadsheetFile::Close()
 {
-    ReplaceFile(m_path, m_bytes);
+    Flush();
+    m_file->Commit();
 }
 
 QString QualityStars(const QString &qualiter)
@@ -180,48 +260,4 @@ QString WithDefaultExtension(const QString &fileName, const QString &extension)
     if (fileName.indexOf(QLatin1Char('.'), nameStart) >= 0)
         return fileName;
     return fileName + QLatin1Char('.') + extension;
-}
-
-void ReplaceFile(const QString &path, const QByteArray &bytes)
-{
-    // Through a link, the file it points to is the one replaced.
-    QString target = QFileInfo(path).absoluteFilePath();
-    const QFileInfo link(target);
-    if (link.isSymLink() && !link.canonicalFilePath().isEmpty())
-        target = link.canonicalFilePath();
-    const QByteArray targetName = QFile::encodeName(target);
-    const QString directory = QFileInfo(target).absolutePath();
-
-    struct stat existing;
-    const bool exists = ::stat(targetName.constData(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
-        Fail(path, EISDIR);
-    // A write-protected file is refused, as opening it for writing would be.
-    if (exists && ::access(targetName.constData(), W_OK) != 0)
-        Fail(path, errno);
-
-    TemporaryFile file(directory);
-    if (!file.IsOpen())
-        Fail(path, errno);
-    if (exists) {
-        ::fchmod(file.Fd(), existing.st_mode & 07777);
-        if (::fchown(file.Fd(), existing.st_uid, existing.st_gid) != 0) {
-            // Only root may give the file back to another owner; ours is fine.
-        }
-    } else {
-        ::fchmod(file.Fd(), NewFileMode());
-    }
-    // fsync before the rename: the new name must never point at data that
-    // is not yet on the disk.
-    if (!file.WriteAll(bytes) || ::fsync(file.Fd()) != 0 || !file.Close())
-        Fail(path, errno);
-    if (::rename(file.Name(), targetName.constData()) != 0)
-        Fail(path, errno);
-    file.Renamed();
-
-    const int dir = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
 }
