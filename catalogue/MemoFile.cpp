@@ -2,6 +2,8 @@
 
 #include "platform/Exception.h"
 
+#include <cstring>
+
 namespace {
 
 quint32 Be32(const QByteArray &b, int at)
@@ -193,17 +195,47 @@ bool MemoFile::CanHold(const QByteArray &text, char *bad) const
     return true;
 }
 
+QByteArray MemoFile::ScanAt(qint64 at, qint64 size) const
+{
+    const qint64 windowEnd = m_windowStart + m_window.size();
+    if (at < m_windowStart || at + size > windowEnd) {
+        m_windowStart = at;
+        m_window = m_file.ReadAt(at, qMax<qint64>(size, 1 << 20));
+    }
+    return m_window.mid(at - m_windowStart, size);
+}
+
+qint64 MemoFile::ScanTextLength(qint64 at, qint64 maxBytes) const
+{
+    qint64 pos = at;
+    for (;;) {
+        if (pos < m_windowStart || pos >= m_windowStart + m_window.size()) {
+            m_windowStart = pos;
+            m_window = m_file.ReadAt(pos, 1 << 20);
+            if (m_window.isEmpty())
+                return pos - at;   // no terminator before the end of file
+        }
+        const char *begin = m_window.constData() + (pos - m_windowStart);
+        const qint64 available = m_window.size() - (pos - m_windowStart);
+        if (const void *end = std::memchr(begin, '\x1A', available))
+            return pos + (static_cast<const char *>(end) - begin) - at;
+        pos += available;
+        if (maxBytes > 0 && pos - at >= maxBytes)
+            return pos - at;
+    }
+}
+
 quint32 MemoFile::ExtentOf(quint32 block, quint32 limit) const
 {
     const qint64 at = qint64(block) * m_blockSize;
+    const QByteArray head = ScanAt(at, 8);
     qint64 bytes = 0;
     if (m_kind == MemoKind::FoxPro) {
-        const QByteArray head = m_file.ReadAt(at, 8);
         bytes = kFoxHeader + (head.size() == 8 ? Be32(head, 4) : 0);
-    } else if (m_kind == MemoKind::Dbase4 && m_file.ReadAt(at, 4) == QByteArray("\xFF\xFF\x08\x00", 4)) {
-        bytes = Le32(m_file.ReadAt(at, 8), 4);
+    } else if (m_kind == MemoKind::Dbase4 && head.size() == 8 && head.startsWith(QByteArray("\xFF\xFF\x08\x00", 4))) {
+        bytes = Le32(head, 4);
     } else {
-        bytes = Read(block, qint64(limit) * m_blockSize).size() + 2;   // the text and its 1A 1A
+        bytes = ScanTextLength(at, qint64(limit) * m_blockSize) + 2;   // the text and its 1A 1A
         if (limit > 0)
             bytes = qMin(bytes, qint64(limit) * m_blockSize);
     }
@@ -211,8 +243,17 @@ quint32 MemoFile::ExtentOf(quint32 block, quint32 limit) const
     return static_cast<quint32>(qBound(qint64(1), blocks, qint64(0xFFFFFFF)));
 }
 
+void MemoFile::SetUsageKnown()
+{
+    m_usageKnown = true;
+    m_window = QByteArray();
+    m_windowStart = 0;
+}
+
 void MemoFile::ResetUsage()
 {
+    m_window = QByteArray();
+    m_windowStart = 0;
     m_used.clear();
     m_usageKnown = false;
     m_end = 0;

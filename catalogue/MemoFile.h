@@ -43,7 +43,7 @@ public:
     // the search for a dBASE III text's end, which cannot run into the next
     // text of the file.
     void MarkUsed(quint32 block, quint32 limit);
-    void SetUsageKnown() { m_usageKnown = true; }
+    void SetUsageKnown();
     void Release(quint32 block);
 
     // Writes the text into unused blocks (reused or appended) and returns the
@@ -55,6 +55,10 @@ private:
     QByteArray Read(quint32 block, qint64 maxBytes) const;
     quint32 FirstDataBlock() const;
     quint32 ExtentOf(quint32 block, quint32 limit) const;
+    // Reads for the usage scan go through a large window: the scan visits
+    // the texts in file order, so the file is read sequentially, once.
+    QByteArray ScanAt(qint64 at, qint64 size) const;
+    qint64 ScanTextLength(qint64 at, qint64 maxBytes) const;
     quint32 NextFreeInHeader() const;
     quint32 Allocate(quint32 blocks);
 
@@ -64,4 +68,6 @@ private:
     bool m_usageKnown = false;
     std::map<quint32, quint32> m_used;   // first block -> number of blocks
     quint32 m_end = 0;                   // first block past every used extent
+    mutable QByteArray m_window;
+    mutable qint64 m_windowStart = 0;
 };
