@@ -195,10 +195,13 @@ void Table::Edit()
     if (d->mode != State::Mode::Browse)
         return;
     d->file->CheckWritable();
-    if (d->record < 0 || !d->file->IsLive(d->record)) {
+    if (d->record < 0) {
         Insert();   // nothing to edit: an empty table starts a new record
         return;
     }
+    if (!d->file->IsLive(d->record))
+        throw Exception(QStringLiteral("La fiche courante de la table « %1 » a été supprimée entre-temps")
+                            .arg(d->file->Path()));
     d->mode = State::Mode::Edit;
     d->editRecord = d->record;
     d->pending.clear();
