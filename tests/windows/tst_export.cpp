@@ -128,6 +128,28 @@ private:
     void (*m_oldHandler)(int);
 };
 
+// A disk of one page (a tmpfs, which needs root), that the old file or a
+// filler fills.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(QString path) : m_path(std::move(path))
+    {
+        m_mounted = ::geteuid() == 0
+                    && QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=4k", "tmpfs", m_path}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute("umount", {m_path});
+    }
+    bool Mounted() const { return m_mounted; }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+};
+
 } // namespace
 
 class TestExport : public QObject
@@ -332,8 +354,10 @@ void TestExport::unwritableTarget_data()
     QTest::newRow("name too long") << QString(300, 'n') + ".xls" << "le nom est trop long" << false;
     QTest::newRow("read-only folder, new file") << "protege/liste.xls" << "accès refusé" << false;
     QTest::newRow("read-only folder, old file") << "protege/liste.xls" << "accès refusé" << true;
-    QTest::newRow("disk full, new file") << "liste.xls" << "le fichier dépasse la taille permise sur ce support" << false;
-    QTest::newRow("disk full, old file") << "liste.xls" << "le fichier dépasse la taille permise sur ce support" << true;
+    QTest::newRow("size limit, new file") << "liste.xls" << "le fichier dépasse la taille permise sur ce support" << false;
+    QTest::newRow("size limit, old file") << "liste.xls" << "le fichier dépasse la taille permise sur ce support" << true;
+    QTest::newRow("full disk, new file") << "plein/liste.xls" << "le disque est plein" << false;
+    QTest::newRow("full disk, old file") << "plein/liste.xls" << "le disque est plein" << true;
 }
 
 // A clear message; no file, not even an empty one, and no temporary file
@@ -353,6 +377,15 @@ void TestExport::unwritableTarget()
     const QByteArray old = "ancien contenu\r\n";
     if (where.startsWith("protege"))
         QVERIFY(QDir(program.dir.Path()).mkdir("protege"));
+    std::unique_ptr<SmallDisk> disk;
+    if (where.startsWith("plein")) {
+        QVERIFY(QDir(program.dir.Path()).mkdir("plein"));
+        disk = std::make_unique<SmallDisk>(folder);
+        if (!disk->Mounted())
+            QSKIP("no tmpfs can be mounted here");
+        if (!existing)
+            WriteFile(folder + "/bouche-trou", QByteArray(4096, 'x'));   // the disk's one page
+    }
     if (existing)
         WriteFile(path, old);
     if (QTest::currentDataTag() == QByteArray("folder of that name"))
@@ -378,6 +411,8 @@ void TestExport::unwritableTarget()
     QCOMPARE(Entries(program.dir.Path()), before);
     if (where.startsWith("protege"))
         QCOMPARE(Entries(folder), existing ? QStringList({"liste.xls"}) : QStringList());
+    if (where.startsWith("plein"))
+        QCOMPARE(Entries(folder), QStringList({existing ? "liste.xls" : "bouche-trou"}));
     if (existing)
         QCOMPARE(ReadFile(path), old);
     else
