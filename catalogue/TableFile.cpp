@@ -142,9 +142,8 @@ void TableFile::Load()
                                 .arg(m_path, name, QChar::fromLatin1(header.fields[index].type)));
     }
 
-    QByteArray records;
-    records.resize(qint64(header.recordCount) * header.recordLength);
-    m_dbf.ReadAt(header.headerLength, records.data(), records.size());
+    RecordImage records(qint64(header.recordCount) * header.recordLength);
+    m_dbf.ReadAt(header.headerLength, records.Data(), records.Size());
 
     std::swap(m_header, header);
     std::unique_ptr<MemoFile> memo;
@@ -162,7 +161,7 @@ void TableFile::Load()
                 if (field.IsMemo())
                     memoFields.append(&field);
             for (quint32 r = 0; r < m_header.recordCount; ++r) {
-                const char *rec = records.constData() + qint64(r) * m_header.recordLength;
+                const char *rec = records.Data() + qint64(r) * m_header.recordLength;
                 if (rec[0] == '*')
                     continue;
                 for (const DbfField *field : memoFields) {
@@ -189,7 +188,7 @@ void TableFile::Load()
     m_records = std::move(records);
     m_liveCount = 0;
     for (quint32 r = 0; r < m_header.recordCount; ++r)
-        if (m_records.constData()[qint64(r) * m_header.recordLength] != '*')
+        if (m_records.Data()[qint64(r) * m_header.recordLength] != '*')
             ++m_liveCount;
     m_snapshot = Take(st);
 }
@@ -221,7 +220,7 @@ QString TableFile::Text(int record, int field) const
     if (record < 0 || record >= PhysicalCount() || field < 0 || field >= m_header.fields.size())
         return QString();
     const DbfField &f = m_header.fields[field];
-    const char *p = m_records.constData() + qint64(record) * m_header.recordLength + f.offset;
+    const char *p = m_records.Data() + qint64(record) * m_header.recordLength + f.offset;
     if (f.IsMemo()) {
         quint32 block = 0;
         if (!m_memo || !MemoFile::ParsePointer(p, f.length, f.binaryMemoPointer, &block) || block == 0)
@@ -282,7 +281,7 @@ void TableFile::EnsureMemoUsage()
         if (!f.IsMemo())
             continue;
         for (int r = 0; r < PhysicalCount(); ++r) {
-            const char *rec = m_records.constData() + qint64(r) * m_header.recordLength;
+            const char *rec = m_records.Data() + qint64(r) * m_header.recordLength;
             quint32 block = 0;
             if (rec[0] != '*' && MemoFile::ParsePointer(rec + f.offset, f.length, f.binaryMemoPointer, &block)
                 && block)
@@ -391,7 +390,7 @@ void TableFile::PostEdit(int record, const QMap<int, QString> &changes)
                                        "programme l'a supprimée")
                             .arg(m_path));
     const qint64 at = qint64(record) * m_header.recordLength;
-    const QByteArray base = m_records.mid(at, m_header.recordLength);
+    const QByteArray base(m_records.Data() + at, m_header.recordLength);
     QVector<quint32> released;
     const QByteArray updated = BuildRecord(base, changes, record, &released);
     if (updated == base)
@@ -400,7 +399,7 @@ void TableFile::PostEdit(int record, const QMap<int, QString> &changes)
     if (DateBytes() != m_dbf.ReadAt(1, 3))
         writes.append({1, DateBytes()});
     Commit(writes, true);
-    std::copy(updated.begin(), updated.end(), m_records.begin() + at);
+    std::copy(updated.begin(), updated.end(), m_records.Data() + at);
     for (quint32 block : released)
         m_memo->Release(block);
     AfterWrite();
@@ -438,7 +437,7 @@ int TableFile::PostInsert(const QMap<int, QString> &values)
     if (m_dbf.Size() > at + record.size() + 1)
         m_dbf.Truncate(at + record.size() + 1);
 
-    m_records.append(record);
+    m_records.Append(record);
     m_header.recordCount = count;
     ++m_liveCount;
     AfterWrite();
@@ -458,13 +457,13 @@ void TableFile::Delete(int record)
     if (DateBytes() != m_dbf.ReadAt(1, 3))
         writes.append({1, DateBytes()});
     Commit(writes, false);
-    m_records[at] = '*';
+    m_records.Data()[at] = '*';
     --m_liveCount;
     if (m_memo && m_memo->UsageKnown()) {
         for (const DbfField &f : m_header.fields) {
             quint32 block = 0;
             if (f.IsMemo()
-                && MemoFile::ParsePointer(m_records.constData() + at + f.offset, f.length, f.binaryMemoPointer, &block)
+                && MemoFile::ParsePointer(m_records.Data() + at + f.offset, f.length, f.binaryMemoPointer, &block)
                 && block)
                 m_memo->Release(block);
         }

@@ -13,6 +13,7 @@
 #include "catalogue/DbfHeader.h"
 #include "catalogue/MemoFile.h"
 #include "catalogue/PosixFile.h"
+#include "catalogue/RecordImage.h"
 
 class Journal;
 
@@ -37,7 +38,7 @@ public:
     bool IsLive(int record) const
     {
         return record >= 0 && record < PhysicalCount()
-               && m_records.constData()[qint64(record) * m_header.recordLength] != '*';
+               && m_records.Data()[qint64(record) * m_header.recordLength] != '*';
     }
     QString Text(int record, int field) const;
 
@@ -82,7 +83,7 @@ private:
     std::unique_ptr<MemoFile> m_memo;
     std::unique_ptr<Journal> m_journal;
     DbfHeader m_header;
-    QByteArray m_records;    // recordCount * recordLength bytes, as on disk
+    RecordImage m_records;   // recordCount * recordLength bytes, as on disk
     int m_liveCount = 0;
     Snapshot m_snapshot;
 };
