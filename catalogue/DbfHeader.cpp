@@ -110,7 +110,7 @@ DbfHeader DbfHeader::Parse(const QByteArray &head, qint64 fileSize, const QStrin
         f.length = static_cast<unsigned char>(head[at + nameSize + (level7 ? 1 : 5)]);
         const int decimals = static_cast<unsigned char>(head[at + nameSize + (level7 ? 2 : 6)]);
         // Some writers store character widths over 255 with the high byte in
-        // the decimal count.
+        // the decimal count (checked against the record length below).
         if (f.type == 'C' && !level7)
             f.length += decimals * 256;
         if (f.length == 0)
@@ -124,6 +124,18 @@ DbfHeader DbfHeader::Parse(const QByteArray &head, qint64 fileSize, const QStrin
         Invalid(path, QStringLiteral("la liste des colonnes n'est pas terminée"));
     if (h.fields.isEmpty())
         Invalid(path, QStringLiteral("la table n'a aucune colonne"));
+    if (offset > h.recordLength) {
+        // Not wide columns after all, but a stray decimal count.
+        offset = 1;
+        for (DbfField &f : h.fields) {
+            if (f.type == 'C')
+                f.length &= 0xFF;
+            if (f.length == 0)
+                Invalid(path, QStringLiteral("la colonne « %1 » a une largeur nulle").arg(f.name));
+            f.offset = offset;
+            offset += f.length;
+        }
+    }
     if (offset > h.recordLength) {
         Invalid(path, QStringLiteral("les colonnes (%1 octets) ne tiennent pas dans un enregistrement de %2 octets")
                           .arg(offset - 1).arg(h.recordLength));

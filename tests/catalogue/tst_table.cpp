@@ -56,6 +56,7 @@ private slots:
     void headerKeptValidAfterEveryPost();
     void tableNamedInCapitals();
     void bytesPastTheCountedRecordsIgnored();
+    void strayDecimalCountOfTextColumn();
     void fieldSizes();
     void unknownColumnAndBrowseWrite();
     void memoFileReusesFreedBlocks();
@@ -385,6 +386,23 @@ void TestTable::bytesPastTheCountedRecordsIgnored()
     AddFilm(*t, Sample("suivant"));
     QCOMPARE(Titles(*t), QString("compté|suivant"));
     QCOMPARE(QFileInfo(dir.File()).size(), 289 + 2 * 585 + 1);
+}
+
+void TestTable::strayDecimalCountOfTextColumn()
+{
+    // Some tools leave a decimal count on character columns; it is not the
+    // high byte of a width when the widths would not fit the record.
+    ScratchDir dir;
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Sample("décimales"));
+    }
+    QFile f(dir.File());
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    f.seek(32 + 3 * 32 + 17);   // Type
+    f.write("\x02");
+    f.close();
+    QCOMPARE(ReadAllFilms(dir.Path()), QList<QStringList>{Sample("décimales")});
 }
 
 void TestTable::fieldSizes()
