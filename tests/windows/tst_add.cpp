@@ -456,7 +456,7 @@ private slots:
         QVERIFY(statusDuringMessage.isEmpty());
         QVERIFY(keptAfterMessage);
         QVERIFY(askedToOverwrite);
-        QVERIFY(questionCaption.isEmpty() || questionCaption == QStringLiteral("Filmorel"));
+        QVERIFY(questionCaption.isEmpty());   // the question has no caption of its own
         for (const QString &ext : {"bmp", "ico", "jpg", "jpeg", "gif"})
             QVERIFY2(filters.first().contains("*." + QString(ext)), qPrintable(ext));
         for (const QString &ext : PictureExtensions())
