@@ -2,7 +2,6 @@
 // spreadsheet opens as a table, written all or nothing.
 #include "tests/support/Program.h"
 
-#include <QDirIterator>
 #include <QFileDialog>
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -269,7 +268,7 @@ void TestExport::everyRecordWhateverTheFilter_data()
     QTest::addColumn<QString>("filter");
     QTest::newRow("one category") << "Western";
     QTest::newRow("lent films") << "Films prêtés";
-    QTest::newRow("empty category") << "Action";
+    QTest::newRow("first film's category") << "Action";
 }
 
 void TestExport::everyRecordWhateverTheFilter()
