@@ -156,6 +156,8 @@ void TForm1::BuildControls()
     // What a screen reader says of the controls without a caption of their own.
     ListBox1->setAccessibleName(Panel2->text());
     ComboBox3->setAccessibleName(Label4->text());
+    Label4->setBuddy(ComboBox3);   // on Linux a combo box is named by its label
+    Label9->setBuddy(Edit1);
     Edit1->setAccessibleName(Label9->text());
     Memo1->setAccessibleName(QStringLiteral("Description du film"));
     Image1->setAccessibleName(QStringLiteral("Affiche"));
