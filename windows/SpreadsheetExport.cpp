@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,46 +183,50 @@ void SpreadsheetFile::WriteRecord(const QString &title, const QString &quality, 
                                   const QString &category, const QString &availability,
                                   const QString &location)
 {
-    Append(title, title);
-    m_buffer.append(kSeparator, 3);
-    Append(quality, title);
-    m_buffer.append(kSeparator, 3);
-    Append(source, title);
-    m_buffer.append(kSeparator, 3);
-    Append(category, title);
-    m_buffer.append(kSeparator, 3);
-    Append(availability, title);
-    m_buffer.append(kSeparator, 3);
-    Append(location, title);
-    m_buffer.append(" \r\n", 3);
+    const QString *fields[] = {&title, &quality, &source, &category, &availability, &location};
+    // Windows-1252 has one byte per character, so the line's length is known
+    // before it is encoded.
+    qsizetype length = 5 * 3 + 3;
+    for (const QString *field : fields)
+        length += field->size();
+    const qsizetype at = m_buffer.size();
+    m_buffer.resize(at + length);
+    char *out = m_buffer.data() + at;
+    for (const QString *field : fields) {
+        if (field != fields[0]) {
+            std::memcpy(out, kSeparator, 3);
+            out += 3;
+        }
+        out = Encode(*field, out, title);
+    }
+    std::memcpy(out, " \r\n", 3);
     if (m_buffer.size() >= kChunk)
         Flush();
 }
 
-void SpreadsheetFile::Append(const QString &text, const QString &title)
+char *SpreadsheetFile::Encode(const QString &text, char *out, const QString &title)
 {
     // Most text is ASCII or Latin-1, whose letters have the same number in
     // Windows-1252; the code page's table handles the rest (the euro sign,
     // typographic quotes, the letters of 0x80 to 0x9F).
-    const qsizetype at = m_buffer.size();
-    m_buffer.resize(at + text.size());
-    char *out = m_buffer.data() + at;
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
+    const QChar *in = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = in[i].unicode();
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            *out++ = char(c);
+            out[i] = char(c);
             continue;
         }
-        m_buffer.resize(at);
         QByteArray encoded;
         QString bad;
         if (!CodePage::Windows1252().Encode(text, &encoded, &bad))
             throw Exception(QStringLiteral("Le film « %1 » contient le caractère « %2 », qui n'existe pas "
                                            "en Windows-1252 : le fichier n'a pas été écrit")
                                 .arg(title, bad));
-        m_buffer.append(encoded);
-        return;
+        std::memcpy(out, encoded.constData(), size_t(size));
+        break;
     }
+    return out + size;
 }
 
 void SpreadsheetFile::Flush()

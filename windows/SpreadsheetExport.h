@@ -30,7 +30,9 @@ public:
     void Close();
 
 private:
-    void Append(const QString &text, const QString &title);
+    // Writes text's bytes at out and returns the end; `title` names the film
+    // in the refusal.
+    static char *Encode(const QString &text, char *out, const QString &title);
     void Flush();
     std::unique_ptr<FileReplacement> m_file;
     QByteArray m_buffer;
