@@ -162,12 +162,13 @@ void TMemo::mouseReleaseEvent(QMouseEvent *event)
 }
 
 TListBox::TListBox(QWidget *parent, const QString &name, int left, int top, int width, int height)
-    : QListWidget(parent)
+    : QListView(parent), m_model(new QStringListModel(this))
 {
     Place(this, name, left, top, width, height);
+    setModel(m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setSortingEnabled(false);
-    setUniformItemSizes(true);   // keeps 100,000 entries quick to add
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);
@@ -186,8 +187,25 @@ void TListBox::SetItemIndex(int index)
         clearSelection();
         return;
     }
-    setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-    scrollToItem(item(index));
+    const QModelIndex entry = m_model->index(index);
+    selectionModel()->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect);
+    scrollTo(entry);
+}
+
+void TListBox::addItem(const QString &text)
+{
+    const int row = m_model->rowCount();
+    m_model->insertRows(row, 1);
+    m_model->setData(m_model->index(row), text);
+}
+
+void TListBox::addItems(const QStringList &texts)
+{
+    if (m_model->rowCount() == 0)
+        m_model->setStringList(texts);
+    else
+        for (const QString &text : texts)
+            addItem(text);
 }
 
 void TListBox::mousePressEvent(QMouseEvent *event)
@@ -196,15 +214,15 @@ void TListBox::mousePressEvent(QMouseEvent *event)
         event->accept();   // a right click does not select
         return;
     }
-    QListWidget::mousePressEvent(event);
-    if (itemAt(event->position().toPoint()) && ItemIndex() >= 0)
+    QListView::mousePressEvent(event);
+    if (indexAt(event->position().toPoint()).isValid() && ItemIndex() >= 0)
         emit Click();
 }
 
 void TListBox::mouseReleaseEvent(QMouseEvent *event)
 {
     const int before = ItemIndex();
-    QListWidget::mouseReleaseEvent(event);
+    QListView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && ItemIndex() != before && ItemIndex() >= 0)
         emit Click();
 }
@@ -212,7 +230,7 @@ void TListBox::mouseReleaseEvent(QMouseEvent *event)
 void TListBox::keyPressEvent(QKeyEvent *event)
 {
     const int before = ItemIndex();
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
     if (ItemIndex() != before && ItemIndex() >= 0)
         emit Click();
 }

@@ -8,7 +8,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
+#include <QStringListModel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -100,14 +101,21 @@ private:
 // row, -1 when none: the focus frame alone is not a selection. Click is raised
 // when the user selects an entry with the mouse or the keyboard, never when
 // the selection is set from code. A right click leaves the selection alone.
-class TListBox : public QListWidget
+// A plain string model keeps refilling 100,000 titles quick.
+class TListBox : public QListView
 {
     Q_OBJECT
 public:
     TListBox(QWidget *parent, const QString &name, int left, int top, int width, int height);
     int ItemIndex() const;
     void SetItemIndex(int index);
-    QString Item(int index) const { return item(index) ? item(index)->text() : QString(); }
+    QString Item(int index) const { return m_model->index(index).data().toString(); }
+    int count() const { return m_model->rowCount(); }
+    void clear() { m_model->setStringList({}); }
+    void addItem(const QString &text);
+    void addItems(const QStringList &texts);
+    // Where the entry at row stands, in viewport coordinates.
+    QRect ItemRect(int row) const { return visualRect(m_model->index(row)); }
 
 signals:
     void Click();
@@ -120,6 +128,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    QStringListModel *m_model;
 };
 
 // A drop-down box. Its user-only change signal is QComboBox::activated.

@@ -38,7 +38,7 @@ public:
     // Clicks the list entry at row, as a user does.
     void ClickTitle(int row) const
     {
-        const QRect r = Form1->ListBox1->visualItemRect(Form1->ListBox1->item(row));
+        const QRect r = Form1->ListBox1->ItemRect(row);
         QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {}, r.center());
     }
     // Picks a filter item as a user does (keyboard on the closed box).

@@ -26,7 +26,7 @@ inline void RightClickList(const QPoint &inViewport)
 inline void RightClickTitle(int row)
 {
     TListBox *list = Form1->ListBox1;
-    RightClickList(list->visualItemRect(list->item(row)).center());
+    RightClickList(list->ItemRect(row).center());
 }
 
 // The captions of the items the shown menu offers; empty when no menu shows.

@@ -15,9 +15,11 @@ const QString NoDescription = QStringLiteral("Description non disponible pour le
 // selected film, then the window is shown and loads it.
 void Open(const QString &title)
 {
-    const QList<QListWidgetItem *> found = Form1->ListBox1->findItems(title, Qt::MatchExactly);
-    QVERIFY(!found.isEmpty());
-    Form1->ListBox1->SetItemIndex(Form1->ListBox1->row(found.first()));
+    int row = 0;
+    while (row < Form1->ListBox1->count() && Form1->ListBox1->Item(row) != title)
+        ++row;
+    QVERIFY(row < Form1->ListBox1->count());
+    Form1->ListBox1->SetItemIndex(row);
     Form1->ShowSelectedFilm();
     Form4->show();
     Form4->FormActivate();
@@ -342,7 +344,7 @@ private slots:
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
         TListBox *list = Form1->ListBox1;
-        const QPoint first = list->viewport()->mapTo(Form1, list->visualItemRect(list->item(0)).center());
+        const QPoint first = list->viewport()->mapTo(Form1, list->ItemRect(0).center());
         QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, first);
         QTest::mouseClick(Form1->windowHandle(), Qt::RightButton, {}, first);
         QMenu *menu = Form1->PopupMenu1;
