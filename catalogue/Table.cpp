@@ -21,6 +21,7 @@ struct Table::State
     QMap<int, QString> pending;           // column index -> new text
     int savedRecord = -1;                 // where Cancel returns after Insert
     bool savedEof = true;
+    QVector<QPair<const char *, int>> literalNames;   // FieldByName("Film") lookups
 
     QString Path() const
     {
@@ -147,6 +148,27 @@ int Table::IndexOf(const QString &name) const
 Field Table::FieldByName(const QString &name)
 {
     return Field(this, IndexOf(name));
+}
+
+Field Table::FieldByName(const char *name)
+{
+    return Field(this, IndexOf(name));
+}
+
+int Table::IndexOf(const char *name) const
+{
+    CheckActive();
+    // A name written in the code has one address: remember where it was found.
+    // Checked again, as another program may have rewritten the table with its
+    // columns in another order.
+    const auto &fields = d->file->Header().fields;
+    for (const auto &known : d->literalNames)
+        if (known.first == name && known.second < fields.size()
+            && fields[known.second].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return known.second;
+    const int index = IndexOf(QString::fromUtf8(name));
+    d->literalNames.append({name, index});
+    return index;
 }
 
 QString Table::ReadField(int index) const

@@ -52,6 +52,9 @@ public:
     void Next();
     bool Eof() const;
     Field FieldByName(const QString &name);   // case-insensitive; throws if unknown
+    // The same for a name written in the code, without building a QString
+    // at each record of a walk.
+    Field FieldByName(const char *name);
 
     void Edit();
     void Insert();
@@ -69,6 +72,7 @@ private:
     int FieldSize(int index) const;
     QString FieldNameAt(int index) const;
     int IndexOf(const QString &name) const;
+    int IndexOf(const char *name) const;
     void CheckActive() const;
 
     struct State;

@@ -186,6 +186,7 @@ void TableFile::Load()
 
     m_memo = std::move(memo);
     m_records = std::move(records);
+    ForgetDecoded();
     m_liveCount = 0;
     for (quint32 r = 0; r < m_header.recordCount; ++r)
         if (m_records.Data()[qint64(r) * m_header.recordLength] != '*')
@@ -228,7 +229,29 @@ QString TableFile::Text(int record, int field) const
         const QByteArray text = m_memo->Read(block);
         return m_header.codePage.Decode(text.constData(), text.size());
     }
-    return m_header.codePage.Decode(p, TrimmedSize(p, f.length));
+    if (m_decoded.size() != m_header.fields.size())
+        m_decoded.resize(m_header.fields.size());
+    QVector<QString> &column = m_decoded[field];
+    if (column.size() < PhysicalCount())
+        column.resize(PhysicalCount());
+    QString &text = column[record];
+    if (text.isNull()) {
+        text = m_header.codePage.Decode(p, TrimmedSize(p, f.length));
+        if (text.isNull())
+            text = QLatin1String("");   // null marks "not decoded yet"
+    }
+    return text;
+}
+
+void TableFile::ForgetDecoded(int record)
+{
+    if (record < 0) {
+        m_decoded.clear();
+        return;
+    }
+    for (QVector<QString> &column : m_decoded)
+        if (record < column.size())
+            column[record] = QString();
 }
 
 void TableFile::CheckWritable() const
@@ -400,6 +423,7 @@ void TableFile::PostEdit(int record, const QMap<int, QString> &changes)
         writes.append({1, DateBytes()});
     Commit(writes, true);
     std::copy(updated.begin(), updated.end(), m_records.Data() + at);
+    ForgetDecoded(record);
     for (quint32 block : released)
         m_memo->Release(block);
     AfterWrite();

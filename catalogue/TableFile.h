@@ -84,6 +84,10 @@ private:
     std::unique_ptr<Journal> m_journal;
     DbfHeader m_header;
     RecordImage m_records;   // recordCount * recordLength bytes, as on disk
+    // Character columns decoded once per record: every listing walks the
+    // whole table, usually reading the same column again.
+    mutable QVector<QVector<QString>> m_decoded;
+    void ForgetDecoded(int record = -1);
     int m_liveCount = 0;
     Snapshot m_snapshot;
 };
