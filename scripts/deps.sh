@@ -7,6 +7,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libgl1-mesa-dev
   fonts-liberation2
+  libbenchmark-dev
   # independent dBASE readers and writers the tests cross-check against
   python3 python3-dbf python3-dbfread dbview pgdbf
   # a virtual display for running the program without a screen
