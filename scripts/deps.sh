@@ -12,6 +12,8 @@ packages=(
   python3 python3-dbf python3-dbfread dbview pgdbf
   # a virtual display for running the program without a screen
   xvfb xauth
+  # the accessibility bus and a client of it, to read names as a screen reader does
+  dbus at-spi2-core python3-pyatspi
 )
 if [ "${FILMOREL_DEPS_EXTRA:-}" ]; then
   read -r -a extra <<<"$FILMOREL_DEPS_EXTRA"

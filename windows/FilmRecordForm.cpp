@@ -138,6 +138,17 @@ void TFilmRecordForm::BuildControls(const Look &look)
     CheckBox3->setAccessibleName(Label9->text());
     StatusBar1 = new TStatusBar(this, "StatusBar1", 0, look.backgroundHeight, 542, StatusBarHeight, {542});
 
+    // What a screen reader says of the controls: their labels' texts.
+    const QList<QPair<QWidget *, QLabel *>> labelled = {
+        {Film, Label2}, {Ranger, Label3}, {Type, Label4}, {SonImage, Label6}, {Edit1, Label5}, {Memo1, Label7}};
+    for (const auto &[control, caption] : labelled) {
+        control->setAccessibleName(caption->text());
+        caption->setBuddy(control);
+    }
+    const QList<TRadioButton *> stars = {Etoile1, Etoile2, Etoile3, Etoile4};
+    for (int i = 0; i < stars.size(); ++i)
+        stars.at(i)->setAccessibleName(i == 0 ? QStringLiteral("1 étoile") : QStringLiteral("%1 étoiles").arg(i + 1));
+
     for (QWidget *image : findChildren<TImage *>(QString(), Qt::FindDirectChildrenOnly))
         image->setFocusPolicy(Qt::NoFocus);
     const QList<QWidget *> tabOrder = {Film,    Ranger,  Type,    BitBtn1, BitBtn2,  BitBtn3,

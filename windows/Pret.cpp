@@ -53,6 +53,8 @@ void TForm3::BuildControls()
     Image4->SetResource(":/window/cadre.png");
     Label1 = MakeLabel(this, "Label1", 80, 8, 58, 13, QStringLiteral("Ptrêter à :"));
     Edit1 = new TEdit(this, "Edit1", 24, 27, 177, 21);
+    Edit1->setAccessibleName(QStringLiteral("Prêter à"));   // the label's text without its typo
+    Label1->setBuddy(Edit1);
     BitBtn1 = new TBitBtn(this, "BitBtn1", 8, 64, 89, 41, QStringLiteral("OK"), ":/window/btn_ok.png");
     BitBtn2 = new TBitBtn(this, "BitBtn2", 128, 64, 89, 41, QStringLiteral("Abandon"),
                           ":/window/btn_abandon.png");

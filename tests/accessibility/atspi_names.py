@@ -15,7 +15,9 @@ EXPECTED = {
     "push button": ["Ajouter Divx", "Générer fichier Excel", "Options", "Rechercher"],
 }
 EXPECTED_ADD = {
-    "text": ["Titre du film", "Rangement", "Description du film"],
+    "text": ["Titre du film", "Rangement", "Description du film", "Affiche"],
+    "combo box": ["Son / image", "Catégorie"],
+    "radio button": ["1 étoile", "2 étoiles", "3 étoiles", "4 étoiles"],
     "check box": ["Affiche non disponible", "Pas de rangement", "Pas de description pour l'instant"],
     "push button": ["Ajouter", "Fermer", "Charger affiche"],
 }
