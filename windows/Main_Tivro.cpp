@@ -152,6 +152,7 @@ void TForm1::BuildControls()
     Supprimer1->setObjectName(QStringLiteral("Supprimer1"));
     Prter1->setObjectName(QStringLiteral("Prter1"));
     Rendre1->setObjectName(QStringLiteral("Rendre1"));
+    PopupMenu1Change();   // nothing selected yet: every item starts hidden
 
     // What a screen reader says of the controls without a caption of their own.
     ListBox1->setAccessibleName(Panel2->text());
