@@ -16,6 +16,7 @@ display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
 sleep 1
 cd "$work"
+unset QT_QPA_PLATFORM   # the real window system, which carries the accessibility bridge
 export DISPLAY="$display" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
 dbus-run-session -- bash -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
