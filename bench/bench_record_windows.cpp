@@ -1,17 +1,9 @@
 // The Add and Modify windows' main buttons over large catalogues: each walks
 // the whole table up to three times and writes one record.
-#include "catalogue/FilmTable.h"
-#include "platform/Application.h"
+#include "bench/LargeCatalogue.h"
 #include "platform/Dialogs.h"
 #include "windows/Main_Ajout.h"
 #include "windows/Main_Modif.h"
-#include "windows/Main_Tivro.h"
-#include "windows/Startup.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 namespace {
 // Answers OK to the overwrite question; nothing else is asked here.
@@ -21,24 +13,12 @@ public:
     bool Question(QWidget *, const QString &) override { return true; }
 };
 
-// A fresh catalogue of `count` films, with the pictures the windows load.
-class LargeCatalogue
+// The program on a fresh catalogue, the overwrite question answered OK.
+class LargeCatalogueOpen
 {
 public:
-    explicit LargeCatalogue(int count)
+    explicit LargeCatalogueOpen(int count) : m_program(count)
     {
-        FilmTable::Create(m_dir.filePath("film.dbf"), FilmTable::Layout(), QDate(2025, 1, 1), count, [&](int i) {
-            return QStringList{QStringLiteral("titre %1").arg(i), m_dir.filePath("image/logo.jpg"),
-                               QStringLiteral("Résumé du film. ").repeated(30), Categories().at(i % 15),
-                               QStringLiteral("place %1").arg(i), "DVD Rip", "3", QString()};
-        });
-        const QDir images(FILMOREL_SOURCE_DIR "/resources/image");
-        QDir(m_dir.path()).mkdir("image");
-        for (const QString &name : images.entryList(QDir::Files))
-            QFile::copy(images.filePath(name), m_dir.filePath("image/" + name));
-        QDir::setCurrent(m_dir.path());
-        CreateWindows();
-        Form1->ReloadAllTitles();
         // The first write of a run sets up the memo file's free space: a
         // one-off cost that is not what these benchmarks measure.
         Table &table = *Form2->Table1;
@@ -48,14 +28,10 @@ public:
         table.Post();
         m_previous = Dialogs::Install(&m_dialogs);
     }
-    ~LargeCatalogue()
-    {
-        Dialogs::Install(m_previous);
-        DestroyWindows();
-    }
+    ~LargeCatalogueOpen() { Dialogs::Install(m_previous); }
 
 private:
-    QTemporaryDir m_dir;
+    LargeProgram m_program;
     AnswerOk m_dialogs;
     Dialogs *m_previous = nullptr;
 };
@@ -74,7 +50,7 @@ void Enter(TFilmRecordForm *form, const QString &title, const QString &location)
 // A new title: location check, title check, insert.
 void BM_AddNewFilm(benchmark::State &state)
 {
-    LargeCatalogue catalogue(int(state.range(0)));
+    LargeCatalogueOpen catalogue(int(state.range(0)));
     Form2->show();
     Form2->FormActivate();
     int n = 0;
@@ -90,7 +66,7 @@ void BM_AddNewFilm(benchmark::State &state)
 // An existing title, overwritten: the three walks.
 void BM_AddOverwrite(benchmark::State &state)
 {
-    LargeCatalogue catalogue(int(state.range(0)));
+    LargeCatalogueOpen catalogue(int(state.range(0)));
     Form2->show();
     Form2->FormActivate();
     const QString title = QStringLiteral("titre %1").arg(state.range(0) / 2);
@@ -106,7 +82,7 @@ void BM_AddOverwrite(benchmark::State &state)
 // details emptied and its list refilled.
 void BM_Modify(benchmark::State &state)
 {
-    LargeCatalogue catalogue(int(state.range(0)));
+    LargeCatalogueOpen catalogue(int(state.range(0)));
     const int last = Form1->ListBox1->count() - 1;
     int n = 0;
     for (auto _ : state) {
@@ -124,7 +100,7 @@ void BM_Modify(benchmark::State &state)
 // Showing the Modify window: the walk to the last film and the loading.
 void BM_ModifyLoad(benchmark::State &state)
 {
-    LargeCatalogue catalogue(int(state.range(0)));
+    LargeCatalogueOpen catalogue(int(state.range(0)));
     Form1->ListBox1->SetItemIndex(Form1->ListBox1->count() - 1);
     Form1->ShowSelectedFilm();
     Form4->show();
@@ -138,11 +114,4 @@ BENCHMARK(BM_AddOverwrite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_Modify)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModifyLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+FILMOREL_BENCHMARK_MAIN()
