@@ -55,6 +55,12 @@ QLabel *MakeLabel(QWidget *parent, const QString &name, int left, int top, int w
     return label;
 }
 
+void SetTabOrder(const QList<QWidget *> &controls)
+{
+    for (int i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls.at(i - 1), controls.at(i));
+}
+
 TPanel::TPanel(QWidget *parent, const QString &name, int left, int top, int width, int height,
                const QString &caption)
     : QLabel(caption, parent)

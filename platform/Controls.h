@@ -26,6 +26,9 @@ QFont WindowFont(int pixelSize = 11, bool bold = false);
 QLabel *MakeLabel(QWidget *parent, const QString &name, int left, int top, int width, int height,
                   const QString &text, const QColor &color = Qt::white, bool autoSize = false);
 
+// The Tab key goes through the controls in this order, and back.
+void SetTabOrder(const QList<QWidget *> &controls);
+
 // A panel with a lowered bevel and a centred caption.
 class TPanel : public QLabel
 {

@@ -151,11 +151,8 @@ void TFilmRecordForm::BuildControls(const Look &look)
 
     for (QWidget *image : findChildren<TImage *>(QString(), Qt::FindDirectChildrenOnly))
         image->setFocusPolicy(Qt::NoFocus);
-    const QList<QWidget *> tabOrder = {Film,    Ranger,  Type,    BitBtn1, BitBtn2,  BitBtn3,
-                                       Etoile1, Etoile2, Etoile3, Etoile4, Edit1,    SonImage,
-                                       Memo1,   CheckBox1, CheckBox2, CheckBox3};
-    for (int i = 1; i < tabOrder.size(); ++i)
-        QWidget::setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+    SetTabOrder({Film, Ranger, Type, BitBtn1, BitBtn2, BitBtn3, Etoile1, Etoile2, Etoile3, Etoile4, Edit1,
+                 SonImage, Memo1, CheckBox1, CheckBox2, CheckBox3});
 
     connect(BitBtn1, &QPushButton::clicked, this, Handler(this, &TFilmRecordForm::BitBtn1Click));
     connect(BitBtn2, &QPushButton::clicked, this, Handler(this, &TFilmRecordForm::BitBtn2Click));

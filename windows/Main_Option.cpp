@@ -76,8 +76,7 @@ void TForm5::BuildControls()
     for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         if (child != CheckBox1 && child != BitBtn1 && child != BitBtn2)
             child->setFocusPolicy(Qt::NoFocus);
-    setTabOrder(CheckBox1, BitBtn2);
-    setTabOrder(BitBtn2, BitBtn1);
+    SetTabOrder({CheckBox1, BitBtn2, BitBtn1});
 
     connect(CheckBox1, &QCheckBox::toggled, this, Handler(this, &TForm5::CheckBox1Click));
     connect(BitBtn1, &QPushButton::clicked, this, Handler(this, &TForm5::BitBtn1Click));

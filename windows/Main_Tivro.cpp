@@ -171,9 +171,7 @@ void TForm1::BuildControls()
         if (child != Memo1 && child != ListBox1 && child != Edit1 && child != ComboBox3
             && !qobject_cast<QPushButton *>(child))
             child->setFocusPolicy(Qt::NoFocus);
-    const QList<QWidget *> tabOrder = {BitBtn2, BitBtn6, ComboBox3, ListBox1, Edit1, Memo1, BitBtn1};
-    for (int i = 1; i < tabOrder.size(); ++i)
-        QWidget::setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+    SetTabOrder({BitBtn2, BitBtn6, ComboBox3, ListBox1, Edit1, Memo1, BitBtn1});
 
     connect(BitBtn2, &QPushButton::clicked, this, Handler(this, &TForm1::BitBtn2Click));
     connect(BitBtn6, &QPushButton::clicked, this, Handler(this, &TForm1::BitBtn6Click));

@@ -59,8 +59,7 @@ void TForm3::BuildControls()
     BitBtn2 = new TBitBtn(this, "BitBtn2", 128, 64, 89, 41, QStringLiteral("Abandon"),
                           ":/window/btn_abandon.png");
 
-    setTabOrder(Edit1, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn2);
+    SetTabOrder({Edit1, BitBtn1, BitBtn2});
     Edit1->setFocus();
 
     // Each button sets its modal result before its handler runs; the window
