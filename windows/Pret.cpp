@@ -29,6 +29,8 @@ TForm3::TForm3() : TModalForm(Form1), Table1(std::make_unique<Table>())
     Table1->SetDatabaseName(QDir::currentPath());
     Table1->SetTableName(QStringLiteral("film.dbf"));
     Table1->SetActive(true);
+    // A name longer than the column would be refused: typing stops there.
+    Edit1->setMaxLength(Table1->FieldByName("Dispo").Size());
 }
 
 void TForm3::BuildControls()
