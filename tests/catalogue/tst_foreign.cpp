@@ -81,7 +81,8 @@ private slots:
 void TestForeign::readsForeignTables_data()
 {
     QTest::addColumn<QString>("fixture");
-    for (const char *name : {"db3_cp1252", "db3_cp850", "db3_cp437", "foxpro", "dbase4", "dbase7"})
+    for (const char *name : {"db3_cp1252", "db3_cp850", "db3_cp437", "foxpro", "dbase4", "dbase7", "libreoffice",
+                             "libreoffice_plain"})
         QTest::newRow(name) << name;
 }
 
@@ -110,6 +111,9 @@ void TestForeign::writesKeepForeignTablesReadable_data()
     QTest::newRow("FoxPro") << "foxpro" << QStringList{"dbfread", "dbf"} << QByteArray("\xE9");
     QTest::newRow("dBASE IV") << "dbase4" << QStringList{"dbfread"} << QByteArray("\xE9");
     QTest::newRow("dBASE level 7") << "dbase7" << QStringList() << QByteArray("\x82");
+    // LibreOffice leaves the language driver at 0, which the python readers
+    // take for ASCII; the two others read it as Windows-1252, as we do.
+    QTest::newRow("LibreOffice") << "libreoffice" << QStringList{"dbview", "pgdbf"} << QByteArray("\xE9");
 }
 
 void TestForeign::writesKeepForeignTablesReadable()
