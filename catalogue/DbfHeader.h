@@ -24,6 +24,9 @@ struct DbfField
 
     bool IsMemo() const { return type == 'M'; }
     bool IsText() const { return type == 'C' || type == 'M'; }
+    // A spreadsheet saving the table may turn an all-digit column (the
+    // quality) into a number column: it is read and written as text too.
+    bool IsNumber() const { return type == 'N' || type == 'F'; }
 };
 
 struct DbfHeader

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QHash>
 #include <ctime>
@@ -136,7 +137,7 @@ void TableFile::Load()
         const int index = header.FieldIndex(name);
         if (index < 0)
             throw Exception(QStringLiteral("La table « %1 » n'a pas de colonne %2").arg(m_path, name));
-        if (!header.fields[index].IsText())
+        if (!header.fields[index].IsText() && !header.fields[index].IsNumber())
             throw Exception(QStringLiteral("La colonne %2 de la table « %1 » n'est pas une colonne de texte "
                                            "(type « %3 »)")
                                 .arg(m_path, name, QChar::fromLatin1(header.fields[index].type)));
@@ -236,7 +237,11 @@ QString TableFile::Text(int record, int field) const
         column.resize(PhysicalCount());
     QString &text = column[record];
     if (text.isNull()) {
-        text = m_header.codePage.Decode(p, TrimmedSize(p, f.length));
+        // A number stands right-aligned in its column.
+        int skip = 0;
+        while (f.IsNumber() && skip < f.length && p[skip] == ' ')
+            ++skip;
+        text = m_header.codePage.Decode(p + skip, TrimmedSize(p + skip, f.length - skip));
         if (text.isNull())
             text = QLatin1String("");   // null marks "not decoded yet"
     }
@@ -265,6 +270,8 @@ void TableFile::CheckWritable() const
 QByteArray TableFile::Encode(int field, const QString &value) const
 {
     const DbfField &f = m_header.fields[field];
+    if (f.IsNumber())
+        return EncodeNumber(f, value);
     if (!f.IsText())
         throw Exception(QStringLiteral("La colonne %1 de la table « %2 » n'est pas une colonne de texte : "
                                        "le programme ne l'écrit pas")
@@ -288,6 +295,21 @@ QByteArray TableFile::Encode(int field, const QString &value) const
                             .arg(f.length));
     }
     return bytes;
+}
+
+QByteArray TableFile::EncodeNumber(const DbfField &f, const QString &value) const
+{
+    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+)$)"));
+    if (!value.isEmpty() && !number.match(value).hasMatch())
+        throw Exception(QStringLiteral("La colonne %1 de la table « %2 » est une colonne de nombres : « %3 » n'y "
+                                       "tient pas")
+                            .arg(f.name, m_path, value));
+    if (value.size() > f.length)
+        throw Exception(QStringLiteral("La valeur « %1 » est trop longue pour la colonne %2 (%3 caractères au "
+                                       "plus)")
+                            .arg(value, f.name)
+                            .arg(f.length));
+    return value.toLatin1().rightJustified(f.length, ' ');
 }
 
 void TableFile::Check(int field, const QString &value) const

@@ -70,6 +70,7 @@ private:
     void FindMemoFile(QString *path, MemoKind *kind) const;
 
     QByteArray Encode(int field, const QString &value) const;   // checks too
+    QByteArray EncodeNumber(const DbfField &f, const QString &value) const;
     QByteArray BuildRecord(const QByteArray &base, const QMap<int, QString> &changes, int record,
                            QVector<quint32> *released);
     void EnsureMemoUsage();

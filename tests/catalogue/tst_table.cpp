@@ -58,6 +58,7 @@ private slots:
     void bytesPastTheCountedRecordsIgnored();
     void strayDecimalCountOfTextColumn();
     void fieldSizes();
+    void numberColumnReadAndWrittenAsText();
     void unknownColumnAndBrowseWrite();
     void memoFileReusesFreedBlocks();
     void readOnlyTableListsAndRefusesChanges();
@@ -416,6 +417,39 @@ void TestTable::fieldSizes()
     QCOMPARE(t->FieldByName("dispo").FieldName(), QString("Dispo"));
 }
 
+void TestTable::numberColumnReadAndWrittenAsText()
+{
+    // A spreadsheet saving the table turns the all-digit quality into a
+    // number column, right-aligned.
+    ScratchDir dir(true);
+    QVector<FilmTable::Column> layout = FilmTable::Layout();
+    for (FilmTable::Column &c : layout)
+        if (c.name == "Qualiter")
+            c = {"Qualiter", 'N', 3};
+    FilmTable::Create(dir.File(), layout, QDate(2025, 1, 1), 1, [](int) {
+        return QStringList{"n", "/a.jpg", "", "Action", "a1", "DVD Rip", "  2", ""};
+    });
+    auto t = dir.Open();
+    t->First();
+    QCOMPARE(t->FieldByName("Qualiter").AsString(), QString("2"));
+    QCOMPARE(t->FieldByName("Qualiter").Size(), 3);
+    t->Edit();
+    t->FieldByName("Qualiter").SetAsString("4");
+    t->Post();
+    QFile f(dir.File());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("DVD Rip" + QByteArray(23, ' ') + "  4"));
+    QCOMPARE(ReadAllFilms(dir.Path()).first().at(6), QString("4"));
+
+    const QByteArray before = dir.Fingerprint();
+    for (const QString &refused : {QString("x"), QString("1234"), QString("3 ")}) {
+        t->Edit();
+        QVERIFY_THROWS_EXCEPTION(Exception, t->FieldByName("Qualiter").SetAsString(refused));
+        t->Cancel();
+    }
+    QCOMPARE(dir.Fingerprint(), before);
+}
+
 void TestTable::unknownColumnAndBrowseWrite()
 {
     ScratchDir dir;
@@ -508,7 +542,7 @@ void TestTable::badFiles_data()
     noDispo.replace(32 + 7 * 32, 5, "Dispx");
     QTest::newRow("column missing") << noDispo << memo << "n'a pas de colonne Dispo";
     QByteArray numeric = shipped;
-    numeric[32 + 6 * 32 + 11] = 'N';
+    numeric[32 + 6 * 32 + 11] = 'L';   // a logical column; a number column is read as text
     QTest::newRow("column not text") << numeric << memo << "La colonne Qualiter";
     QByteArray codePage = shipped;
     codePage[29] = char(0x65);
