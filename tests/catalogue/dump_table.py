@@ -24,7 +24,9 @@ def pick(row):
 
 def with_dbfread(path):
     import dbfread
-    table = dbfread.DBF(path, char_decode_errors="strict")
+    # A table without a language driver (as LibreOffice writes it) is read
+    # as Windows-1252, as the program reads it; dbfread would take ASCII.
+    table = dbfread.DBF(path, char_decode_errors="strict", encoding=encoding_of(path))
     # dbfread reads a dBASE IV memo's length as if it left out the block
     # header, so it returns up to eight bytes past the text: drop them.
     strip = lambda v: v.rstrip("\0") if isinstance(v, str) else v
