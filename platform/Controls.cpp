@@ -367,6 +367,10 @@ void TModalForm::keyPressEvent(QKeyEvent *event)
 void TModalForm::closeEvent(QCloseEvent *event)
 {
     event->ignore();
-    if (isVisible())
+    if (!isVisible())
+        return;
+    if (m_closeButton)
+        m_closeButton->click();
+    else
         Close();
 }

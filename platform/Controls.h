@@ -194,6 +194,9 @@ public:
     explicit TModalForm(QWidget *parent = nullptr);
     int ShowModal();
     void Close() { SetModalResult(mrCancel); }
+    // The button a close from the window manager (Alt+F4 and the like)
+    // presses, so that the window closes the way its own button closes it.
+    void SetCloseButton(QAbstractButton *button) { m_closeButton = button; }
     void SetModalResult(int result);
     int ModalResultValue() const { return m_modalResult; }
 
@@ -208,5 +211,6 @@ private:
     void FinishClose();
     bool m_activatePending = false;
     bool m_closePending = false;
+    QAbstractButton *m_closeButton = nullptr;
     int m_modalResult = mrNone;
 };

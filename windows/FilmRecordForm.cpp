@@ -109,6 +109,7 @@ void TFilmRecordForm::BuildControls(const Look &look)
     Type = new TComboBox(this, "Type", 203, 178, 121, 21, categories, true);
     BitBtn1 = new TBitBtn(this, "BitBtn1", 208, 336, 121, 41, look.buttons.at(0), look.pictures.at(0));
     BitBtn2 = new TBitBtn(this, "BitBtn2", 376, 336, 121, 41, look.buttons.at(1), look.pictures.at(1));
+    SetCloseButton(BitBtn2);
     BitBtn3 = new TBitBtn(this, "BitBtn3", 208, 268, 121, 43, look.buttons.at(2), ":/window/btn_affiche.png");
     Etoile1 = new TRadioButton(this, "Etoile1", 48, 98, 17, 17);
     Etoile2 = new TRadioButton(this, "Etoile2", 48, 122, 17, 17);

@@ -72,6 +72,7 @@ void TForm5::BuildControls()
     Label4 = MakeLabel(this, QStringLiteral("Label4"), 8, 272, 134, 13, QStringLiteral("Filmorel version 1.0"));
     BitBtn2 = new TBitBtn(this, QStringLiteral("BitBtn2"), 320, 248, 121, 41, QStringLiteral("&Fermer"),
                           QStringLiteral(":/window/btn_fermer.png"));
+    SetCloseButton(BitBtn2);
 
     for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         if (child != CheckBox1 && child != BitBtn1 && child != BitBtn2)

@@ -60,6 +60,7 @@ void TForm3::BuildControls()
     BitBtn1 = new TBitBtn(this, "BitBtn1", 8, 64, 89, 41, QStringLiteral("OK"), ":/window/btn_ok.png");
     BitBtn2 = new TBitBtn(this, "BitBtn2", 128, 64, 89, 41, QStringLiteral("Abandon"),
                           ":/window/btn_abandon.png");
+    SetCloseButton(BitBtn2);
 
     SetTabOrder({Edit1, BitBtn1, BitBtn2});
     Edit1->setFocus();

@@ -9,7 +9,9 @@
 #include "windows/Pret.h"
 #include "windows/Unit1.h"
 
+#include <QCloseEvent>
 #include <QFile>
+#include <QTimer>
 
 class TestMain : public QObject
 {
@@ -26,6 +28,8 @@ private slots:
     void startupWithoutUsableTable_data();
     void startupWithoutUsableTable();
     void activationRunsOnce();
+    void windowManagerCloseActsAsTheCloseButton_data();
+    void windowManagerCloseActsAsTheCloseButton();
 };
 
 void TestMain::startupShowsEveryTitleInTableOrder()
@@ -233,6 +237,38 @@ void TestMain::activationRunsOnce()
     QCOMPARE(Form1->ComboBox3->currentText(), QStringLiteral("Western"));
     QCOMPARE(program.Titles(), QStringList({"w1"}));
     QCOMPARE(Form1->StatusBar1->PanelText(1), time);
+}
+
+void TestMain::windowManagerCloseActsAsTheCloseButton_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("refreshesMainWindow");   // as "&Fermer" and "&Annuler" do
+    QTest::addColumn<int>("result");
+    QTest::newRow("add") << "Form2" << true << int(mrCancel);
+    QTest::newRow("loan") << "Form3" << false << int(mrAbort);
+    QTest::newRow("modify") << "Form4" << true << int(mrCancel);
+    QTest::newRow("options") << "Form5" << false << int(mrCancel);
+}
+
+void TestMain::windowManagerCloseActsAsTheCloseButton()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, refreshesMainWindow);
+    QFETCH(int, result);
+    Program program({SampleFilm("a1"), SampleFilm("w1", "Western")});
+    QVERIFY(program.Start());
+    program.ClickTitle(1);
+    auto *form = Form1->findChild<TModalForm *>(window);
+    QVERIFY(form);
+    int shown = -1;
+    QTimer::singleShot(0, form, [&] {
+        QCloseEvent close;
+        QApplication::sendEvent(form, &close);   // Alt+F4, or the window manager's close
+    });
+    shown = form->ShowModal();
+    QCOMPARE(shown, result);
+    QVERIFY(!form->isVisible());
+    QCOMPARE(Form1->Panel1->text(), refreshesMainWindow ? QString() : QStringLiteral("w1"));
 }
 
 FILMOREL_TEST_MAIN(TestMain)
