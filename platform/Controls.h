@@ -86,7 +86,9 @@ class TMemo : public QPlainTextEdit
     Q_OBJECT
 public:
     TMemo(QWidget *parent, const QString &name, int left, int top, int width, int height);
-    QString Text() const { return toPlainText(); }
+    // Lines end with CR LF, as in the memo texts of other dBASE programs;
+    // any line end is shown as one.
+    QString Text() const { return toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")); }
     void SetText(const QString &text) { setPlainText(text); }
 
 signals:

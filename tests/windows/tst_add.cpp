@@ -168,6 +168,7 @@ private slots:
         Click(Form2->Etoile4);   // the star rows are one group: the last choice counts
         QVERIFY(!Form2->Etoile3->isChecked());
         Pick(Form2->Type, 15);   // the empty category passes the check
+        TypeInto(Form2->Memo1, "\nsuite");   // a second line
         Click(Form2->BitBtn1);
 
         QVERIFY(program.dialogs.asked.size() == 1);   // the file dialog only
@@ -175,7 +176,8 @@ private slots:
         QCOMPARE(films.size(), 1);
         const Film &f = films.first();
         QCOMPARE(f.Film, QStringLiteral("le parrain"));
-        QCOMPARE(f.Descrip, QStringLiteral("Une histoire"));
+        // Lines end with CR LF, as other dBASE programs write a memo.
+        QCOMPARE(f.Descrip, QStringLiteral("Une histoire\r\nsuite"));
         QCOMPARE(f.Ranger, QStringLiteral("salon b2"));
         QCOMPARE(f.Affiche, QStringLiteral("/films/affiche.jpg"));
         QCOMPARE(f.ImgSon, QStringLiteral("DVD Rip"));

@@ -48,7 +48,7 @@ void TestDetails::clickShowsEveryColumn()
     CatalogueDir dir;
     const QString poster = MakePoster(dir, "affiche.png", "PNG");
     Program program({SampleFilm("avant"),
-                     Film{"la rivière", poster, "Première ligne\nDeuxième ligne", "Aventure", "a12",
+                     Film{"la rivière", poster, "Première ligne\r\nDeuxième ligne", "Aventure", "a12",
                           "DVD Rip / Son Screemer", "4", ""}},
                     &dir);
     QVERIFY(program.Start());
@@ -63,8 +63,8 @@ void TestDetails::clickShowsEveryColumn()
     QVERIFY(Form1->dispo->isVisible());
     QCOMPARE(Form1->dispo->PictureSource(), Form1->StartDir + "/image/hvert.gif");
     QCOMPARE(Form1->Label10->text(), QStringLiteral("Dispo."));
-    QCOMPARE(Form1->Memo1->Text(), QStringLiteral("Première ligne\nDeuxième ligne"));
-    QCOMPARE(LastDescription, QStringLiteral("Première ligne\nDeuxième ligne"));
+    QCOMPARE(Form1->Memo1->Text(), QStringLiteral("Première ligne\r\nDeuxième ligne"));
+    QCOMPARE(LastDescription, QStringLiteral("Première ligne\r\nDeuxième ligne"));
     // The cursor is left on the film shown: the context menu reads it.
     QCOMPARE(Form1->Table1->FieldByName("Film").AsString(), QStringLiteral("la rivière"));
     QVERIFY(program.dialogs.asked.isEmpty());
