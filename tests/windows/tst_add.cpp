@@ -168,7 +168,8 @@ private slots:
         Click(Form2->Etoile4);   // the star rows are one group: the last choice counts
         QVERIFY(!Form2->Etoile3->isChecked());
         Pick(Form2->Type, 15);   // the empty category passes the check
-        TypeInto(Form2->Memo1, "\nsuite");   // a second line
+        QTest::keyClick(Form2->Memo1, Qt::Key_Return);   // a second line
+        TypeInto(Form2->Memo1, "suite");
         Click(Form2->BitBtn1);
 
         QVERIFY(program.dialogs.asked.size() == 1);   // the file dialog only
