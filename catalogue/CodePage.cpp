@@ -61,7 +61,14 @@ QString CodePage::Decode(const char *data, int size) const
 bool CodePage::Encode(const QString &text, QByteArray *out, QString *bad) const
 {
     out->resize(text.size());
-    char *d = out->data();
+    if (EncodeInto(text, out->data(), bad))
+        return true;
+    out->clear();
+    return false;
+}
+
+bool CodePage::EncodeInto(const QString &text, char *d, QString *bad) const
+{
     const QChar *s = text.constData();
     for (int i = 0; i < text.size(); ++i) {
         const char16_t c = s[i].unicode();
@@ -76,7 +83,6 @@ bool CodePage::Encode(const QString &text, QByteArray *out, QString *bad) const
                                   && s[i + 1].isLowSurrogate();
                 *bad = text.mid(i, pair ? 2 : 1);
             }
-            out->clear();
             return false;
         }
         d[i] = static_cast<char>(b);

@@ -19,6 +19,9 @@ public:
     // Encodes the whole text or nothing: on a character the code page cannot
     // hold, returns false and sets *bad to that character.
     bool Encode(const QString &text, QByteArray *out, QString *bad) const;
+    // The same into a buffer of text.size() bytes, for writers that build
+    // large files without a string per value.
+    bool EncodeInto(const QString &text, char *out, QString *bad) const;
 
 private:
     CodePage(const char *name, const char16_t *upper, const unsigned char *reverse)

@@ -206,27 +206,12 @@ void SpreadsheetFile::WriteRecord(const QString &title, const QString &quality, 
 
 char *SpreadsheetFile::Encode(const QString &text, char *out, const QString &title)
 {
-    // Most text is ASCII or Latin-1, whose letters have the same number in
-    // Windows-1252; the code page's table handles the rest (the euro sign,
-    // typographic quotes, the letters of 0x80 to 0x9F).
-    const QChar *in = text.constData();
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = in[i].unicode();
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out[i] = char(c);
-            continue;
-        }
-        QByteArray encoded;
-        QString bad;
-        if (!CodePage::Windows1252().Encode(text, &encoded, &bad))
-            throw Exception(QStringLiteral("Le film « %1 » contient le caractère « %2 », qui n'existe pas "
-                                           "en Windows-1252 : le fichier n'a pas été écrit")
-                                .arg(title, bad));
-        std::memcpy(out, encoded.constData(), size_t(size));
-        break;
-    }
-    return out + size;
+    QString bad;
+    if (!CodePage::Windows1252().EncodeInto(text, out, &bad))
+        throw Exception(QStringLiteral("Le film « %1 » contient le caractère « %2 », qui n'existe pas "
+                                       "en Windows-1252 : le fichier n'a pas été écrit")
+                            .arg(title, bad));
+    return out + text.size();
 }
 
 void SpreadsheetFile::Flush()
