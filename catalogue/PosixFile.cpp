@@ -122,11 +122,29 @@ void PosixFile::Sync()
         Fail(QStringLiteral("impossible de l'écrire sur le disque"), errno);
 }
 
+int PosixFile::s_lockWaitMs = 5000;
+
+void PosixFile::SetLockWait(int milliseconds)
+{
+    s_lockWaitMs = milliseconds;
+}
+
 void PosixFile::Lock(bool exclusive)
 {
-    while (::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
-        if (errno != EINTR)
+    // Never blocks for good: a program that keeps the table locked must not
+    // freeze this one without a word.
+    for (int waited = 0;; waited += 20) {
+        if (::flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+            return;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
             Fail(QStringLiteral("impossible de le verrouiller"), errno);
+        if (waited >= s_lockWaitMs)
+            throw BusyException(QStringLiteral("Le catalogue « %1 » est utilisé par un autre programme, qui le "
+                                               "garde verrouillé")
+                                    .arg(m_path));
+        ::usleep(20000);
     }
 }
 

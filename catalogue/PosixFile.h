@@ -33,8 +33,11 @@ public:
     void Truncate(qint64 size);
     void Sync();
 
-    // Whole-file advisory lock (flock), shared or exclusive; waits for it.
+    // Whole-file advisory lock (flock), shared or exclusive; waits for it a
+    // bounded time, then throws BusyException.
     void Lock(bool exclusive);
+    static void SetLockWait(int milliseconds);   // 5 s unless set (tests)
+    static int LockWait() { return s_lockWaitMs; }
     void Unlock();
 
 private:
@@ -42,6 +45,7 @@ private:
     QString m_path;
     int m_fd = -1;
     bool m_readOnly = false;
+    static int s_lockWaitMs;
 };
 
 // Holds a PosixFile lock for a scope.

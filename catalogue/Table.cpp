@@ -297,3 +297,20 @@ int Table::RecordCount() const
     CheckActive();
     return d->file->LiveCount();
 }
+
+void Table::PostAll(const QVector<QMap<QString, QString>> &records, const QStringList &replacedTitles)
+{
+    CheckActive();
+    d->Drop();
+    QVector<QMap<int, QString>> inserts;
+    inserts.reserve(records.size());
+    for (const auto &record : records) {
+        QMap<int, QString> values;
+        for (auto it = record.begin(); it != record.end(); ++it)
+            values.insert(IndexOf(it.key()), it.value());
+        inserts.append(values);
+    }
+    d->file->PostAll(inserts, replacedTitles, IndexOf("Film"));
+    d->record = d->NextLive(0);
+    d->eof = d->record < 0;
+}

@@ -3,7 +3,10 @@
 // Several cursors on one file (in this process or another) see each other's
 // posts the next time they walk from First. Every failure throws Exception
 // (platform/Exception.h) with a French message naming the file.
+#include <QMap>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <QVariant>
 #include <memory>
 
@@ -61,6 +64,12 @@ public:
     void Post();     // on disk before it returns
     void Cancel();
     void Delete();
+
+    // Adds the records (column name -> text) and deletes every live record
+    // whose Film is one of `replacedTitles`, as one change: after a crash the
+    // table holds all of it or none of it. Every value is checked before
+    // anything is written. The cursor is left in browse state at the end.
+    void PostAll(const QVector<QMap<QString, QString>> &records, const QStringList &replacedTitles);
 
     // Number of live records (walks do not need it; benchmarks and tests do).
     int RecordCount() const;

@@ -77,6 +77,7 @@ TableFile::TableFile(const QString &path, const QStringList &required)
     : m_path(path), m_required(required), m_journal(std::make_unique<Journal>(path))
 {
     m_dbf.Open(path);
+    m_presence.HoldShared(path, PosixFile::LockWait());
     if (!m_dbf.ReadOnly()) {
         FileLock lock(m_dbf, true);
         Journal::Recover(path, m_dbf);
@@ -515,4 +516,15 @@ void TableFile::Delete(int record)
         }
     }
     AfterWrite();
+}
+
+void TableFile::PostAll(const QVector<QMap<int, QString>> &inserts, const QStringList &replaced, int titleField)
+{
+    // Provisional: one change at a time (to be made all or nothing).
+    CheckWritable();
+    for (int r = 0; r < PhysicalCount(); ++r)
+        if (IsLive(r) && replaced.contains(Text(r, titleField)))
+            Delete(r);
+    for (const auto &values : inserts)
+        PostInsert(values);
 }

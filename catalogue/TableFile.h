@@ -13,6 +13,7 @@
 #include "catalogue/DbfHeader.h"
 #include "catalogue/MemoFile.h"
 #include "catalogue/PosixFile.h"
+#include "catalogue/Presence.h"
 #include "catalogue/RecordImage.h"
 
 class Journal;
@@ -51,6 +52,9 @@ public:
     void PostEdit(int record, const QMap<int, QString> &changes);
     int PostInsert(const QMap<int, QString> &values);
     void Delete(int record);
+    // Appends `inserts` and deletes the live records whose column
+    // `titleField` is in `replaced`, all or nothing.
+    void PostAll(const QVector<QMap<int, QString>> &inserts, const QStringList &replaced, int titleField);
 
 private:
     TableFile(const QString &path, const QStringList &required);
@@ -80,6 +84,7 @@ private:
 
     QString m_path;
     QStringList m_required;
+    Presence m_presence;
     PosixFile m_dbf;
     std::unique_ptr<MemoFile> m_memo;
     std::unique_ptr<Journal> m_journal;

@@ -16,3 +16,11 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
+
+// The catalogue is held by another program (a lock not released within the
+// time we wait): the user may try again once that program is done.
+class BusyException : public Exception
+{
+public:
+    using Exception::Exception;
+};

@@ -1,6 +1,8 @@
 #include "windows/Startup.h"
 
 #include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
 
 #include "windows/Main_Ajout.h"
 #include "windows/Main_Modif.h"
@@ -55,11 +57,20 @@ void DestroyWindows()
 
 int RunProgram(Application &application)
 {
-    try {
-        CreateWindows();
-    } catch (const std::exception &e) {
-        ShowCaughtException(e);
-        return 0;
+    for (;;) {
+        try {
+            CreateWindows();
+            break;
+        } catch (const BusyException &e) {
+            // Another program holds the catalogue: it may let go soon.
+            DestroyWindows();
+            if (!Dialogs::Current().Question(nullptr, e.Message() + QStringLiteral(".\n\nOK : réessayer ; "
+                                                                                   "Annuler : quitter Filmorel.")))
+                return 0;
+        } catch (const std::exception &e) {
+            ShowCaughtException(e);
+            return 0;
+        }
     }
     Form1->show();
     // Ask for the focus: without a window manager nobody else gives it, and

@@ -1,0 +1,67 @@
+#include "catalogue/Presence.h"
+
+#include <QFile>
+#include <QThread>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/Exception.h"
+
+namespace {
+constexpr off_t kPresenceByte = off_t(1) << 62;
+}
+
+Presence::~Presence()
+{
+    Release();
+}
+
+void Presence::Release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);   // closing the description releases its lock
+    m_fd = -1;
+}
+
+bool Presence::Take(const QString &tablePath, bool exclusive)
+{
+    Release();
+    const QByteArray native = QFile::encodeName(tablePath);
+    // Its own description, so that the lock is this object's alone.
+    int fd = ::open(native.constData(), (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return !exclusive;   // unreadable: opening the table itself will say why
+    struct flock lock = {};
+    lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kPresenceByte;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) {
+        m_fd = fd;
+        return true;
+    }
+    const int error = errno;
+    ::close(fd);
+    // A file system without these locks cannot tell; not a reason to refuse
+    // the table to a single user.
+    return !(error == EAGAIN || error == EACCES) && !exclusive;
+}
+
+void Presence::HoldShared(const QString &tablePath, int waitMs)
+{
+    for (int waited = 0;; waited += 50) {
+        if (Take(tablePath, false))
+            return;
+        if (waited >= waitMs)
+            throw BusyException(QStringLiteral("Le catalogue « %1 » est en cours de réécriture par un autre "
+                                               "programme")
+                                    .arg(tablePath));
+        QThread::msleep(50);
+    }
+}
+
+bool Presence::TryHoldExclusive(const QString &tablePath)
+{
+    return Take(tablePath, true);
+}
