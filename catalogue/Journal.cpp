@@ -1,15 +1,23 @@
 #include "catalogue/Journal.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "catalogue/DiskEvents.h"
+#include "catalogue/SystemError.h"
 #include "platform/Exception.h"
 
 namespace {
 
-const QByteArray kMagic("FLMJ0001");
+const QByteArray kMagic("FLMJ0002");
+constexpr qint64 kSector = 512;
+constexpr int kMaxEntries = 64;
+constexpr qint64 kMaxJournal = qint64(256) << 20;
 
 quint64 Fnv1a(const char *data, qint64 size)
 {
@@ -23,18 +31,33 @@ quint64 Fnv1a(const char *data, qint64 size)
 
 void PutU64(QByteArray &b, quint64 v)
 {
-    for (int i = 0; i < 8; ++i)
-        b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    char bytes[8];
+    qToLittleEndian(v, bytes);
+    b.append(bytes, 8);
 }
 
 bool GetU64(const QByteArray &b, qint64 at, quint64 *v)
 {
     if (at < 0 || at + 8 > b.size())
         return false;
-    *v = 0;
-    for (int i = 0; i < 8; ++i)
-        *v |= quint64(static_cast<unsigned char>(b[at + i])) << (8 * i);
+    *v = qFromLittleEndian<quint64>(b.constData() + at);
     return true;
+}
+
+bool GetBytes(const QByteArray &b, qint64 *at, QByteArray *out)
+{
+    quint64 size = 0;
+    if (!GetU64(b, *at, &size) || size > quint64(b.size()) || *at + 8 + qint64(size) > b.size())
+        return false;
+    *out = b.mid(*at + 8, qint64(size));
+    *at += 8 + qint64(size);
+    return true;
+}
+
+quint64 RecordCountOf(const PosixFile &table)
+{
+    const QByteArray head = table.ReadAt(4, 4);
+    return head.size() == 4 ? qFromLittleEndian<quint32>(head.constData()) : 0;
 }
 
 } // namespace
@@ -47,89 +70,157 @@ QString Journal::PathFor(const QString &tablePath)
     return info.path() + "/." + info.fileName() + ".journal";
 }
 
-QByteArray Journal::Serialize(const Writes &writes)
+QByteArray Journal::Serialize(const Content &content)
 {
     QByteArray b = kMagic;
-    PutU64(b, writes.size());
-    for (const auto &[offset, bytes] : writes) {
-        PutU64(b, static_cast<quint64>(offset));
-        PutU64(b, static_cast<quint64>(bytes.size()));
-        b.append(bytes);
+    PutU64(b, content.tableSize);
+    PutU64(b, content.recordCount);
+    PutU64(b, content.entries.size());
+    for (const Entry &e : content.entries) {
+        PutU64(b, static_cast<quint64>(e.offset));
+        PutU64(b, static_cast<quint64>(e.before.size()));
+        b.append(e.before);
+        PutU64(b, static_cast<quint64>(e.after.size()));
+        b.append(e.after);
     }
     PutU64(b, Fnv1a(b.constData(), b.size()));
     return b;
 }
 
-bool Journal::Parse(const QByteArray &b, Writes *writes)
+bool Journal::Parse(const QByteArray &b, Content *content)
 {
     if (!b.startsWith(kMagic))
         return false;
     qint64 at = kMagic.size();
     quint64 count = 0;
-    if (!GetU64(b, at, &count) || count > 16)
+    if (!GetU64(b, at, &content->tableSize) || !GetU64(b, at + 8, &content->recordCount)
+        || !GetU64(b, at + 16, &count) || count > kMaxEntries)
         return false;
-    at += 8;
+    at += 24;
     for (quint64 i = 0; i < count; ++i) {
-        quint64 offset = 0, size = 0;
-        if (!GetU64(b, at, &offset) || !GetU64(b, at + 8, &size) || size > quint64(b.size()))
+        Entry e;
+        quint64 offset = 0;
+        if (!GetU64(b, at, &offset) || offset > quint64(kMaxJournal) * 64)
             return false;
-        at += 16;
-        if (at + qint64(size) > b.size())
+        at += 8;
+        e.offset = qint64(offset);
+        if (!GetBytes(b, &at, &e.before) || !GetBytes(b, &at, &e.after) || e.before.size() != e.after.size())
             return false;
-        writes->append({qint64(offset), b.mid(at, qint64(size))});
-        at += qint64(size);
+        content->entries.append(e);
     }
     quint64 sum = 0;
     return GetU64(b, at, &sum) && sum == Fnv1a(b.constData(), at);
 }
 
-bool Journal::Begin(const Writes &writes)
+void Journal::Begin(const Writes &writes, const PosixFile &table)
 {
-    if (m_broken)
-        return false;
+    Content content;
+    content.tableSize = quint64(table.Size());
+    content.recordCount = RecordCountOf(table);
+    for (const auto &[offset, bytes] : writes) {
+        QByteArray before = table.ReadAt(offset, bytes.size());
+        if (before.size() != bytes.size())
+            throw Exception(QStringLiteral("Le fichier « %1 » a été raccourci pendant la modification")
+                                .arg(table.Path()));
+        content.entries.append({offset, before, bytes});
+    }
     try {
         if (!m_file.IsOpen()) {
             const QByteArray native = QFile::encodeName(m_path);
             const int fd = ::open(native.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-            if (fd < 0) {
-                m_broken = true;
-                return false;
-            }
+            if (fd < 0)
+                throw Exception(SystemReason(errno));
             ::close(fd);
             m_file.Open(m_path);
+            if (m_file.ReadOnly())
+                throw Exception(SystemReason(EACCES));
         }
-        m_file.WriteAt(0, Serialize(writes));
+        m_file.WriteAt(0, Serialize(content));
         m_file.Sync();
-        return true;
-    } catch (const Exception &) {
-        m_broken = true;
-        return false;
+    } catch (const Exception &e) {
+        m_file.Close();
+        throw Exception(QStringLiteral("La modification n'a pas été enregistrée : le journal qui la protège "
+                                       "d'une coupure de courant ne peut pas être écrit (« %1 » : %2)")
+                            .arg(m_path, e.Message()));
     }
 }
 
 void Journal::End()
 {
-    // Not synced: a journal that survives a power loss holds the last change,
-    // already in the table, and replaying it writes the same bytes again.
-    if (m_file.IsOpen())
-        m_file.WriteAt(0, QByteArray(kMagic.size(), '\0'));
+    m_file.WriteAt(0, QByteArray(kMagic.size(), '\0'));
+    m_file.Sync();
 }
 
-void Journal::Recover(const QString &tablePath, PosixFile &table)
+bool Journal::Fits(const Content &content, const PosixFile &table, bool *alreadyDone)
+{
+    *alreadyDone = true;
+    if (quint64(table.Size()) != content.tableSize || RecordCountOf(table) != content.recordCount)
+        return false;
+    for (const Entry &e : content.entries) {
+        const QByteArray now = table.ReadAt(e.offset, e.after.size());
+        if (now.size() != e.after.size())
+            return false;
+        // A power loss tears a write at sector boundaries: each sector holds
+        // the old bytes or the new ones, nothing else.
+        for (qint64 at = 0; at < now.size();) {
+            const qint64 end = qMin<qint64>(now.size(), ((e.offset + at) / kSector + 1) * kSector - e.offset);
+            const auto piece = [&](const QByteArray &b) { return QByteArrayView(b).sliced(at, end - at); };
+            const bool isNew = piece(now) == piece(e.after);
+            if (!isNew && piece(now) != piece(e.before))
+                return false;
+            *alreadyDone = *alreadyDone && isNew;
+            at = end;
+        }
+    }
+    return true;
+}
+
+Journal::Outcome Journal::Recover(const QString &tablePath, PosixFile &table, QString *setAsidePath)
 {
     const QString path = PathFor(tablePath);
     if (table.ReadOnly() || !QFileInfo::exists(path))
-        return;
+        return Outcome::Nothing;
     PosixFile file;
     file.Open(path);
-    if (file.ReadOnly() || file.Size() == 0 || file.Size() > (64 << 20))
-        return;
-    Writes writes;
-    if (Parse(file.ReadAt(0, file.Size()), &writes)) {
-        for (const auto &[offset, bytes] : writes)
-            table.WriteAt(offset, bytes);
-        table.Sync();
+    if (file.ReadOnly() || file.Size() == 0)
+        return Outcome::Nothing;
+    const QByteArray bytes = file.ReadAt(0, qMin(file.Size(), kMaxJournal));
+    Content content;
+    if (!bytes.startsWith(kMagic) || !Parse(bytes, &content)) {
+        // Emptied, or torn while being written: the change it was for never
+        // reached the table.
+        if (bytes.count('\0') == bytes.size() || bytes.startsWith(QByteArray(kMagic.size(), '\0'))
+            || bytes.startsWith(kMagic)) {
+            file.Truncate(0);
+            file.Sync();
+            return Outcome::Nothing;
+        }
+    } else {
+        bool alreadyDone = false;
+        if (Fits(content, table, &alreadyDone)) {
+            if (!alreadyDone) {
+                for (const Entry &e : content.entries)
+                    table.WriteAt(e.offset, e.after);
+                table.Sync();
+            }
+            file.Truncate(0);
+            file.Sync();
+            return alreadyDone ? Outcome::AlreadyDone : Outcome::Completed;
+        }
     }
-    file.Truncate(0);
-    file.Sync();
+    // Not ours to apply any more (or a journal of another kind): kept aside
+    // for inspection, under a name that is never read as a journal.
+    QString aside = path + QDateTime::currentDateTime().toString(QStringLiteral(".yyyyMMdd-HHmmss")) + ".ecarte";
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".%1.ecarte").arg(n);
+    file.Close();
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
+        throw Exception(QStringLiteral("Le journal « %1 » ne correspond plus à la table et ne peut pas être mis "
+                                       "de côté : %2")
+                            .arg(path, SystemReason(errno)));
+    DiskEvents::Renamed(path, aside);
+    PosixFile::SyncDirectory(QFileInfo(path).path());
+    if (setAsidePath)
+        *setAsidePath = aside;
+    return Outcome::SetAside;
 }

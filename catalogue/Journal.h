@@ -1,8 +1,15 @@
 #pragma once
 // A redo journal beside the table (".<name>.journal"): the bytes of one
-// change are written and synced there before they go into the table, so that
-// a change torn by a power loss is completed the next time the table opens.
-// (A killed process cannot tear a single write; a machine losing power can.)
+// change, with the bytes they replace, are written and synced there before
+// they go into the table, so that a change torn by a power loss is completed
+// the next time the table opens. (A killed process cannot tear a single
+// write; a machine losing power can.)
+//
+// A leftover is applied only to the very bytes it was written for: the table
+// must have the size and record count it had, and every sector the change
+// touches must still hold the old bytes or the new ones. Anything else means
+// another program changed the table meanwhile; the leftover is then set
+// aside, never applied.
 #include <QByteArray>
 #include <QPair>
 #include <QString>
@@ -18,20 +25,34 @@ public:
     explicit Journal(const QString &tablePath);
     static QString PathFor(const QString &tablePath);
 
-    // Records the writes durably; false when the journal cannot be used (a
-    // read-only directory), and the change then goes ahead without it.
-    bool Begin(const Writes &writes);
-    // The change is in the table: the journal is emptied.
+    // Records the writes, with the bytes of `table` they replace, durably.
+    // Throws (and nothing is changed) when the journal cannot be written:
+    // without it the change could be half-made by a power loss.
+    void Begin(const Writes &writes, const PosixFile &table);
+    // The change is in the table (synced): the journal is emptied, durably,
+    // so that it is never applied a second time.
     void End();
 
-    // Completes a change that a crash interrupted, if the journal holds a
-    // whole one, and empties the journal. The caller holds the table's lock.
-    static void Recover(const QString &tablePath, PosixFile &table);
+    enum class Outcome { Nothing, Completed, AlreadyDone, SetAside };
+    // Deals with a leftover journal; the caller holds the table's lock.
+    // *setAsidePath names where a leftover that no longer fits was moved.
+    static Outcome Recover(const QString &tablePath, PosixFile &table, QString *setAsidePath = nullptr);
 
 private:
-    static QByteArray Serialize(const Writes &writes);
-    static bool Parse(const QByteArray &bytes, Writes *writes);
+    struct Entry
+    {
+        qint64 offset = 0;
+        QByteArray before, after;
+    };
+    struct Content
+    {
+        quint64 tableSize = 0;
+        quint64 recordCount = 0;
+        QVector<Entry> entries;
+    };
+    static QByteArray Serialize(const Content &content);
+    static bool Parse(const QByteArray &bytes, Content *content);
+    static bool Fits(const Content &content, const PosixFile &table, bool *alreadyDone);
     QString m_path;
     PosixFile m_file;
-    bool m_broken = false;
 };

@@ -2,35 +2,32 @@
 
 #include "platform/Exception.h"
 
+#include <QtEndian>
 #include <cstring>
 
 namespace {
 
 quint32 Be32(const QByteArray &b, int at)
 {
-    return quint32(static_cast<unsigned char>(b[at])) << 24 | quint32(static_cast<unsigned char>(b[at + 1])) << 16
-           | quint32(static_cast<unsigned char>(b[at + 2])) << 8 | quint32(static_cast<unsigned char>(b[at + 3]));
+    return qFromBigEndian<quint32>(b.constData() + at);
 }
 
 quint32 Le32(const QByteArray &b, int at)
 {
-    return quint32(static_cast<unsigned char>(b[at])) | quint32(static_cast<unsigned char>(b[at + 1])) << 8
-           | quint32(static_cast<unsigned char>(b[at + 2])) << 16 | quint32(static_cast<unsigned char>(b[at + 3])) << 24;
+    return qFromLittleEndian<quint32>(b.constData() + at);
 }
 
 QByteArray PutBe32(quint32 v)
 {
     QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = static_cast<char>(v >> (24 - 8 * i));
+    qToBigEndian(v, b.data());
     return b;
 }
 
 QByteArray PutLe32(quint32 v)
 {
     QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = static_cast<char>(v >> (8 * i));
+    qToLittleEndian(v, b.data());
     return b;
 }
 
@@ -124,62 +121,77 @@ QByteArray MemoFile::MakePointer(quint32 block, int size, bool binary)
     return QByteArray::number(block).rightJustified(size, ' ');
 }
 
-QByteArray MemoFile::Read(quint32 block, qint64 maxBytes) const
+QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
 {
     const qint64 size = m_file.Size();
     const qint64 at = qint64(block) * m_blockSize;
-    const auto damaged = [&](const QString &why) {
-        return Exception(QStringLiteral("Le fichier mémo « %1 » est endommagé : %2").arg(Path(), why));
-    };
     if (block < FirstDataBlock() || at >= size)
-        throw damaged(QStringLiteral("une description commence au bloc %1, hors du fichier").arg(block));
+        throw Exception(QStringLiteral("Le fichier mémo « %1 » est endommagé : une description commence au bloc "
+                                       "%2, hors du fichier")
+                            .arg(Path())
+                            .arg(block));
+    // Never past the file, the next text, or what a description can be.
+    qint64 room = size - at;
+    if (limit > 0)
+        room = qMin(room, qint64(limit) * m_blockSize);
+    room = qMin(room, kMaxText + kDbase4Header);
 
     if (m_kind == MemoKind::FoxPro || m_kind == MemoKind::Dbase4) {
         const QByteArray head = m_file.ReadAt(at, 8);
-        if (head.size() == 8) {
-            qint64 start = at + 8;
-            qint64 length = -1;
-            if (m_kind == MemoKind::FoxPro) {
-                length = Be32(head, 4);
-            } else if (head.startsWith("\xFF\xFF\x08\x00")) {
-                length = qint64(Le32(head, 4)) - kDbase4Header;
+        qint64 length = -1;
+        if (head.size() == 8 && m_kind == MemoKind::FoxPro)
+            length = qFromBigEndian<quint32>(head.constData() + 4);
+        else if (head.size() == 8 && head.startsWith(QByteArray("\xFF\xFF\x08\x00", 4)))
+            length = qint64(qFromLittleEndian<quint32>(head.constData() + 4)) - kDbase4Header;
+        if (length >= 0 || m_kind == MemoKind::FoxPro) {
+            qint64 readable = qMax<qint64>(0, room - 8);
+            if (length < 0 || length > readable) {
+                *damage = QStringLiteral("sa longueur enregistrée (%1 octets) dépasse ce que le fichier contient")
+                              .arg(length);
+            } else {
+                readable = length;
             }
-            if (length >= 0) {
-                if (start + length > size)
-                    throw damaged(QStringLiteral("la description du bloc %1 dépasse la fin du fichier").arg(block));
-                QByteArray text = m_file.ReadAt(start, length);
-                if (m_kind == MemoKind::Dbase4) {
-                    // Writers end the text inside the length in different ways.
-                    const int end = text.indexOf('\x1A');
-                    if (end >= 0)
-                        text.truncate(end);
-                    const int unit = text.indexOf('\x1F');
-                    if (unit >= 0)
-                        text.truncate(unit);
-                }
-                return text;
+            QByteArray text = m_file.ReadAt(at + 8, readable);
+            if (m_kind == MemoKind::Dbase4) {
+                // Writers end the text inside the length in different ways.
+                const int end = text.indexOf('\x1A');
+                if (end >= 0)
+                    text.truncate(end);
+                const int unit = text.indexOf('\x1F');
+                if (unit >= 0)
+                    text.truncate(unit);
             }
-            if (m_kind == MemoKind::FoxPro)
-                throw damaged(QStringLiteral("la description du bloc %1 a une longueur impossible").arg(block));
+            if (!damage->isEmpty()) {
+                const int nul = text.indexOf('\0');
+                if (nul >= 0)
+                    text.truncate(nul);
+            }
+            return text;
         }
         // A dBASE IV block without its signature: read it as dBASE III text.
     }
 
     // dBASE III: the text runs over as many blocks as it needs, up to 1A.
-    QByteArray text;
-    qint64 pos = at;
-    for (qint64 chunk = 1024;; chunk = qMin<qint64>(chunk * 2, 1 << 20)) {
-        const QByteArray part = m_file.ReadAt(pos, chunk);
-        const int end = part.indexOf('\x1A');
-        if (end >= 0) {
-            text += part.left(end);
-            return text;
-        }
-        text += part;
-        pos += part.size();
-        if (part.size() < chunk || (maxBytes > 0 && text.size() >= maxBytes))
-            return text;   // no terminator: keep what is there
+    QByteArray text = m_file.ReadAt(at, qMin(room, qint64(64) << 10));
+    qint64 end = text.indexOf('\x1A');
+    while (end < 0 && text.size() < room) {
+        const qint64 before = text.size();
+        const QByteArray more = m_file.ReadAt(at + before, qMin(room - before, qMax<qint64>(before, 64 << 10)));
+        if (more.isEmpty())
+            break;
+        text += more;
+        end = text.indexOf('\x1A', before);
     }
+    if (end >= 0) {
+        text.truncate(end);
+        return text;
+    }
+    // No end: what belongs to the text stops at the padding, if any.
+    *damage = QStringLiteral("la fin de son texte est introuvable");
+    const int nul = text.indexOf('\0');
+    if (nul >= 0)
+        text.truncate(nul);
+    return text;
 }
 
 bool MemoFile::CanHold(const QByteArray &text, char *bad) const
@@ -228,18 +240,32 @@ qint64 MemoFile::ScanTextLength(qint64 at, qint64 maxBytes) const
 quint32 MemoFile::ExtentOf(quint32 block, quint32 limit) const
 {
     const qint64 at = qint64(block) * m_blockSize;
+    const qint64 fileSize = m_file.Size();
+    // A length or an end read from the file never reaches past the file (nor
+    // past the next text): a corrupt length must not send the next write
+    // gigabytes away.
+    qint64 room = qMax<qint64>(0, fileSize - at);
+    if (limit > 0)
+        room = qMin(room, qint64(limit) * m_blockSize);
     const QByteArray head = ScanAt(at, 8);
     qint64 bytes = 0;
+    bool open = false;   // no end found: keep a free block after it
     if (m_kind == MemoKind::FoxPro) {
-        bytes = kFoxHeader + (head.size() == 8 ? Be32(head, 4) : 0);
+        bytes = kFoxHeader + (head.size() == 8 ? qFromBigEndian<quint32>(head.constData() + 4) : 0);
     } else if (m_kind == MemoKind::Dbase4 && head.size() == 8 && head.startsWith(QByteArray("\xFF\xFF\x08\x00", 4))) {
-        bytes = Le32(head, 4);
+        bytes = qFromLittleEndian<quint32>(head.constData() + 4);
     } else {
-        bytes = ScanTextLength(at, qint64(limit) * m_blockSize) + 2;   // the text and its 1A 1A
-        if (limit > 0)
-            bytes = qMin(bytes, qint64(limit) * m_blockSize);
+        const qint64 length = ScanTextLength(at, room);
+        open = length >= room;
+        bytes = length + 2;   // the text and its 1A 1A
     }
-    const qint64 blocks = (bytes + m_blockSize - 1) / m_blockSize;
+    if (bytes > room) {
+        bytes = room;
+        open = true;
+    }
+    qint64 blocks = (bytes + m_blockSize - 1) / m_blockSize;
+    if (open && (limit == 0 || blocks < limit))
+        ++blocks;
     return static_cast<quint32>(qBound(qint64(1), blocks, qint64(0xFFFFFFF)));
 }
 
@@ -288,7 +314,9 @@ quint32 MemoFile::Allocate(quint32 blocks)
             break;
         candidate = qMax(candidate, start + length);
     }
-    const quint32 end = qMax(qMax(m_end, NextFreeInHeader()), FirstDataBlock());
+    // The header's next free block is trusted only within the file.
+    const quint32 fileEnd = static_cast<quint32>(qMin<quint64>(BlockCount(), 0xFFFFFFF));
+    const quint32 end = qMax(qMax(m_end, qMin(NextFreeInHeader(), fileEnd)), FirstDataBlock());
     if (candidate >= end)
         candidate = end;
     return candidate;
@@ -309,7 +337,8 @@ quint32 MemoFile::Write(const QByteArray &text)
 
     const quint32 block = Allocate(blocks);
     m_file.WriteAt(qint64(block) * m_blockSize, data);
-    if (block + blocks > NextFreeInHeader()) {
+    const quint32 headerNext = NextFreeInHeader();
+    if (block + blocks > headerNext || headerNext > BlockCount()) {
         const QByteArray next = m_kind == MemoKind::FoxPro ? PutBe32(block + blocks) : PutLe32(block + blocks);
         m_file.WriteAt(0, next);
     }

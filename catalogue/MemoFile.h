@@ -28,9 +28,14 @@ public:
     static bool ParsePointer(const char *bytes, int size, bool binary, quint32 *block);
     static QByteArray MakePointer(quint32 block, int size, bool binary);
 
-    // The raw bytes of the text that starts at `block`. Throws when the memo
-    // is damaged (beyond the end, impossible length).
-    QByteArray Read(quint32 block) const { return Read(block, 0); }
+    // The raw bytes of the text that starts at `block`, read no further than
+    // `limit` blocks (0: the end of the file; the next text in use is a
+    // good limit) nor than kMaxText bytes. A text without its end, or whose
+    // length runs past those bounds, is returned as far as it is readable,
+    // with *damage saying what is wrong. Throws when the block lies outside
+    // the file.
+    static constexpr qint64 kMaxText = qint64(16) << 20;
+    QByteArray Read(quint32 block, quint32 limit, QString *damage) const;
 
     // True if the text can be stored in this format (the dBASE formats end a
     // text with control characters that therefore cannot be part of it).
@@ -52,7 +57,6 @@ public:
     void Sync() { m_file.Sync(); }
 
 private:
-    QByteArray Read(quint32 block, qint64 maxBytes) const;
     quint32 FirstDataBlock() const;
     quint32 ExtentOf(quint32 block, quint32 limit) const;
     // Reads for the usage scan go through a large window: the scan visits

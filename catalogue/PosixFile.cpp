@@ -7,6 +7,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "catalogue/DiskEvents.h"
+#include "catalogue/SystemError.h"
 #include "platform/Exception.h"
 
 PosixFile::~PosixFile()
@@ -16,8 +18,7 @@ PosixFile::~PosixFile()
 
 void PosixFile::Fail(const QString &what, int error) const
 {
-    throw Exception(QStringLiteral("Le fichier « %1 » : %2 (%3)")
-                        .arg(m_path, what, QString::fromLocal8Bit(std::strerror(error))));
+    throw Exception(QStringLiteral("Le fichier « %1 » : %2 (%3)").arg(m_path, what, SystemReason(error)));
 }
 
 void PosixFile::Open(const QString &path)
@@ -99,6 +100,7 @@ void PosixFile::ReadAt(qint64 offset, char *into, qint64 size) const
 
 void PosixFile::WriteAt(qint64 offset, const char *data, qint64 size)
 {
+    DiskEvents::BeforeWrite(m_path, offset, size);
     qint64 done = 0;
     while (done < size) {
         const ssize_t n = ::pwrite(m_fd, data + done, size - done, offset + done);
@@ -108,18 +110,33 @@ void PosixFile::WriteAt(qint64 offset, const char *data, qint64 size)
             Fail(QStringLiteral("erreur d'écriture"), errno);
         done += n;
     }
+    DiskEvents::Wrote(m_path, offset, data, size);
 }
 
 void PosixFile::Truncate(qint64 size)
 {
+    DiskEvents::BeforeWrite(m_path, size, 0);
     if (::ftruncate(m_fd, size) != 0)
         Fail(QStringLiteral("impossible d'en changer la taille"), errno);
+    DiskEvents::Truncated(m_path, size);
 }
 
 void PosixFile::Sync()
 {
     if (::fdatasync(m_fd) != 0)
         Fail(QStringLiteral("impossible de l'écrire sur le disque"), errno);
+    DiskEvents::Synced(m_path);
+}
+
+void PosixFile::SyncDirectory(const QString &directory)
+{
+    // Makes a rename or a new name in it survive a power loss; a file system
+    // that cannot sync a directory has nothing more to do.
+    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 int PosixFile::s_lockWaitMs = 5000;

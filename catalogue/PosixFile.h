@@ -32,6 +32,7 @@ public:
     void WriteAt(qint64 offset, const QByteArray &data) { WriteAt(offset, data.constData(), data.size()); }
     void Truncate(qint64 size);
     void Sync();
+    static void SyncDirectory(const QString &directory);
 
     // Whole-file advisory lock (flock), shared or exclusive; waits for it a
     // bounded time, then throws BusyException.

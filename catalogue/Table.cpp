@@ -314,3 +314,8 @@ void Table::PostAll(const QVector<QMap<QString, QString>> &records, const QStrin
     d->record = d->NextLive(0);
     d->eof = d->record < 0;
 }
+
+QStringList Table::TakeNotices()
+{
+    return TableFile::TakeNotices();
+}

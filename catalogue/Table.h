@@ -71,6 +71,10 @@ public:
     // anything is written. The cursor is left in browse state at the end.
     void PostAll(const QVector<QMap<QString, QString>> &records, const QStringList &replacedTitles);
 
+    // Things the engine dealt with on its own that the user should be told
+    // (a leftover journal set aside, a damaged description); each once.
+    static QStringList TakeNotices();
+
     // Number of live records (walks do not need it; benchmarks and tests do).
     int RecordCount() const;
 

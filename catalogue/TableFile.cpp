@@ -6,11 +6,15 @@
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QHash>
+#include <cerrno>
 #include <ctime>
+#include <algorithm>
 #include <set>
+#include <utility>
 #include <unistd.h>
 
 #include "catalogue/Journal.h"
+#include "catalogue/SystemError.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -35,6 +39,25 @@ int TrimmedSize(const char *p, int size)
 }
 
 } // namespace
+
+namespace {
+QStringList &Notices()
+{
+    static QStringList notices;
+    return notices;
+}
+}
+
+void TableFile::PostNotice(const QString &text)
+{
+    if (!Notices().contains(text))
+        Notices().append(text);
+}
+
+QStringList TableFile::TakeNotices()
+{
+    return std::exchange(Notices(), QStringList());
+}
 
 bool TableFile::Snapshot::operator==(const Snapshot &o) const
 {
@@ -62,8 +85,14 @@ std::shared_ptr<TableFile> TableFile::Open(const QString &path, const QStringLis
         for (const QString &name : names)
             if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
                 info = QFileInfo(info.dir().filePath(name));
-        if (!info.exists())
+        if (!info.exists()) {
+            struct stat st;
+            const int error = ::stat(QFile::encodeName(path).constData(), &st) == 0 ? 0 : errno;
+            if (error && error != ENOENT && error != ENOTDIR)
+                throw Exception(QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : %2")
+                                    .arg(path, SystemReason(error)));
             throw Exception(QStringLiteral("Le fichier « %1 » est introuvable").arg(path));
+        }
     }
     const QString key = info.canonicalFilePath();
     if (auto existing = Registry().value(key).lock())
@@ -80,7 +109,13 @@ TableFile::TableFile(const QString &path, const QStringList &required)
     m_presence.HoldShared(path, PosixFile::LockWait());
     if (!m_dbf.ReadOnly()) {
         FileLock lock(m_dbf, true);
-        Journal::Recover(path, m_dbf);
+        QString aside;
+        if (Journal::Recover(path, m_dbf, &aside) == Journal::Outcome::SetAside)
+            PostNotice(QStringLiteral("Une modification interrompue par un arrêt brutal n'a pas été reprise dans "
+                                      "la table « %1 » : un autre programme a changé la table depuis, et la "
+                                      "reprendre aurait défait ce changement. Son journal a été mis de côté "
+                                      "sous « %2 ».")
+                           .arg(path, aside));
         Load();
     } else {
         FileLock lock(m_dbf, false);
@@ -146,6 +181,7 @@ void TableFile::Load()
 
     RecordImage records(qint64(header.recordCount) * header.recordLength);
     m_dbf.ReadAt(header.headerLength, records.Data(), records.Size());
+    CheckNothingPastCount(header, st.st_size);
 
     std::swap(m_header, header);
     std::unique_ptr<MemoFile> memo;
@@ -196,6 +232,43 @@ void TableFile::Load()
     m_snapshot = Take(st);
 }
 
+void TableFile::CheckNothingPastCount(const DbfHeader &header, qint64 fileSize) const
+{
+    // Records past the count are invisible to every reader that trusts it,
+    // and the next insert would write over them. Only our own interrupted
+    // inserts leave some there, and those are marked deleted: a live one
+    // means the count is wrong (another program, or a copy cut short), and
+    // then nothing may be written until the table is mended.
+    const qint64 counted = qint64(header.headerLength) + qint64(header.recordCount) * header.recordLength;
+    const qint64 past = (fileSize - counted) / header.recordLength;
+    if (past <= 0)
+        return;
+    qint64 present = 0;
+    bool live = false;
+    constexpr qint64 kBatch = 256;
+    for (qint64 first = 0; first < past; first += kBatch) {
+        const qint64 n = qMin(kBatch, past - first);
+        const QByteArray bytes = m_dbf.ReadAt(counted + first * header.recordLength, n * header.recordLength);
+        qint64 i = 0;
+        for (; i < n && (i + 1) * header.recordLength <= bytes.size(); ++i) {
+            const char flag = bytes[i * header.recordLength];
+            if (flag != ' ' && flag != '*')
+                break;
+            live = live || flag == ' ';
+            ++present;
+        }
+        if (i < n)
+            break;
+    }
+    if (live)
+        throw Exception(QStringLiteral("Le fichier « %1 » est endommagé : son en-tête compte %2 fiches, mais "
+                                       "le fichier en contient %3. Rien n'y a été écrit ; faites corriger le "
+                                       "nombre de fiches de l'en-tête avant de l'utiliser avec Filmorel")
+                            .arg(m_path)
+                            .arg(header.recordCount)
+                            .arg(qint64(header.recordCount) + present));
+}
+
 bool TableFile::ChangedOnDisk() const
 {
     struct stat st;
@@ -228,7 +301,13 @@ QString TableFile::Text(int record, int field) const
         quint32 block = 0;
         if (!m_memo || !MemoFile::ParsePointer(p, f.length, f.binaryMemoPointer, &block) || block == 0)
             return QString();
-        const QByteArray text = m_memo->Read(block);
+        QString damage;
+        const QByteArray text = m_memo->Read(block, NextMemoStart(block) - block, &damage);
+        if (!damage.isEmpty())
+            PostNotice(QStringLiteral("La description de la fiche n° %1 est endommagée dans « %2 » (%3) : "
+                                      "seul ce qui en est lisible est montré")
+                           .arg(record + 1)
+                           .arg(m_memo->Path(), damage));
         return m_header.codePage.Decode(text.constData(), text.size());
     }
     if (m_decoded.size() != m_header.fields.size())
@@ -249,8 +328,33 @@ QString TableFile::Text(int record, int field) const
     return text;
 }
 
+quint32 TableFile::NextMemoStart(quint32 block) const
+{
+    // Every text a record points at, deleted records included: a reading
+    // stops where the next one begins.
+    if (!m_memoStartsKnown) {
+        m_memoStarts.clear();
+        for (const DbfField &f : m_header.fields) {
+            if (!f.IsMemo())
+                continue;
+            for (int r = 0; r < PhysicalCount(); ++r) {
+                quint32 start = 0;
+                if (MemoFile::ParsePointer(m_records.Data() + qint64(r) * m_header.recordLength + f.offset, f.length,
+                                           f.binaryMemoPointer, &start)
+                    && start)
+                    m_memoStarts.push_back(start);
+            }
+        }
+        std::sort(m_memoStarts.begin(), m_memoStarts.end());
+        m_memoStartsKnown = true;
+    }
+    const auto next = std::upper_bound(m_memoStarts.begin(), m_memoStarts.end(), block);
+    return next == m_memoStarts.end() ? block : *next;
+}
+
 void TableFile::ForgetDecoded(int record)
 {
+    m_memoStartsKnown = false;
     if (record < 0) {
         m_decoded.clear();
         return;
@@ -396,15 +500,22 @@ void TableFile::Commit(const QVector<QPair<qint64, QByteArray>> &writes, bool jo
 {
     // A write within one disk sector is whole or absent after a power loss;
     // a record overwritten in place spans several, so it goes through the
-    // journal first. The order and the syncs keep every prefix of the writes
-    // a valid table (a new record is on disk before the header counts it).
-    const bool journaled = journal && m_journal->Begin(writes);
+    // journal first, and the journal is emptied only once the table is
+    // synced. Without a journal, the order and a sync after each write keep
+    // every prefix of the writes a valid table (a new record is on disk
+    // before the header counts it).
+    if (journal) {
+        m_journal->Begin(writes, m_dbf);
+        for (const auto &[offset, bytes] : writes)
+            m_dbf.WriteAt(offset, bytes);
+        m_dbf.Sync();
+        m_journal->End();
+        return;
+    }
     for (const auto &[offset, bytes] : writes) {
         m_dbf.WriteAt(offset, bytes);
         m_dbf.Sync();
     }
-    if (journaled)
-        m_journal->End();
 }
 
 void TableFile::AfterWrite()
@@ -480,11 +591,12 @@ int TableFile::PostInsert(const QMap<int, QString> &values)
     // counted records.
     QByteArray hidden = record;
     hidden[0] = '*';
+    // Whatever lies past the new end-of-file marker (the rest of an
+    // interrupted insert) is left as it is: nothing is ever cut off.
     Commit({{at, hidden + '\x1A'}, {1, header}, {at, QByteArray(1, ' ')}}, false);
-    if (m_dbf.Size() > at + record.size() + 1)
-        m_dbf.Truncate(at + record.size() + 1);
 
     m_records.Append(record);
+    m_memoStartsKnown = false;
     m_header.recordCount = count;
     ++m_liveCount;
     AfterWrite();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 #include <sys/stat.h>
 
 #include "catalogue/DbfHeader.h"
@@ -30,6 +31,11 @@ public:
     const QString &Path() const { return m_path; }
     const DbfHeader &Header() const { return m_header; }
     bool ReadOnly() const { return m_dbf.ReadOnly(); }
+
+    // What the engine found and dealt with on its own (a leftover journal
+    // set aside, a damaged description), for the user to be told once.
+    static void PostNotice(const QString &text);
+    static QStringList TakeNotices();
 
     // Re-reads the file if another program changed it since it was read.
     void Refresh();
@@ -71,6 +77,7 @@ private:
 
     void Load();                  // the caller holds a lock on the file
     bool ChangedOnDisk() const;
+    void CheckNothingPastCount(const DbfHeader &header, qint64 fileSize) const;
     void FindMemoFile(QString *path, MemoKind *kind) const;
 
     QByteArray Encode(int field, const QString &value) const;   // checks too
@@ -94,6 +101,10 @@ private:
     // whole table, usually reading the same column again.
     mutable QVector<QVector<QString>> m_decoded;
     void ForgetDecoded(int record = -1);
+    // The first block of the next text after `block`, or `block` when none.
+    quint32 NextMemoStart(quint32 block) const;
+    mutable std::vector<quint32> m_memoStarts;
+    mutable bool m_memoStartsKnown = false;
     int m_liveCount = 0;
     Snapshot m_snapshot;
 };

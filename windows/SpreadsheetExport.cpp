@@ -1,6 +1,7 @@
 #include "windows/SpreadsheetExport.h"
 
 #include "catalogue/CodePage.h"
+#include "catalogue/SystemError.h"
 #include "platform/Exception.h"
 
 #include <QDir>
@@ -19,36 +20,6 @@ const char kSeparator[] = " \t ";
 // Written out in pieces of this size, so that the disk is already busy
 // while the rest of the catalogue is read.
 constexpr qsizetype kChunk = 1 << 20;
-
-QString Reason(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("accès refusé");
-    case EROFS:
-        return QStringLiteral("le support est en lecture seule");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("le disque est plein");
-    case EFBIG:
-        return QStringLiteral("le fichier dépasse la taille permise sur ce support");
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("le dossier n'existe pas");
-    case EISDIR:
-        return QStringLiteral("un dossier porte déjà ce nom");
-    case ENAMETOOLONG:
-        return QStringLiteral("le nom est trop long");
-    case EINVAL:
-    case EILSEQ:
-        return QStringLiteral("le système refuse ce nom");
-    case EIO:
-        return QStringLiteral("erreur d'entrée-sortie du support");
-    default:
-        return QStringLiteral("erreur système %1").arg(error);
-    }
-}
 
 mode_t NewFileMode()
 {
@@ -157,7 +128,7 @@ private:
     [[noreturn]] void Fail(int error) const
     {
         throw Exception(QStringLiteral("Impossible d'écrire le fichier %1 : %2")
-                            .arg(QDir::toNativeSeparators(m_path), Reason(error)));
+                            .arg(QDir::toNativeSeparators(m_path), SystemReason(error)));
     }
 
     QString m_path;

@@ -11,6 +11,7 @@
 #include "Fixture.h"
 #include "catalogue/FilmTable.h"
 #include "catalogue/Journal.h"
+#include "catalogue/PosixFile.h"
 
 namespace {
 
@@ -184,8 +185,10 @@ void TestCrash::tornRecordCompletedFromJournal()
     record.replace(1 + 100 + 254 + 10 + 30 + 50 + 30 + 10, 12, "Nouveau pr\xEAt");
 
     {
+        PosixFile file;
+        file.Open(dir.File());
         Journal journal(dir.File());
-        QVERIFY(journal.Begin({{289, record}}));
+        journal.Begin({{289, record}}, file);
     }
     QFile table(dir.File());
     QVERIFY(table.open(QIODevice::ReadWrite));
