@@ -134,7 +134,7 @@ QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
     qint64 room = size - at;
     if (limit > 0)
         room = qMin(room, qint64(limit) * m_blockSize);
-    room = qMin(room, kMaxText + kDbase4Header);
+    room = qMin(room, kMaxText);
 
     if (m_kind == MemoKind::FoxPro || m_kind == MemoKind::Dbase4) {
         const QByteArray head = m_file.ReadAt(at, 8);

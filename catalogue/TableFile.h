@@ -4,6 +4,7 @@
 // another program changed the file, and writes each change straight through
 // to the disk in an order that a crash cannot break.
 #include <QByteArray>
+#include <QDate>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,10 @@ public:
     // set aside, a damaged description), for the user to be told once.
     static void PostNotice(const QString &text);
     static QStringList TakeNotices();
+
+    // The day written as the header's last update (tests of a later day);
+    // an invalid date: the system's.
+    static void SetToday(const QDate &date);
 
     // Re-reads the file if another program changed it since it was read.
     void Refresh();
@@ -107,4 +112,5 @@ private:
     mutable bool m_memoStartsKnown = false;
     int m_liveCount = 0;
     Snapshot m_snapshot;
+    static QDate s_today;
 };

@@ -1,7 +1,7 @@
 #include "windows/SpreadsheetExport.h"
 
 #include "catalogue/CodePage.h"
-#include "catalogue/SystemError.h"
+#include "catalogue/FileReplacement.h"
 #include "platform/Exception.h"
 
 #include <QDir>
@@ -21,122 +21,8 @@ const char kSeparator[] = " \t ";
 // while the rest of the catalogue is read.
 constexpr qsizetype kChunk = 1 << 20;
 
-mode_t NewFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 } // namespace
 
-// A file replaced all or nothing: written to a temporary file in the same
-// directory, synced, then renamed over the old one. Until Commit() the old
-// file is untouched, and a replacement dropped before it removes its
-// temporary file. A new file gets the usual permissions (0666 less the
-// umask), a replaced one keeps its own.
-class FileReplacement
-{
-public:
-    explicit FileReplacement(const QString &path) : m_path(path)
-    {
-        // Through a link, the file it points to is the one replaced.
-        QString target = QFileInfo(path).absoluteFilePath();
-        const QFileInfo link(target);
-        if (link.isSymLink() && !link.canonicalFilePath().isEmpty())
-            target = link.canonicalFilePath();
-        m_target = QFile::encodeName(target);
-        m_directory = QFile::encodeName(QFileInfo(target).absolutePath());
-
-        struct stat existing;
-        const bool exists = ::stat(m_target.constData(), &existing) == 0;
-        if (exists && S_ISDIR(existing.st_mode))
-            Fail(EISDIR);
-        // A write-protected file is refused, as opening it for writing would be.
-        if (exists && ::access(m_target.constData(), W_OK) != 0)
-            Fail(errno);
-
-        m_temporary = m_directory + "/.filmorel-XXXXXX";
-        m_fd = ::mkstemp(m_temporary.data());
-        if (m_fd < 0)
-            Fail(errno);
-        if (exists) {
-            ::fchmod(m_fd, existing.st_mode & 07777);
-            if (::fchown(m_fd, existing.st_uid, existing.st_gid) != 0) {
-                // Only root may give the file to another owner; ours will do.
-            }
-        } else {
-            ::fchmod(m_fd, NewFileMode());
-        }
-    }
-
-    ~FileReplacement()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_committed)
-            ::unlink(m_temporary.constData());
-    }
-
-    FileReplacement(const FileReplacement &) = delete;
-    FileReplacement &operator=(const FileReplacement &) = delete;
-
-    // Every byte or an exception: a short write means a full disk.
-    void Write(const char *data, qsizetype size)
-    {
-        const qint64 start = m_written;
-        while (size > 0) {
-            const ssize_t written = ::write(m_fd, data, size_t(size));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                Fail(errno);
-            }
-            data += written;
-            size -= written;
-            m_written += written;
-        }
-#ifdef SYNC_FILE_RANGE_WRITE
-        // Starts the write-back now; the final fsync then waits for little.
-        ::sync_file_range(m_fd, start, m_written - start, SYNC_FILE_RANGE_WRITE);
-#else
-        Q_UNUSED(start);
-#endif
-    }
-
-    void Commit()
-    {
-        // On the disk before the rename: the name must never point at data
-        // that a crash could still lose.
-        if (::fsync(m_fd) != 0)
-            Fail(errno);
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0)
-            Fail(errno);
-        if (::rename(m_temporary.constData(), m_target.constData()) != 0)
-            Fail(errno);
-        m_committed = true;
-        const int directory = ::open(m_directory.constData(), O_RDONLY | O_DIRECTORY);
-        if (directory >= 0) {
-            ::fsync(directory);
-            ::close(directory);
-        }
-    }
-
-private:
-    [[noreturn]] void Fail(int error) const
-    {
-        throw Exception(QStringLiteral("Impossible d'écrire le fichier %1 : %2")
-                            .arg(QDir::toNativeSeparators(m_path), SystemReason(error)));
-    }
-
-    QString m_path;
-    QByteArray m_target, m_directory, m_temporary;
-    int m_fd = -1;
-    qint64 m_written = 0;
-    bool m_committed = false;
-};
 
 SpreadsheetFile::SpreadsheetFile(const QString &path) : m_file(std::make_unique<FileReplacement>(path))
 {

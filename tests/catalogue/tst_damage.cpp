@@ -1,0 +1,498 @@
+// Damaged tables, other programs and a full disk: each is refused with a
+// French message and the files left as they were, or dealt with without
+// losing a film.
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "Fixture.h"
+#include "catalogue/DiskEvents.h"
+#include "catalogue/FilmTable.h"
+#include "catalogue/Journal.h"
+#include "catalogue/PosixFile.h"
+#include "catalogue/TableFile.h"
+#include "platform/Exception.h"
+
+namespace {
+
+// The shipped table's layout.
+constexpr int kHeader = 289;
+constexpr int kRecord = 585;
+constexpr int kFilm = 1;
+constexpr int kDescrip = 1 + 100 + 254;
+constexpr int kDispo = kDescrip + 10 + 30 + 50 + 30 + 10;
+constexpr int kCountAt = 4;
+constexpr int kBlock = 512;
+
+QStringList Film(const QString &title, const QString &descrip = QStringLiteral("texte"))
+{
+    return {title, "/a/" + title + ".jpg", descrip, "Action", "r " + title, "DVD Rip", "2", QString()};
+}
+
+template <typename F>
+QString Thrown(F f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+void Patch(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(offset));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray Le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+QStringList Titles(const QString &dir)
+{
+    QStringList titles;
+    for (const QStringList &f : ReadAllFilms(dir))
+        titles << f[0];
+    return titles;
+}
+
+// Stops the program right after the journal of a change is on the disk,
+// before the table is touched: what a crash at that moment leaves.
+struct StopAfterJournal : DiskEvents::Observer
+{
+    struct Stop {};
+    void BeforeWrite(const QString &, qint64, qint64) override {}
+    void Wrote(const QString &, qint64, const QByteArray &) override {}
+    void Truncated(const QString &, qint64) override {}
+    void Synced(const QString &path) override
+    {
+        if (path.endsWith(".journal"))
+            throw Stop{};
+    }
+    void Renamed(const QString &, const QString &) override {}
+};
+
+} // namespace
+
+class TestDamage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void countBelowWhatTheFileHolds_data();
+    void countBelowWhatTheFileHolds();
+    void leftoverJournal_data();
+    void leftoverJournal();
+    void editLeavesNoLeftover();
+    void unterminatedDescription();
+    void endlessDescriptionIsBounded();
+    void absurdDbase4Length();
+    void descriptionOfWholeBlocks_data();
+    void descriptionOfWholeBlocks();
+    void lockedByAnotherProgram();
+    void journalCannotBeWritten();
+    void linkLoopIsNotMissing();
+    void headerDateOnALaterDay();
+    void foreignQuirks_data();
+    void foreignQuirks();
+};
+
+void TestDamage::cleanup()
+{
+    DiskEvents::Install(nullptr);
+    TableFile::SetToday(QDate());
+    PosixFile::SetLockWait(5000);
+    Table::TakeNotices();
+}
+
+void TestDamage::countBelowWhatTheFileHolds_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("alreadyOpen");
+    QTest::newRow("none counted, at start") << 0 << false;
+    QTest::newRow("half counted, at start") << 10 << false;
+    QTest::newRow("half counted, while open") << 10 << true;
+    QTest::newRow("none counted, while open") << 0 << true;
+}
+
+// Another program left a header counting fewer films than the file holds:
+// nothing is written over them, nothing cut off, and the user learns both
+// numbers.
+void TestDamage::countBelowWhatTheFileHolds()
+{
+    QFETCH(int, count);
+    QFETCH(bool, alreadyOpen);
+    ScratchDir dir(true);
+    FilmTable::Create(dir.File(), FilmTable::Layout(), QDate(2025, 1, 1), 20,
+                      [](int i) { return Film(QStringLiteral("film %1").arg(i)); });
+    std::unique_ptr<Table> open;
+    if (alreadyOpen)
+        open = dir.Open();
+    Patch(dir.File(), kCountAt, Le32(count));
+    const QByteArray before = dir.Fingerprint();
+    const QString error = alreadyOpen ? Thrown([&] { AddFilm(*open, Film("nouveau")); })
+                                      : Thrown([&] { dir.Open(); });
+    QVERIFY2(error.contains(QStringLiteral("son en-tête compte %1 fiches, mais le fichier en contient 20").arg(count)),
+             qPrintable(error));
+    QVERIFY(error.contains(dir.File()));
+    QCOMPARE(dir.Fingerprint(), before);
+}
+
+void TestDamage::leftoverJournal_data()
+{
+    QTest::addColumn<QString>("change");        // what another program did before the restart
+    QTest::addColumn<QStringList>("expected");  // titles and the second film's loan after it
+    QTest::addColumn<bool>("setAside");
+    QTest::newRow("nothing: the edit is completed") << "" << QStringList{"a", "b", "c", "Paul"} << false;
+    QTest::newRow("renamed") << "rename" << QStringList{"a", "b renommé", "c", ""} << true;
+    QTest::newRow("lent") << "lend" << QStringList{"a", "b", "c", "Marie"} << true;
+    QTest::newRow("deleted") << "delete" << QStringList{"a", "c"} << true;
+    QTest::newRow("packed") << "pack" << QStringList{"b", "c", ""} << true;
+}
+
+// A crash left the journal of an edit (lending "b" to Paul). Restarted, the
+// program completes it only if the table still holds what the journal was
+// written for; after another program's change it is set aside, the change
+// kept, the user told, and it is never applied later either.
+void TestDamage::leftoverJournal()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, setAside);
+    ScratchDir dir;
+    {
+        auto t = dir.Open();
+        for (const QString &title : {"a", "b", "c"})
+            AddFilm(*t, Film(title));
+        StopAfterJournal stop;
+        DiskEvents::Install(&stop);
+        t->First();
+        t->Next();
+        t->Edit();
+        t->FieldByName("Dispo").SetAsString("Paul");
+        QVERIFY_THROWS_EXCEPTION(StopAfterJournal::Stop, t->Post());
+        DiskEvents::Install(nullptr);
+    }
+    QCOMPARE(ReadAll(Journal::PathFor(dir.File())).left(4), QByteArray("FLMJ"));
+
+    const qint64 second = kHeader + kRecord;
+    if (change == "rename")
+        Patch(dir.File(), second + kFilm, QByteArray("b renomm\xE9"));
+    else if (change == "lend")
+        Patch(dir.File(), second + kDispo, QByteArray("Marie"));
+    else if (change == "delete")
+        Patch(dir.File(), second, QByteArray("*"));
+    if (change == "pack") {
+        QByteArray all = ReadAll(dir.File());
+        all.remove(kHeader, kRecord);
+        all.replace(kCountAt, 4, Le32(2));
+        QFile f(dir.File());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(all);
+    }
+    Table::TakeNotices();
+
+    for (int start = 0; start < 2; ++start) {
+        const QList<QStringList> films = ReadAllFilms(dir.Path());
+        QStringList seen;
+        for (const QStringList &f : films)
+            seen << f[0];
+        if (expected.size() > films.size())
+            seen << films[films.size() - 2][7];
+        QCOMPARE(seen, expected);
+        const QStringList notices = Table::TakeNotices();
+        QCOMPARE(notices.size(), setAside && start == 0 ? 1 : 0);
+        if (!notices.isEmpty())
+            QVERIFY2(notices[0].contains("mis de côté"), qPrintable(notices[0]));
+        QVERIFY(!ReadAll(Journal::PathFor(dir.File())).startsWith("FLMJ"));
+    }
+    const QStringList aside = QDir(dir.Path()).entryList({"*.ecarte"}, QDir::Files | QDir::Hidden);
+    QCOMPARE(aside.size(), setAside ? 1 : 0);
+}
+
+// After real changes through the engine no journal is left to replay: a
+// film lent, then deleted, stays deleted at the next start.
+void TestDamage::editLeavesNoLeftover()
+{
+    ScratchDir dir;
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Film("prêté puis supprimé"));
+        AddFilm(*t, Film("gardé"));
+        t->First();
+        t->Edit();
+        t->FieldByName("Dispo").SetAsString("Paul");
+        t->Post();
+        QVERIFY(!ReadAll(Journal::PathFor(dir.File())).startsWith("FLMJ"));
+        t->First();
+        t->Edit();
+        t->Delete();
+    }
+    QCOMPARE(Titles(dir.Path()), QStringList{"gardé"});
+    QCOMPARE(Titles(dir.Path()), QStringList{"gardé"});
+    QVERIFY(Table::TakeNotices().isEmpty());
+}
+
+// A dBASE III text that lost its end marker: shown up to the next text or
+// its padding, reported, and a new description never lands against it.
+void TestDamage::unterminatedDescription()
+{
+    ScratchDir dir;
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Film("sans fin", "début du texte"));
+        AddFilm(*t, Film("suivant", "le texte suivant"));
+        AddFilm(*t, Film("dernier", "texte du dernier"));
+    }
+    // Both texts lose their 1A 1A: the first runs into the second's block,
+    // the last into the end of the file.
+    const QByteArray memo = ReadAll(dir.File("film.dbt"));
+    for (const int block : {1, 3}) {
+        const int end = memo.indexOf("\x1A\x1A", block * kBlock);
+        Patch(dir.File("film.dbt"), end, QByteArray(2, ' '));
+    }
+    auto t = dir.Open();
+    const auto descriptions = [&] {
+        QStringList d;
+        for (t->First(); !t->Eof(); t->Next())
+            d << t->FieldByName("Descrip").AsString();
+        return d;
+    };
+    const QStringList damaged = descriptions();
+    QCOMPARE(damaged[1], QString("le texte suivant"));
+    QVERIFY(damaged[0].startsWith("début du texte  "));
+    QVERIFY(!damaged[0].contains("suivant") && !damaged[0].contains(QChar(0)));
+    QVERIFY(damaged[2].startsWith("texte du dernier  ") && !damaged[2].contains(QChar(0)));
+    const QStringList notices = Table::TakeNotices();
+    QCOMPARE(notices.size(), 2);
+    QVERIFY2(notices[0].contains("fiche n° 1") && notices[0].contains("endommagée"), qPrintable(notices[0]));
+
+    AddFilm(*t, Film("ajouté", "un nouveau texte"));
+    QCOMPARE(descriptions(), damaged + QStringList{"un nouveau texte"});
+    QCOMPARE(ReadAllFilms(dir.Path()).last()[2], QString("un nouveau texte"));
+}
+
+// 20 MB without an end marker: the read stops at the size a description
+// may have instead of taking the memory of the whole file.
+void TestDamage::endlessDescriptionIsBounded()
+{
+    ScratchDir dir;
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Film("sans fin", "début"));
+    }
+    Patch(dir.File("film.dbt"), kBlock, QByteArray(20 << 20, 'x'));
+    auto t = dir.Open();
+    t->First();
+    const QString text = t->FieldByName("Descrip").AsString();
+    QVERIFY(text.size() <= (16 << 20));
+    QVERIFY(text.startsWith("xxxx"));
+    QCOMPARE(Table::TakeNotices().size(), 1);
+    AddFilm(*t, Film("après", "court"));
+    QCOMPARE(ReadAllFilms(dir.Path()).last()[2], QString("court"));
+    QVERIFY(QFileInfo(dir.File("film.dbt")).size() < (21 << 20) + 4 * kBlock);
+}
+
+// A dBASE IV length field of 2 GB: the next description still lands right
+// after what the file holds, and the damaged one reads as far as it goes.
+void TestDamage::absurdDbase4Length()
+{
+    ScratchDir dir;
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Film("gonflé", "xx"));
+    }
+    Patch(dir.File(), 0, QByteArray(1, char(0x8B)));
+    QByteArray block("\xFF\xFF\x08\x00", 4);
+    block += Le32(0x7FFFFFF0);
+    block += "texte ab\xEEm\xE9";
+    Patch(dir.File("film.dbt"), kBlock, block.leftJustified(kBlock, '\0'));
+    Patch(dir.File("film.dbt"), 20, QByteArray("\x00\x02", 2));   // dBASE IV keeps its block size there
+    auto t = dir.Open();
+    t->First();
+    QCOMPARE(t->FieldByName("Descrip").AsString(), QString("texte abîmé"));
+    QCOMPARE(Table::TakeNotices().size(), 1);
+    AddFilm(*t, Film("après", "un texte"));
+    QVERIFY(QFileInfo(dir.File("film.dbt")).size() <= 8 * kBlock);
+    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    QCOMPARE(films[0][2], QString("texte abîmé"));
+    QCOMPARE(films[1][2], QString("un texte"));
+}
+
+void TestDamage::descriptionOfWholeBlocks_data()
+{
+    QTest::addColumn<int>("length");
+    for (const int n : {510, 511, 512, 1022, 1024})
+        QTest::newRow(qPrintable(QString::number(n))) << n;
+}
+
+// A text that fills its blocks exactly, read back from the disk, then a new
+// one written after it: the first is unchanged.
+void TestDamage::descriptionOfWholeBlocks()
+{
+    QFETCH(int, length);
+    ScratchDir dir;
+    const QString first = QString("abcdefghij").repeated(length / 10 + 1).left(length);
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Film("plein", first));
+    }
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Film("après", "le suivant"));
+    }
+    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    QCOMPARE(films[0][2], first);
+    QCOMPARE(films[1][2], QString("le suivant"));
+}
+
+// Another program keeps the table locked: a bounded wait, then a French
+// message that it is in use; nothing written.
+void TestDamage::lockedByAnotherProgram()
+{
+    ScratchDir dir;
+    auto t = dir.Open();
+    AddFilm(*t, Film("avant"));
+    PosixFile::SetLockWait(300);
+    const int other = ::open(QFile::encodeName(dir.File()).constData(), O_RDONLY);
+    QVERIFY(other >= 0);
+    QCOMPARE(::flock(other, LOCK_EX), 0);
+    const QByteArray before = dir.Fingerprint();
+    bool busy = false;
+    try {
+        AddFilm(*t, Film("pendant"));
+    } catch (const BusyException &e) {
+        busy = e.Message().contains("utilisé par un autre programme");
+    }
+    QVERIFY(busy);
+    QCOMPARE(dir.Fingerprint(), before);
+    ::close(other);
+    AddFilm(*t, Film("après"));
+    QCOMPARE(Titles(dir.Path()), (QStringList{"avant", "après"}));
+}
+
+// Without a journal an edit could be half-made by a power loss: it is
+// refused with the reason, the files unchanged. An insert needs none.
+void TestDamage::journalCannotBeWritten()
+{
+    ScratchDir dir;
+    auto t = dir.Open();
+    AddFilm(*t, Film("film"));
+    QVERIFY(QDir(dir.Path()).mkdir(QFileInfo(Journal::PathFor(dir.File())).fileName()));
+    const QByteArray before = dir.Fingerprint();
+    t->First();
+    t->Edit();
+    t->FieldByName("Dispo").SetAsString("Paul");
+    const QString error = Thrown([&] { t->Post(); });
+    QVERIFY2(error.startsWith("La modification n'a pas été enregistrée") && error.contains("un dossier porte déjà ce nom"),
+             qPrintable(error));
+    QCOMPARE(dir.Fingerprint(), before);
+    AddFilm(*t, Film("autre"));
+    QCOMPARE(Titles(dir.Path()), (QStringList{"film", "autre"}));
+}
+
+void TestDamage::linkLoopIsNotMissing()
+{
+    ScratchDir dir(true);
+    QVERIFY(QFile::link(dir.File(), dir.File()));
+    const QString error = Thrown([&] { dir.Open(); });
+    QVERIFY2(error.contains("les liens symboliques du chemin forment une boucle"), qPrintable(error));
+    QVERIFY(!error.contains("introuvable"));
+}
+
+// The header's last-update date follows an edit and a delete made on a
+// later day.
+void TestDamage::headerDateOnALaterDay()
+{
+    ScratchDir dir;
+    auto t = dir.Open();
+    AddFilm(*t, Film("un"));
+    AddFilm(*t, Film("deux"));
+    TableFile::SetToday(QDate(2031, 5, 17));
+    t->First();
+    t->Edit();
+    t->FieldByName("Dispo").SetAsString("Paul");
+    t->Post();
+    QCOMPARE(ReadAll(dir.File()).mid(1, 3), QByteArray("\x83\x05\x11"));
+    TableFile::SetToday(QDate(2031, 5, 18));
+    t->First();
+    t->Delete();
+    QCOMPARE(ReadAll(dir.File()).mid(1, 3), QByteArray("\x83\x05\x12"));
+}
+
+void TestDamage::foreignQuirks_data()
+{
+    QTest::addColumn<QString>("quirk");
+    QTest::addColumn<QStringList>("expected");   // title, description, quality of the live film
+    QTest::newRow("text padded with NUL bytes") << "nul" << QStringList{"titre", "texte", "2"};
+    QTest::newRow("number column with decimals") << "decimals" << QStringList{"titre", "texte", "2.50"};
+    QTest::newRow("dBASE IV text ended by 1A") << "dbase4-1a" << QStringList{"titre", "court", "2"};
+    QTest::newRow("dBASE IV text ended by 1F") << "dbase4-1f" << QStringList{"titre", "court", "2"};
+    QTest::newRow("deleted record pointing past the memo") << "deleted-far" << QStringList{"titre", "texte", "2"};
+}
+
+// What other programs write: read as they mean it, and still writable.
+void TestDamage::foreignQuirks()
+{
+    QFETCH(QString, quirk);
+    QFETCH(QStringList, expected);
+    ScratchDir dir;
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Film("titre", "texte"));
+    }
+    const QString dbf = dir.File();
+    const QString dbt = dir.File("film.dbt");
+    if (quirk == "nul") {
+        Patch(dbf, kHeader + kFilm + 5, QByteArray(95, '\0'));
+    } else if (quirk == "decimals") {
+        QByteArray all = ReadAll(dbf);
+        const int descriptor = 32 + 6 * 32;   // Qualiter
+        all[descriptor + 11] = 'N';
+        all[descriptor + 17] = 2;
+        QFile f(dbf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(all);
+        f.close();
+        Patch(dbf, kHeader + kDispo - 10, QByteArray("      2.50"));
+    } else if (quirk.startsWith("dbase4")) {
+        Patch(dbf, 0, QByteArray(1, char(0x8B)));
+        Patch(dbt, 20, QByteArray("\x00\x02", 2));
+        QByteArray block("\xFF\xFF\x08\x00", 4);
+        block += Le32(8 + 12) + (quirk.endsWith("1a") ? QByteArray("court\x1A\x1A rest") : QByteArray("court\x1F\x1F rest"));
+        Patch(dbt, kBlock, block.leftJustified(kBlock, '\0'));
+    } else if (quirk == "deleted-far") {
+        QByteArray record = ReadAll(dbf).mid(kHeader, kRecord);
+        record[0] = '*';
+        record.replace(kDescrip, 10, "    999999");
+        Patch(dbf, kHeader + kRecord, record + '\x1A');
+        Patch(dbf, kCountAt, Le32(2));
+    }
+    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    QCOMPARE(films.size(), 1);
+    QCOMPARE((QStringList{films[0][0], films[0][2], films[0][6]}), expected);
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Film("ajouté", "nouveau texte"));
+    }
+    const QList<QStringList> after = ReadAllFilms(dir.Path());
+    QCOMPARE(after.size(), 2);
+    QCOMPARE(after[0], films[0]);
+    QCOMPARE(after[1][2], QString("nouveau texte"));
+}
+
+QTEST_GUILESS_MAIN(TestDamage)
+#include "tst_damage.moc"
