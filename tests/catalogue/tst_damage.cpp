@@ -283,6 +283,10 @@ void TestDamage::unterminatedDescription()
     AddFilm(*t, Film("ajouté", "un nouveau texte"));
     QCOMPARE(descriptions(), damaged + QStringList{"un nouveau texte"});
     QCOMPARE(ReadAllFilms(dir.Path()).last()[2], QString("un nouveau texte"));
+    // Not directly against the unterminated last text (block 3): a reader
+    // that runs on past its end meets a free block first.
+    const QByteArray pointer = ReadAll(dir.File()).mid(kHeader + 3 * kRecord + kDescrip, 10);
+    QCOMPARE(pointer.trimmed().toInt(), 5);
 }
 
 // 20 MB without an end marker: the read stops at the size a description
