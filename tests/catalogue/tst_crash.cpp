@@ -82,8 +82,11 @@ void TestCrash::killedWriterLosesNothingConfirmed()
     const int rounds = qEnvironmentVariableIntValue("FILMOREL_KILL_ROUNDS") > 0
                            ? qEnvironmentVariableIntValue("FILMOREL_KILL_ROUNDS")
                            : 300;
-    const quint32 seed = QRandomGenerator::global()->generate();
-    qInfo() << "kill rounds" << rounds << "seed" << seed;
+    // FILMOREL_CRASH_SEED replays a failed run.
+    const quint32 seed = qEnvironmentVariableIsSet("FILMOREL_CRASH_SEED")
+                             ? quint32(qEnvironmentVariable("FILMOREL_CRASH_SEED").toULong())
+                             : QRandomGenerator::global()->generate();
+    qInfo() << "kill rounds" << rounds << "seed" << seed << "(set FILMOREL_CRASH_SEED to replay)";
     QRandomGenerator random(seed);
 
     ScratchDir dir;
