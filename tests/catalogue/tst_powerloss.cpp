@@ -169,7 +169,10 @@ void RunOperation(const QString &op, const QString &dir)
     t.First();
     t.Next();
     if (op == "edit") {
+        // Title and loan lie in different sectors of the record: a torn
+        // write shows.
         t.Edit();
+        t.FieldByName("Film").SetAsString("b renommé");
         t.FieldByName("Descrip").SetAsString("réécrite " + kLong);
         t.FieldByName("Dispo").SetAsString("Paul");
         t.Post();
