@@ -41,9 +41,11 @@ TForm4::~TForm4()
 void TForm4::FormActivate()
 {
     SelectedIndex = Form1->ListBox1->ItemIndex();
+    Loaded.reset();
     for (Table1->First(); !Table1->Eof(); Table1->Next())
         if (Table1->FieldByName("Film").AsString() == Form1->ListBox1->Item(SelectedIndex)) {
             LoadRecord(*Form1->Table1);
+            Loaded = ReadFilm(*Form1->Table1);
             break;
         }
     OriginalLocation = Ranger->text();
@@ -92,12 +94,47 @@ void TForm4::BitBtn1Click()
     // Read once, before anything is written: the refreshed list may hold
     // another title at this position.
     const QString title = Form1->ListBox1->Item(SelectedIndex);
+    if (!StillAsLoaded(title))
+        return;
     RewriteRecords(title, values, [this] {
         SetStatusMessage(QStringLiteral("Film Modifié"));
         Form1->ClearDetails();
         Form1->ApplyCategoryFilter();
         Close();
     });
+}
+
+// Another program, or another Filmorel, may have changed or deleted the film
+// since the window loaded it: nothing of that change is written over
+// without the user's say.
+bool TForm4::StillAsLoaded(const QString &title)
+{
+    if (!SeekTitle(*Table1, title)) {
+        Dialogs::Current().Message(this, QStringLiteral("Le film « %1 » a été supprimé par un autre programme depuis "
+                                                        "l'ouverture de cette fiche : la modification n'est pas "
+                                                        "enregistrée.")
+                                             .arg(title));
+        Form1->ClearDetails();
+        Form1->ApplyCategoryFilter();
+        Close();
+        return false;
+    }
+    const ::Film now = ReadFilm(*Table1);
+    if (!Loaded || now == *Loaded)
+        return true;
+    if (Dialogs::Current().Question(this, QStringLiteral("La fiche du film « %1 » a été modifiée par un autre "
+                                                         "programme depuis son ouverture.\n\n"
+                                                         "OK : enregistrer vos modifications à la place des siennes.\n"
+                                                         "Annuler : garder l'autre modification et recharger la "
+                                                         "fiche.")
+                                              .arg(title)))
+        return true;
+    FormClose();
+    LoadRecord(*Table1);
+    Loaded = now;
+    OriginalLocation = Ranger->text();
+    OriginalTitle = Film->text();
+    return false;
 }
 
 void TForm4::FormClose()

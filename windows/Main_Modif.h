@@ -1,6 +1,9 @@
 #pragma once
 // The Modify window: the film selected in the main window, changed in place.
+#include "catalogue/Film.h"
 #include "windows/FilmRecordForm.h"
+
+#include <optional>
 
 class TForm4 : public TFilmRecordForm
 {
@@ -20,8 +23,13 @@ public:
     QString OriginalTitle;
     QString OriginalLocation;
 
+    // The record as loaded, to tell whether another program changed it
+    // before the user saves.
+    std::optional<::Film> Loaded;
+
 private:
     void LoadRecord(Table &shown);
+    bool StillAsLoaded(const QString &title);
 };
 
 extern TForm4 *Form4;

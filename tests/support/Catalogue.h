@@ -2,16 +2,12 @@
 // A catalogue directory for a test: an empty film.dbf (the one shipped),
 // the pictures beside it, films added through the engine, and the process's
 // current directory moved there while the fixture lives.
+#include "catalogue/Film.h"
 #include "catalogue/Table.h"
 
 #include <QDir>
 #include <QMap>
 #include <QTemporaryDir>
-
-struct Film
-{
-    QString Film, Affiche, Descrip, Type, Ranger, ImgSon, Qualiter, Dispo;
-};
 
 class CatalogueDir
 {

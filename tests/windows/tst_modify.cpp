@@ -269,6 +269,73 @@ private slots:
         QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
     }
 
+    // Another Filmorel changes or deletes the film while this window has it
+    // open, then the user here changes only the location and saves.
+    void changedElsewhereMeanwhile_data()
+    {
+        QTest::addColumn<QString>("elsewhere");   // "edit" or "delete"
+        QTest::addColumn<bool>("replace");        // the answer to the question
+        QTest::newRow("edited, keep theirs and reload") << "edit" << false;
+        QTest::newRow("edited, replace with ours") << "edit" << true;
+        QTest::newRow("deleted") << "delete" << false;
+    }
+
+    void changedElsewhereMeanwhile()
+    {
+        QFETCH(QString, elsewhere);
+        QFETCH(bool, replace);
+        Program program({SampleFilm("avant"), SampleFilm("disputé"), SampleFilm("apres")});
+        Open("disputé");
+        {
+            Table other;
+            other.SetDatabaseName(program.catalogue.Path());
+            other.SetTableName("film.dbf");
+            other.SetActive(true);
+            QVERIFY(SeekTitle(other, "disputé"));
+            other.Edit();
+            if (elsewhere == "delete") {
+                other.Delete();
+            } else {
+                other.FieldByName("Descrip").SetAsString("La description de l'autre");
+                other.FieldByName("Qualiter").SetAsString("4");
+                other.Post();
+            }
+        }
+        const QList<Film> theirs = program.catalogue.Films();
+        Form4->Ranger->clear();
+        TypeInto(Form4->Ranger, "nouvelle place");
+        program.dialogs.Answer(replace);
+        Press(Form4->BitBtn1);
+
+        const QList<Film> after = program.catalogue.Films();
+        if (elsewhere == "delete") {
+            QCOMPARE(program.dialogs.Messages().size(), 1);
+            QVERIFY(program.dialogs.Messages()[0].contains("a été supprimé par un autre programme"));
+            QCOMPARE(after, theirs);
+            QVERIFY(!Form4->isVisible());
+            QCOMPARE(Form1->ListBox1->count(), 2);
+            return;
+        }
+        QCOMPARE(program.dialogs.Texts("Question").size(), 1);
+        QVERIFY(program.dialogs.Texts("Question")[0].contains("modifiée par un autre programme"));
+        if (!replace) {
+            QCOMPARE(after, theirs);
+            QVERIFY(Form4->isVisible());
+            QCOMPARE(Form4->Memo1->Text(), QStringLiteral("La description de l'autre"));
+            QVERIFY(Form4->Etoile4->isChecked());
+            QCOMPARE(Form4->Ranger->text(), theirs[1].Ranger);
+            // Saved again now, nothing is asked: the window shows what is stored.
+            program.dialogs.Clear();
+            Press(Form4->BitBtn1);
+            QVERIFY(program.dialogs.asked.isEmpty());
+            QCOMPARE(program.catalogue.Films(), theirs);
+        } else {
+            QCOMPARE(after[1].Ranger, QStringLiteral("nouvelle place"));
+            QCOMPARE(after[1].Descrip, SampleFilm("disputé").Descrip);
+            QVERIFY(!Form4->isVisible());
+        }
+    }
+
     void severalRecordsWithTheTitle()
     {
         Film first = SampleFilm("double", "Action", "paul");
