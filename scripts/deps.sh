@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libgl1-mesa-dev
   fonts-liberation2
   libbenchmark-dev
+  # the Debian package: cpack's dependency lookup (dpkg-shlibdeps) and its file types
+  dpkg-dev file
   # independent dBASE readers and writers the tests cross-check against
   python3 python3-dbf python3-dbfread dbview pgdbf
   # a virtual display for running the program without a screen

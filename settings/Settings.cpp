@@ -3,6 +3,14 @@
 #include "settings/IniFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+const QString kSection = QStringLiteral("Parametres");
+const QString kKey = QStringLiteral("Plan");
+}
 
 QString SettingsFilePath(const QString &executablePath)
 {
@@ -15,17 +23,40 @@ QString SettingsFilePath(const QString &executablePath)
     return (dot >= nameStart ? executablePath.left(dot) : executablePath) + QStringLiteral(".ini");
 }
 
+QString SettingsFilePath(const QString &executablePath, const QString &userConfigDir)
+{
+    const QFileInfo beside(SettingsFilePath(executablePath));
+    // The file is replaced through a temporary file in its directory, so it
+    // is the directory that must be writable, not the file alone.
+    if (QFileInfo(beside.absolutePath()).isWritable())
+        return beside.filePath();
+    return QDir(userConfigDir).filePath(beside.fileName());
+}
+
+QString UserConfigDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Filmorel");
+}
+
 QString SettingsFilePath()
 {
-    return SettingsFilePath(QCoreApplication::applicationFilePath());
+    return SettingsFilePath(QCoreApplication::applicationFilePath(), UserConfigDir());
 }
 
 bool ReadStayOnTop()
 {
-    return IniFile(SettingsFilePath()).ReadBool(QStringLiteral("Parametres"), QStringLiteral("Plan"), true);
+    QString path = SettingsFilePath();
+    // A file the administrator laid beside a system-wide executable is the
+    // default until the user has saved settings of their own.
+    if (!QFileInfo::exists(path))
+        path = SettingsFilePath(QCoreApplication::applicationFilePath());
+    return IniFile(path).ReadBool(kSection, kKey, true);
 }
 
 void WriteStayOnTop(bool stayOnTop)
 {
-    IniFile(SettingsFilePath()).WriteBool(QStringLiteral("Parametres"), QStringLiteral("Plan"), stayOnTop);
+    const QString path = SettingsFilePath();
+    // On failure the write below reports the file as unwritable.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    IniFile(path).WriteBool(kSection, kKey, stayOnTop);
 }

@@ -1,17 +1,31 @@
 #pragma once
-// The program's settings file: beside the executable, named after it.
+// The program's settings file, named after the executable: beside it when
+// that directory can be written (a per-user install), otherwise in the
+// user's configuration directory (a system-wide install, where the
+// executable's directory belongs to the administrator).
 #include <QString>
 
 // `executablePath` with the extension of its file name replaced by ".ini";
 // a file name without a dot gets ".ini" appended.
 QString SettingsFilePath(const QString &executablePath);
 
+// Where the settings of `executablePath` are kept: the file beside it when
+// its directory can be written, else a file of the same name in
+// `userConfigDir`.
+QString SettingsFilePath(const QString &executablePath, const QString &userConfigDir);
+
+// The user's directory for Filmorel's settings: $XDG_CONFIG_HOME/Filmorel,
+// or ~/.config/Filmorel when that variable is not set.
+QString UserConfigDir();
+
 // The settings file of the running executable. Worked out afresh on each
 // call, so a renamed executable uses a file of its own name.
 QString SettingsFilePath();
 
 // Whether the main window stays on top: section "Parametres", key "Plan",
-// true when the file says nothing. The write throws Exception when the file
-// cannot be written.
+// true when the file says nothing. While the user has no file of their own
+// in the configuration directory, a file beside the executable is read.
+// The write creates the configuration directory when needed and throws
+// Exception when the file cannot be written.
 bool ReadStayOnTop();
 void WriteStayOnTop(bool stayOnTop);

@@ -44,4 +44,15 @@ echo "$msg" | grep -q "xvfb-run" || fail "no advice without a display"
 
 # The menu entry names the installed launcher.
 grep -q "^Exec=$prefix/bin/filmorel-launcher" "$prefix/share/applications/filmorel.desktop" || fail "desktop entry"
+# A system-wide install, staged as the package stages it: the menu entry
+# names /usr/bin/filmorel-launcher, and the launcher takes its data from the
+# share/filmorel beside its bin, /usr/share/filmorel once installed.
+root="$work/root"
+DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
+grep -qx "Exec=/usr/bin/filmorel-launcher" "$root/usr/share/applications/filmorel.desktop" || fail "system desktop entry"
+export FILMOREL_HOME="$HOME/system"
+launch_system() { timeout 4 "$root/usr/bin/filmorel-launcher" >/dev/null 2>&1 || [ $? -eq 124 ] || fail "system launcher ended with an error"; }
+launch_system
+cmp -s "$FILMOREL_HOME/film.dbf" "$root/usr/share/filmorel/film.dbf" && [ -f "$FILMOREL_HOME/aide/aide.htm" ] \
+  || fail "the system launcher did not prepare the catalogue from /usr/share/filmorel"
 echo "launcher: all good"

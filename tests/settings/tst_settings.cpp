@@ -1,9 +1,35 @@
 // Where the settings file lies, and the stay-on-top flag kept in it.
 #include "settings/Settings.h"
 
+#include "settings/IniFile.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+const char ChildVariable[] = "FILMOREL_TEST_SETTINGS_CHILD";
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
+}
+
+void WriteFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+}
 
 class TestSettings : public QObject
 {
@@ -37,8 +63,20 @@ private slots:
         QCOMPARE(SettingsFilePath(), QCoreApplication::applicationDirPath() + "/tst_settings.ini");
     }
 
-    void init() { QFile::remove(SettingsFilePath()); }
-    void cleanup() { QFile::remove(SettingsFilePath()); }
+    void init()
+    {
+        if (!qEnvironmentVariableIsSet(ChildVariable))
+            QFile::remove(SettingsFilePath());
+    }
+    void cleanup()
+    {
+        if (!qEnvironmentVariableIsSet(ChildVariable))
+            QFile::remove(SettingsFilePath());
+    }
+
+    void installedProgram_data();
+    void installedProgram();
+    void installedProgramChild();
 
     void stayOnTop()
     {
@@ -76,6 +114,115 @@ private slots:
         QCOMPARE(ReadStayOnTop(), stayOnTop);
     }
 };
+
+void TestSettings::installedProgram_data()
+{
+    QTest::addColumn<bool>("ownDirectory");     // can the user write beside the program?
+    QTest::addColumn<QByteArray>("beside");     // the file beside it; null for none
+    QTest::addColumn<QByteArray>("userFile");   // the file in the user's configuration; null for none
+    QTest::addColumn<bool>("xdgConfigHome");    // is XDG_CONFIG_HOME set?
+    QTest::addColumn<bool>("read");             // what the program reads (it writes the opposite)
+    QTest::addColumn<QString>("written");       // where it writes: "beside" or "user"
+
+    const QByteArray off("[Parametres]\nPlan=0\n");
+    const QByteArray on("[Parametres]\nPlan=1\n");
+    QTest::newRow("per-user install, first start") << true << QByteArray() << QByteArray() << true << true << "beside";
+    QTest::newRow("per-user install, its file") << true << off << QByteArray() << true << false << "beside";
+    QTest::newRow("per-user install, a stray user file") << true << QByteArray() << off << true << true << "beside";
+    QTest::newRow("system install, first start") << false << QByteArray() << QByteArray() << true << true << "user";
+    QTest::newRow("system install, ~/.config") << false << QByteArray() << QByteArray() << false << true << "user";
+    QTest::newRow("system install, a file beside") << false << off << QByteArray() << true << false << "user";
+    QTest::newRow("system install, the user's file wins") << false << off << on << true << true << "user";
+}
+
+// A copy of this program in a directory of its own, run as a user who may or
+// may not write there (root writes everywhere, so as root the child runs as
+// "nobody"). The child reads the flag and writes the opposite.
+void TestSettings::installedProgram()
+{
+    QFETCH(bool, ownDirectory);
+    QFETCH(QByteArray, beside);
+    QFETCH(QByteArray, userFile);
+    QFETCH(bool, xdgConfigHome);
+    QFETCH(bool, read);
+    QFETCH(QString, written);
+
+    const bool root = geteuid() == 0;
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (root && setpriv.isEmpty())
+        QSKIP("setpriv is needed to run as an unprivileged user");
+
+    QTemporaryDir place;
+    QVERIFY(place.isValid());
+    QFile::setPermissions(place.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                            | QFile::ReadOther | QFile::ExeOther);
+    const QString bin = place.filePath("bin"), home = place.filePath("home");
+    const QString config = xdgConfigHome ? place.filePath("config") : home + "/.config";
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(QDir().mkpath(config));
+    const QString program = bin + "/filmorel";
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                       | QFile::ReadOther | QFile::ExeOther);
+    const QString besidePath = bin + "/filmorel.ini";
+    const QString userPath = config + "/Filmorel/filmorel.ini";
+    if (!beside.isNull())
+        WriteFile(besidePath, beside);
+    if (!userFile.isNull()) {
+        QVERIFY(QDir().mkpath(config + "/Filmorel"));
+        WriteFile(userPath, userFile);
+    }
+
+    QStringList command{program, "installedProgramChild"};
+    if (root) {
+        // The child owns its home and configuration, and the program's
+        // directory only when the row says so.
+        QStringList owned{home, config};
+        if (ownDirectory)
+            owned << bin;
+        QCOMPARE(QProcess::execute("chown", QStringList{"-R", "nobody:nogroup"} + owned), 0);
+        command = QStringList{setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"} + command;
+    }
+    if (!ownDirectory)
+        QFile::setPermissions(bin, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(ChildVariable, "1");
+    env.insert("HOME", home);
+    if (xdgConfigHome)
+        env.insert("XDG_CONFIG_HOME", config);
+    else
+        env.remove("XDG_CONFIG_HOME");
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(place.path());
+    child.start(command.takeFirst(), command);
+    QVERIFY(child.waitForFinished(30000));
+    const QByteArray output = child.readAllStandardOutput();
+    QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);   // so it can be removed
+    QVERIFY2(child.exitCode() == 0, output + child.readAllStandardError());
+
+    const QString expected = written == "beside" ? besidePath : userPath;
+    QVERIFY2(output.contains("settings file: " + expected.toUtf8() + '\n'), output);
+    QVERIFY2(output.contains(QByteArray("read: ") + (read ? "1" : "0")), output);
+    QCOMPARE(IniFile(expected).ReadString("Parametres", "Plan", "<absent>"), read ? "0" : "1");
+    // The other place is as it was.
+    if (written == "beside")
+        QCOMPARE(ReadFile(userPath), userFile.isNull() ? QByteArray("<absent>") : userFile);
+    else
+        QCOMPARE(ReadFile(besidePath), beside.isNull() ? QByteArray("<absent>") : beside);
+}
+
+void TestSettings::installedProgramChild()
+{
+    if (!qEnvironmentVariableIsSet(ChildVariable))
+        QSKIP("run by installedProgram only");
+    const bool read = ReadStayOnTop();
+    WriteStayOnTop(!read);
+    std::printf("settings file: %s\nread: %d\n", qPrintable(SettingsFilePath()), read ? 1 : 0);
+    std::fflush(stdout);
+}
 
 QTEST_GUILESS_MAIN(TestSettings)
 #include "tst_settings.moc"
