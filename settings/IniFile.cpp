@@ -1,11 +1,11 @@
 #include "settings/IniFile.h"
 
+#include "catalogue/FileReplacement.h"
 #include "platform/Exception.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QVector>
 
 namespace {
@@ -185,6 +185,10 @@ IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
 QString IniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
+    // Only a regular file is read: a FIFO or a device of that name would
+    // block the start-up or never end.
+    if (!QFileInfo(m_path).isFile())
+        return def;
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return def;
@@ -196,6 +200,8 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
 {
     QByteArray data;
     QFile old(m_path);
+    if (old.exists() && !QFileInfo(m_path).isFile())
+        ThrowCannotWrite(m_path);
     if (old.exists()) {
         // Never replace a file whose content could not be read.
         if (!old.open(QIODevice::ReadOnly))
@@ -221,17 +227,15 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
         lines.append({entry, end});
     }
 
-    // A temporary file renamed into place: a crash never leaves half a file.
-    // Unbuffered, because a buffered QSaveFile (Qt 6.4) commits a short file
-    // when the disk fills up half-way; a short write must be seen here.
-    const QByteArray bytes = JoinLines(lines);
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    // A temporary file, synced, renamed into place: a crash never leaves
+    // half a file.
+    try {
+        FileReplacement file(m_path);
+        file.Write(JoinLines(lines));
+        file.Commit();
+    } catch (const Exception &) {
         ThrowCannotWrite(m_path);
     }
-    if (!file.commit())
-        ThrowCannotWrite(m_path);
 }
 
 bool IniFile::ReadBool(const QString &section, const QString &key, bool def) const

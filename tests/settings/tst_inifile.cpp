@@ -5,11 +5,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -251,8 +255,20 @@ private slots:
 
     void readOnlyDirectoryKeepsTheOldFile()
     {
-        if (geteuid() == 0)
-            QSKIP("permissions do not stop root");
+        // Permissions do not stop root: then the test runs again as nobody.
+        if (geteuid() == 0) {
+            const QString setpriv = QStandardPaths::findExecutable("setpriv");
+            QVERIFY2(!setpriv.isEmpty(), "setpriv is needed to run as an unprivileged user");
+            QProcess child;
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(setpriv, {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+                                  QCoreApplication::applicationFilePath(), "readOnlyDirectoryKeepsTheOldFile"});
+            QVERIFY(child.waitForFinished(30000));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitCode() == 0 && output.contains("PASS   : TestIniFile::readOnlyDirectoryKeepsTheOldFile"),
+                     output.constData());
+            return;
+        }
         const QByteArray old = "; garder\n[Parametres]\nPlan=1\n";
         WriteAll(m_path, old);
         QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner);
@@ -261,6 +277,15 @@ private slots:
         QCOMPARE(message, Expected(m_path));
         QCOMPARE(ReadAll(m_path), old);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"filmorel.ini"});
+    }
+
+    // A FIFO (or a device) named like the settings file is not read: the
+    // start-up would wait for a writer forever.
+    void onlyARegularFileIsRead()
+    {
+        QVERIFY(::mkfifo(QFile::encodeName(m_path).constData(), 0600) == 0);
+        QCOMPARE(IniFile(m_path).ReadBool("Parametres", "Plan", true), true);
+        QCOMPARE(WriteFailure(m_path), Expected(m_path));
     }
 
     void failedWriteKeepsTheOldFile()
