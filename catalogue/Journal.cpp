@@ -16,8 +16,8 @@ namespace {
 
 const QByteArray kMagic("FLMJ0002");
 constexpr qint64 kSector = 512;
-constexpr int kMaxEntries = 64;
-constexpr qint64 kMaxJournal = qint64(256) << 20;
+constexpr quint64 kMaxEntries = 1u << 24;   // a batch changes one flag per record
+constexpr qint64 kMaxJournal = qint64(1) << 30;
 
 quint64 Fnv1a(const char *data, qint64 size)
 {
@@ -154,7 +154,12 @@ void Journal::End()
 bool Journal::Fits(const Content &content, const PosixFile &table, bool *alreadyDone)
 {
     *alreadyDone = true;
-    if (quint64(table.Size()) != content.tableSize || RecordCountOf(table) != content.recordCount)
+    // The count must be as it was, unless the change writes it itself (the
+    // sector check below then holds it to the old or the new value).
+    bool writesCount = false;
+    for (const Entry &e : content.entries)
+        writesCount = writesCount || (e.offset <= 4 && e.offset + e.after.size() >= 8);
+    if (quint64(table.Size()) != content.tableSize || (!writesCount && RecordCountOf(table) != content.recordCount))
         return false;
     for (const Entry &e : content.entries) {
         const QByteArray now = table.ReadAt(e.offset, e.after.size());

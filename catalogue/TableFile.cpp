@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
+#include <QtEndian>
 #include <QFileInfo>
 #include <QHash>
 #include <cerrno>
@@ -449,7 +451,7 @@ void TableFile::EnsureMemoUsage()
 }
 
 QByteArray TableFile::BuildRecord(const QByteArray &base, const QMap<int, QString> &changes, int record,
-                                  QVector<quint32> *released)
+                                  QVector<quint32> *released, bool *memoToSync)
 {
     // Every value is checked before anything is written.
     QMap<int, QByteArray> encoded;
@@ -481,7 +483,9 @@ QByteArray TableFile::BuildRecord(const QByteArray &base, const QMap<int, QStrin
         if (old)
             released->append(old);
     }
-    if (memoWritten)
+    if (memoToSync)
+        *memoToSync = *memoToSync || memoWritten;
+    else if (memoWritten)
         m_memo->Sync();   // the texts are on disk before a record points at them
     return out;
 }
@@ -570,20 +574,25 @@ void TableFile::PostEdit(int record, const QMap<int, QString> &changes)
     AfterWrite();
 }
 
-int TableFile::PostInsert(const QMap<int, QString> &values)
+QByteArray TableFile::BlankRecord() const
 {
-    CheckWritable();
-    FileLock lock(m_dbf, true);
-    if (ChangedOnDisk())
-        Load();
     QByteArray blank(m_header.recordLength, ' ');
     for (const DbfField &f : m_header.fields) {
         // Binary columns of the later formats are blank as zeros.
         if (f.binaryMemoPointer || QByteArray("IBYT0").contains(f.type))
             std::fill(blank.begin() + f.offset, blank.begin() + f.offset + f.length, '\0');
     }
+    return blank;
+}
+
+int TableFile::PostInsert(const QMap<int, QString> &values)
+{
+    CheckWritable();
+    FileLock lock(m_dbf, true);
+    if (ChangedOnDisk())
+        Load();
     QVector<quint32> released;
-    const QByteArray record = BuildRecord(blank, values, -1, &released);
+    const QByteArray record = BuildRecord(BlankRecord(), values, -1, &released);
 
     const quint32 count = m_header.recordCount + 1;
     QByteArray header = DateBytes();
@@ -639,11 +648,73 @@ void TableFile::Delete(int record)
 
 void TableFile::PostAll(const QVector<QMap<int, QString>> &inserts, const QStringList &replaced, int titleField)
 {
-    // Provisional: one change at a time (to be made all or nothing).
     CheckWritable();
-    for (int r = 0; r < PhysicalCount(); ++r)
-        if (IsLive(r) && replaced.contains(Text(r, titleField)))
-            Delete(r);
+    FileLock lock(m_dbf, true);
+    if (ChangedOnDisk())
+        Load();
+    // Every value is checked before anything is written.
     for (const auto &values : inserts)
-        PostInsert(values);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            Encode(it.key(), it.value());
+    const QSet<QString> replacedTitles(replaced.begin(), replaced.end());
+    QVector<int> deletions;
+    for (int r = 0; r < PhysicalCount() && !replacedTitles.isEmpty(); ++r)
+        if (IsLive(r) && replacedTitles.contains(Text(r, titleField)))
+            deletions.append(r);
+    if (inserts.isEmpty() && deletions.isEmpty())
+        return;
+
+    // 1. The texts, synced once, then the new records, marked deleted, past
+    //    the count: invisible to every reader until step 2.
+    const QByteArray blank = BlankRecord();
+    const int length = m_header.recordLength;
+    QByteArray appended;
+    appended.reserve(qsizetype(inserts.size()) * length + 1);
+    QVector<quint32> released;
+    bool memoToSync = false;
+    for (const auto &values : inserts) {
+        QByteArray record = BuildRecord(blank, values, -1, &released, &memoToSync);
+        record[0] = '*';
+        appended += record;
+    }
+    appended += '\x1A';
+    if (memoToSync)
+        m_memo->Sync();
+    const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * length;
+    Commit({{at, appended}}, false);
+
+    // 2. One journaled change counts them, shows them and deletes the
+    //    replaced records: after a crash, all of it or none.
+    const quint32 count = m_header.recordCount + quint32(inserts.size());
+    QByteArray header = DateBytes();
+    header.resize(7);
+    qToLittleEndian(count, header.data() + 3);
+    QVector<QPair<qint64, QByteArray>> writes{{1, header}};
+    for (int r : deletions)
+        writes.append({m_header.headerLength + qint64(r) * length, QByteArray("*")});
+    for (int i = 0; i < inserts.size(); ++i)
+        writes.append({at + qint64(i) * length, QByteArray(" ")});
+    Commit(writes, true);
+
+    for (int i = 0; i < inserts.size(); ++i) {
+        appended[qsizetype(i) * length] = ' ';
+    }
+    appended.chop(1);
+    m_records.Append(appended);
+    m_header.recordCount = count;
+    m_liveCount += inserts.size();
+    for (int r : deletions) {
+        char *rec = m_records.Data() + qint64(r) * length;
+        rec[0] = '*';
+        --m_liveCount;
+        for (const DbfField &f : m_header.fields) {
+            quint32 block = 0;
+            if (m_memo && m_memo->UsageKnown() && f.IsMemo()
+                && MemoFile::ParsePointer(rec + f.offset, f.length, f.binaryMemoPointer, &block) && block)
+                m_memo->Release(block);
+        }
+        ForgetDecoded(r);
+    }
+    m_memoStartsKnown = false;
+    AfterWrite();
 }

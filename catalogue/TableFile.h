@@ -87,8 +87,11 @@ private:
 
     QByteArray Encode(int field, const QString &value) const;   // checks too
     QByteArray EncodeNumber(const DbfField &f, const QString &value) const;
+    // The record with `changes` written in, its memo texts written too and
+    // synced, unless memoToSync is given: then it is set when a sync is due.
     QByteArray BuildRecord(const QByteArray &base, const QMap<int, QString> &changes, int record,
-                           QVector<quint32> *released);
+                           QVector<quint32> *released, bool *memoToSync = nullptr);
+    QByteArray BlankRecord() const;
     void EnsureMemoUsage();
     QByteArray DateBytes() const;
     void Commit(const QVector<QPair<qint64, QByteArray>> &writes, bool journal);

@@ -102,6 +102,7 @@ private slots:
     void absurdDbase4Length();
     void descriptionOfWholeBlocks_data();
     void descriptionOfWholeBlocks();
+    void batchIsAllOrNothing();
     void lockedByAnotherProgram();
     void journalCannotBeWritten();
     void linkLoopIsNotMissing();
@@ -361,6 +362,33 @@ void TestDamage::descriptionOfWholeBlocks()
     const QList<QStringList> films = ReadAllFilms(dir.Path());
     QCOMPARE(films[0][2], first);
     QCOMPARE(films[1][2], QString("le suivant"));
+}
+
+// A batch (an import) with one value that cannot be stored writes nothing
+// at all; a good one adds every film and deletes the replaced ones.
+void TestDamage::batchIsAllOrNothing()
+{
+    ScratchDir dir;
+    auto t = dir.Open();
+    AddFilm(*t, Film("a"));
+    AddFilm(*t, Film("b"));
+    const auto record = [](const QString &title, const QString &descrip) {
+        return QMap<QString, QString>{{"Film", title}, {"Descrip", descrip}, {"Ranger", "r " + title}, {"Qualiter", "3"}};
+    };
+    const QByteArray before = dir.Fingerprint();
+    const QString error = Thrown([&] {
+        t->PostAll({record("c", "un texte"), record("d", "deux"), record(QString(101, 'x'), "trop long")}, {"a"});
+    });
+    QVERIFY2(error.contains("trop longue"), qPrintable(error));
+    QCOMPARE(dir.Fingerprint(), before);
+
+    t->PostAll({record("c", "un texte"), record("a", "remplacé"), record("d", "deux")}, {"a"});
+    QCOMPARE(Titles(dir.Path()), (QStringList{"b", "c", "a", "d"}));
+    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    QCOMPARE(films[2][2], QString("remplacé"));
+    QCOMPARE(films[3][4], QString("r d"));
+    QCOMPARE(t->RecordCount(), 4);
+    QVERIFY(!ReadAll(Journal::PathFor(dir.File())).startsWith("FLMJ"));
 }
 
 // Another program keeps the table locked: a bounded wait, then a French

@@ -166,6 +166,19 @@ void RunOperation(const QString &op, const QString &dir)
         AddFilm(t, Film("nouveau", kLong));
         return;
     }
+    if (op == "batch") {
+        // Two films added, "b" replaced by a new version.
+        QVector<QMap<QString, QString>> records;
+        for (const QStringList &film : {Film("d", kLong), Film("b", "nouvelle version"), Film("e", "court")}) {
+            QMap<QString, QString> values;
+            for (int i = 0; i < 7; ++i)
+                values.insert(QStringList{"Film", "Affiche", "Descrip", "Type", "Ranger", "ImgSon", "Qualiter"}[i],
+                              film[i]);
+            records.append(values);
+        }
+        t.PostAll(records, {"b"});
+        return;
+    }
     t.First();
     t.Next();
     if (op == "edit") {
@@ -210,7 +223,7 @@ private slots:
 void TestPowerLoss::everyPointOfAChange_data()
 {
     QTest::addColumn<QString>("op");
-    for (const char *op : {"insert", "edit", "delete", "export"})
+    for (const char *op : {"insert", "edit", "delete", "batch", "export"})
         QTest::newRow(op) << op;
 }
 
@@ -255,7 +268,7 @@ void TestPowerLoss::everyPointOfAChange()
         DiskEvents::Install(nullptr);
         QVERIFY(stopped);
         const QVector<int> ways = loss.Ways();
-        QVERIFY(ways.size() <= 8);
+        QVERIFY(ways.size() <= 10);
         const Files crashed = Snapshot(dir);
         QVector<int> fate(ways.size(), 0);
         for (;;) {
@@ -273,7 +286,8 @@ void TestPowerLoss::everyPointOfAChange()
                                     .arg(counter.Steps())
                                     .arg(fates.join(' '), found)));
             // A restart after a plain crash has nothing to set aside.
-            QCOMPARE(Table::TakeNotices(), QStringList());
+            const QStringList notices = Table::TakeNotices();
+            QVERIFY2(notices.isEmpty(), qPrintable(QString("%1, step %2: %3").arg(op).arg(stop).arg(notices.join(" "))));
             ++cases;
             int i = 0;
             while (i < fate.size() && ++fate[i] == ways[i])
