@@ -48,16 +48,24 @@ QStringList &Notices()
     static QStringList notices;
     return notices;
 }
+// Told once per run: a damaged description is read at every showing.
+QSet<QString> &Told()
+{
+    static QSet<QString> told;
+    return told;
+}
 }
 
 void TableFile::PostNotice(const QString &text)
 {
-    if (!Notices().contains(text))
+    if (!Notices().contains(text) && !Told().contains(text))
         Notices().append(text);
 }
 
 QStringList TableFile::TakeNotices()
 {
+    for (const QString &text : Notices())
+        Told().insert(text);
     return std::exchange(Notices(), QStringList());
 }
 

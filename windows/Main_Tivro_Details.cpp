@@ -1,6 +1,7 @@
 // The details pane of the main window: one film, its poster and, on demand,
 // its description rolled over the poster.
 #include "windows/Main_Tivro.h"
+#include "windows/Startup.h"
 
 #include "platform/Exception.h"
 
@@ -35,6 +36,7 @@ void TForm1::ShowRecord(bool rememberDescription)
     SetCaption(Label3, Table1->FieldByName("Ranger").AsString());
     SetCaption(Label11, Table1->FieldByName("ImgSon").AsString());
     ShowStars();
+    ShowEngineNotices(this);   // a description found damaged
 }
 
 void TForm1::ShowStars()

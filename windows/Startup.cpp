@@ -1,5 +1,6 @@
 #include "windows/Startup.h"
 
+#include "catalogue/Table.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
@@ -55,6 +56,12 @@ void DestroyWindows()
     Form1 = nullptr;
 }
 
+void ShowEngineNotices(QWidget *parent)
+{
+    for (const QString &notice : Table::TakeNotices())
+        Dialogs::Current().Message(parent, notice);
+}
+
 int RunProgram(Application &application)
 {
     for (;;) {
@@ -73,6 +80,7 @@ int RunProgram(Application &application)
         }
     }
     Form1->show();
+    ShowEngineNotices(Form1);
     // Ask for the focus: without a window manager nobody else gives it, and
     // the list is filled when the main window first gets it.
     Form1->activateWindow();

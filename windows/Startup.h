@@ -9,3 +9,8 @@ class Application;
 // error while the windows are built is shown in one error box and the
 // program ends with exit code 0, without showing the main window.
 int RunProgram(Application &application);
+
+class QWidget;
+// Tells the user, one message each, what the table engine found and dealt
+// with on its own (a leftover journal set aside, a damaged description).
+void ShowEngineNotices(QWidget *parent);

@@ -9,7 +9,12 @@
 #include "windows/Pret.h"
 #include "windows/Unit1.h"
 
+#include "catalogue/PosixFile.h"
+
 #include <QCloseEvent>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QFile>
 #include <QTimer>
 
@@ -27,6 +32,8 @@ private slots:
     void filterSetFromCodeRaisesNothing();
     void startupWithoutUsableTable_data();
     void startupWithoutUsableTable();
+    void startupWhileAnotherProgramHoldsTheTable();
+    void startupTellsOfALeftoverSetAside();
     void activationRunsOnce();
     void windowManagerCloseActsAsTheCloseButton_data();
     void windowManagerCloseActsAsTheCloseButton();
@@ -218,6 +225,46 @@ void TestMain::startupWithoutUsableTable()
         QCOMPARE(file.readAll(), content);
     }
     DestroyWindows();
+}
+
+// Another program keeps the table locked: after a bounded wait the user is
+// asked whether to try again or quit; quitting shows no window.
+void TestMain::startupWhileAnotherProgramHoldsTheTable()
+{
+    CatalogueDir dir;
+    const int other = ::open(QFile::encodeName(dir.FilePath("film.dbf")).constData(), O_RDONLY);
+    QVERIFY(other >= 0);
+    QCOMPARE(::flock(other, LOCK_EX), 0);
+    PosixFile::SetLockWait(100);
+    ScriptedDialogs dialogs;
+    dialogs.Answer(true);    // try again: still held
+    dialogs.Answer(false);   // quit
+    QCOMPARE(RunProgram(*static_cast<Application *>(QCoreApplication::instance())), 0);
+    PosixFile::SetLockWait(5000);
+    ::close(other);
+    QCOMPARE(dialogs.Texts("Question").size(), 2);
+    QVERIFY2(dialogs.Texts("Question")[0].contains("est utilisé par un autre programme"),
+             qPrintable(dialogs.Texts("Question")[0]));
+    QCOMPARE(dialogs.asked.size(), 2);
+    QVERIFY(!Form1);
+    DestroyWindows();
+}
+
+// A leftover journal that does not fit the table is set aside; the user is
+// told once, in a plain message over the main window.
+void TestMain::startupTellsOfALeftoverSetAside()
+{
+    Program program({SampleFilm("a1")});
+    {
+        QFile journal(program.dir.FilePath(".film.dbf.journal"));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write("FLMJ0001 written by an older program");
+    }
+    QTimer::singleShot(0, [] { Form1->close(); });
+    QCOMPARE(RunProgram(*static_cast<Application *>(QCoreApplication::instance())), 0);
+    QCOMPARE(program.dialogs.Messages().size(), 1);
+    QVERIFY2(program.dialogs.Messages()[0].contains("mis de côté"), qPrintable(program.dialogs.Messages()[0]));
+    QCOMPARE(program.dialogs.asked[0].parent, Form1);
 }
 
 void TestMain::activationRunsOnce()
