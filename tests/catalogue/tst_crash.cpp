@@ -56,6 +56,15 @@ Films Apply(Films films, int i)
     return films;
 }
 
+// The first film where two lists differ, in full.
+QString FirstDifference(const Films &a, const Films &b)
+{
+    for (int i = 0; i < qMax(a.size(), b.size()); ++i)
+        if (a.value(i) != b.value(i))
+            return QString("film %1: %2 / %3").arg(i).arg(a.value(i).join('|'), b.value(i).join('|'));
+    return QString();
+}
+
 QString Describe(const Films &films)
 {
     QStringList titles;
@@ -121,10 +130,10 @@ void TestCrash::killedWriterLosesNothingConfirmed()
         if (actual != model) {
             const Films withPending = Apply(model, next);
             QVERIFY2(actual == withPending,
-                     qPrintable(QString("round %1, after op %2:\n table %3\n model %4")
+                     qPrintable(QString("round %1, after op %2: %3\n table %4\n model %5")
                                     .arg(round)
                                     .arg(next - 1)
-                                    .arg(Describe(actual), Describe(model))));
+                                    .arg(FirstDifference(actual, withPending), Describe(actual), Describe(model))));
             model = withPending;
             ++next;
             ++inProgressKept;

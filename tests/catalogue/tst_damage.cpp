@@ -100,6 +100,7 @@ private slots:
     void unterminatedDescription();
     void endlessDescriptionIsBounded();
     void absurdDbase4Length();
+    void textOverDeletedFilmsBlocks();
     void descriptionOfWholeBlocks_data();
     void descriptionOfWholeBlocks();
     void batchIsAllOrNothing();
@@ -335,6 +336,24 @@ void TestDamage::absurdDbase4Length()
     const QList<QStringList> films = ReadAllFilms(dir.Path());
     QCOMPARE(films[0][2], QString("texte abîmé"));
     QCOMPARE(films[1][2], QString("un texte"));
+}
+
+// A new text written over the blocks of deleted films runs past where a
+// deleted film's text began: that start does not cut it short.
+void TestDamage::textOverDeletedFilmsBlocks()
+{
+    ScratchDir dir;
+    auto t = dir.Open();
+    AddFilm(*t, Film("a", "un bloc"));
+    AddFilm(*t, Film("b", QString(1200, 'b')));
+    AddFilm(*t, Film("c", "reste"));
+    t->First();
+    t->Delete();
+    t->Delete();
+    const QString text = QString("d").repeated(1900);
+    AddFilm(*t, Film("d", text));
+    QCOMPARE(ReadAll(dir.File()).mid(kHeader + 3 * kRecord + kDescrip, 10).trimmed(), QByteArray("1"));
+    QCOMPARE(ReadAllFilms(dir.Path()).last()[2], text);
 }
 
 void TestDamage::descriptionOfWholeBlocks_data()
