@@ -46,7 +46,7 @@ def read_films(path="film.dbf"):
         record = data[header + i * length:header + (i + 1) * length]
         if record[:1] == b"*":
             continue
-        films.append({n: record[o:o + w].decode("cp1252").rstrip(" ") for n, o, w in fields})
+        films.append({n.lower(): record[o:o + w].decode("cp1252").rstrip(" ") for n, o, w in fields})
     return films
 
 
@@ -67,7 +67,7 @@ def check_values(main_window):
     """Clicks a lent film in the list, as a user does, and reads the pane's
     values as a screen reader gets them."""
     films = read_films()
-    row = next((i for i, f in enumerate(films) if f["Dispo"]), 0)
+    row = next((i for i, f in enumerate(films) if f["dispo"]), 0)
     film = films[row]
     lists = [n for n in iter_nodes(main_window) if safe_role(n) == "list" and n.name == "Votre Filmorel"]
     if not lists:
@@ -76,9 +76,10 @@ def check_values(main_window):
     x, y, w, h = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     pyatspi.Registry.generateMouseEvent(x + w // 2, y + h // 2, "b1c")
     missing = []
-    expectations = {role: film[column] or ("Dispo." if column == "Dispo" else "") for role, column in VALUES.items()}
-    if film["Qualiter"] in ("1", "2", "3", "4"):
-        stars = int(film["Qualiter"])
+    expectations = {role: film[column.lower()] or ("Dispo." if column == "Dispo" else "")
+                    for role, column in VALUES.items()}
+    if film["qualiter"] in ("1", "2", "3", "4"):
+        stars = int(film["qualiter"])
         expectations["Qualitée globale"] = f"{stars} étoile" + ("s" if stars > 1 else "")
     for role, expected in expectations.items():
         end = time.time() + 5
