@@ -14,11 +14,6 @@ QString Stored(const QString &text)
     return stored;
 }
 
-int StoredLength(const QString &text)
-{
-    return int(text.normalized(QString::NormalizationForm_C).size());
-}
-
 QString SingleLineFault(const QString &field, const QString &text)
 {
     for (const QChar c : text) {

@@ -13,9 +13,6 @@ namespace TextRules {
 // and locations are compared and stored in this form.
 QString Stored(const QString &text);
 
-// Its length in the table's characters (one byte each).
-int StoredLength(const QString &text);
-
 // Empty when the text may go into a one-line column; else the message:
 // a tab or a line break would split the line of the export, and other
 // control characters are not text at all.

@@ -373,9 +373,10 @@ void TFilmRecordForm::SetColumns(const FilmValues &values, ColumnOrder order)
     // The orders in which a new record and an edited one receive their columns.
     static const QStringList insertOrder = {"Descrip", "ImgSon", "Film", "Affiche", "Ranger", "Type", "Qualiter"};
     static const QStringList editOrder = {"Descrip", "Film", "Affiche", "Ranger", "Type", "ImgSon", "Qualiter"};
-    static const QMap<QString, QString> fieldNames = {
-        {"Descrip", "Description du film"}, {"Film", "Titre du film"}, {"ImgSon", "Son / image"},
-        {"Type", "Catégorie"},              {"Ranger", "Rangement"},    {"Qualiter", "Qualitée globale"}};
+    // Each column is named to the user by the label of its field.
+    const QMap<QString, QString> fieldNames = {{"Descrip", Label7->text()}, {"Film", Label2->text()},
+                                               {"ImgSon", Label6->text()},  {"Type", Label4->text()},
+                                               {"Ranger", Label3->text()},  {"Qualiter", Label1->text()}};
     for (const QString &column : order == ColumnOrder::Insert ? insertOrder : editOrder) {
         try {
             Table1->FieldByName(column).SetValue(values.value(column));
