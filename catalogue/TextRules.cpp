@@ -48,4 +48,10 @@ QString CombinedCharacterFault(const QString &field, const QString &text)
     return QString();
 }
 
+QString OneLineFieldFault(const QString &field, const QString &text)
+{
+    const QString fault = SingleLineFault(field, text);
+    return fault.isEmpty() ? CombinedCharacterFault(field, text) : fault;
+}
+
 } // namespace TextRules

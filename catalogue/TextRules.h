@@ -23,4 +23,7 @@ QString SingleLineFault(const QString &field, const QString &text);
 // precomposed form): the message shows it as typed, letter and accent.
 QString CombinedCharacterFault(const QString &field, const QString &text);
 
+// Both checks of a one-line field, the first fault found.
+QString OneLineFieldFault(const QString &field, const QString &text);
+
 } // namespace TextRules

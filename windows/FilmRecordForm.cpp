@@ -305,13 +305,9 @@ QString TFilmRecordForm::TextFault() const
                                                   {Label3->text(), Ranger->text()},
                                                   {Label6->text(), SonImage->Text()},
                                                   {Label4->text(), Type->Text()}};
-    for (const auto &[field, text] : lines) {
-        QString fault = TextRules::SingleLineFault(field, text);
-        if (fault.isEmpty())
-            fault = TextRules::CombinedCharacterFault(field, text);
-        if (!fault.isEmpty())
+    for (const auto &[field, text] : lines)
+        if (const QString fault = TextRules::OneLineFieldFault(field, text); !fault.isEmpty())
             return fault;
-    }
     return TextRules::CombinedCharacterFault(Label7->text(), Memo1->Text());
 }
 

@@ -94,10 +94,8 @@ void TForm3::BitBtn1Click()
         return;
     }
     // A tab or a line break in the name would break the export's line.
-    QString fault = TextRules::SingleLineFault(Edit1->accessibleName(), Edit1->text());
-    if (fault.isEmpty())
-        fault = TextRules::CombinedCharacterFault(Edit1->accessibleName(), Edit1->text());
-    if (!fault.isEmpty()) {
+    if (const QString fault = TextRules::OneLineFieldFault(Edit1->accessibleName(), Edit1->text());
+        !fault.isEmpty()) {
         SetModalResult(mrNone);
         Dialogs::Current().Message(this, fault);
         Edit1->setFocus();
