@@ -12,8 +12,6 @@
 #include <QValidator>
 #include <QWindow>
 
-#include <memory>
-
 namespace {
 void Place(QWidget *w, const QString &name, int left, int top, int width, int height)
 {
@@ -87,19 +85,22 @@ void LimitLength(QLineEdit *edit, int maxLength, const QString &field)
     if (maxLength <= 0)
         return;
     edit->setValidator(new LengthValidator(maxLength, edit));
+    QObject::connect(edit, &QLineEdit::inputRejected, edit,
+                     [edit, maxLength, field] { TellTooLong(edit, maxLength, field); });
+}
+
+void TellTooLong(QWidget *control, int maxLength, const QString &field)
+{
+    static const char pending[] = "tooLongMessagePending";
+    if (control->property(pending).toBool())
+        return;
+    control->setProperty(pending, true);
     const QString text = QStringLiteral("Le texte est trop long pour le champ « %1 » : %2 caractères au plus.")
                              .arg(field)
                              .arg(maxLength);
-    auto pending = std::make_shared<bool>(false);
-    QObject::connect(edit, &QLineEdit::inputRejected, edit, [edit, text, pending] {
-        if (*pending)
-            return;
-        *pending = true;
-        // Told once the edit has finished with the key or the paste.
-        QTimer::singleShot(0, edit, [edit, text, pending] {
-            Dialogs::Current().Message(edit->window(), text);
-            *pending = false;
-        });
+    QTimer::singleShot(0, control, [control, text] {
+        Dialogs::Current().Message(control->window(), text);
+        control->setProperty(pending, false);
     });
 }
 

@@ -33,6 +33,10 @@ void SetTabOrder(const QList<QWidget *> &controls);
 // past it, typed or pasted, is refused whole and the user is told why,
 // rather than having the text cut without a word.
 void LimitLength(QLineEdit *edit, int maxLength, const QString &field);
+// Tells the user, once the control has finished with the key or the paste,
+// that the field takes no more than maxLength characters; one message for a
+// burst of refused keys.
+void TellTooLong(QWidget *control, int maxLength, const QString &field);
 
 // Where a window of this client size and frame goes to stand centred on
 // area by its outer size: the top left corner of its frame.

@@ -17,11 +17,11 @@ namespace {
 constexpr int StatusBarHeight = 19;
 
 // A memo has no length limit of its own: what goes past the column's width
-// is taken back out of what was just typed or pasted, as an edit does.
-void LimitMemo(TMemo *memo, int maxLength)
+// is taken back out of what was just typed or pasted, and the user told.
+void LimitMemo(TMemo *memo, int maxLength, const QString &field)
 {
     QObject::connect(memo->document(), &QTextDocument::contentsChange, memo,
-                     [memo, maxLength](int position, int, int added) {
+                     [memo, maxLength, field](int position, int, int added) {
                          const int excess = memo->document()->characterCount() - 1 - maxLength;
                          if (excess <= 0 || added <= 0)
                              return;
@@ -29,6 +29,7 @@ void LimitMemo(TMemo *memo, int maxLength)
                          cursor.setPosition(position + added - qMin(excess, added));
                          cursor.setPosition(position + added, QTextCursor::KeepAnchor);
                          cursor.removeSelectedText();
+                         TellTooLong(memo, maxLength, field);
                      });
 }
 }
@@ -176,7 +177,7 @@ void TFilmRecordForm::LimitToColumns()
     LimitLength(Type->lineEdit(), Table1->FieldByName("Type").Size(), Label4->text());
     LimitLength(SonImage->lineEdit(), Table1->FieldByName("ImgSon").Size(), Label6->text());
     if (const int size = Table1->FieldByName("Descrip").Size())
-        LimitMemo(Memo1, size);
+        LimitMemo(Memo1, size, Label7->text());
 }
 
 QString TFilmRecordForm::StartDir()

@@ -541,6 +541,12 @@ private slots:
         QApplication::clipboard()->setText(QString(30, 'b'));
         QTest::keyClick(Form2->Memo1, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(Form2->Memo1->Text(), "debut" + QString(15, 'b'));
+        // Cut, but not without a word.
+        QTRY_VERIFY(!program.dialogs.Messages().isEmpty());
+        const QStringList told = program.dialogs.Messages();
+        QCOMPARE(QSet<QString>(told.begin(), told.end()),
+                 QSet<QString>{"Le texte est trop long pour le champ « Description du film » : 20 caractères au plus."});
+        program.dialogs.Clear();
         Entry e = Complete("court", "c1");
         e.description.clear();
         Fill(Form2, program.dialogs, e);
