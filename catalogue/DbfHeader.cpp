@@ -137,8 +137,11 @@ DbfHeader DbfHeader::Parse(const QByteArray &head, qint64 fileSize, const QStrin
         }
     }
     if (offset > h.recordLength) {
-        Invalid(path, QStringLiteral("les colonnes (%1 octets) ne tiennent pas dans un enregistrement de %2 octets")
-                          .arg(offset - 1).arg(h.recordLength));
+        // A record is its deletion flag followed by the columns.
+        Invalid(path, QStringLiteral("les colonnes demandent des enregistrements de %1 octets (%2 octets de colonnes "
+                                     "et 1 octet de marque d'effacement), mais l'en-tête annonce des "
+                                     "enregistrements de %3 octets")
+                          .arg(offset).arg(offset - 1).arg(h.recordLength));
     }
     for (int i = 0; i < h.fields.size(); ++i)
         for (int j = 0; j < i; ++j)

@@ -8,7 +8,9 @@
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     // Captions are exactly the windows' own texts: no display name appended.
-    setApplicationName(QStringLiteral("filmorel"));
+    // A box without a caption of its own is given the program's name by the
+    // window system, and screen readers announce the program by it.
+    setApplicationName(QStringLiteral("Filmorel"));
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

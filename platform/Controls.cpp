@@ -1,6 +1,7 @@
 #include "platform/Controls.h"
 
 #include "platform/Application.h"
+#include "platform/Dialogs.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -8,6 +9,8 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <QValidator>
+#include <QWindow>
 
 namespace {
 void Place(QWidget *w, const QString &name, int left, int top, int width, int height)
@@ -61,6 +64,124 @@ void SetTabOrder(const QList<QWidget *> &controls)
         QWidget::setTabOrder(controls.at(i - 1), controls.at(i));
 }
 
+namespace {
+// Counts characters as the table stores them: composed.
+class LengthValidator : public QValidator
+{
+public:
+    LengthValidator(int maxLength, QObject *parent) : QValidator(parent), m_maxLength(maxLength) {}
+    State validate(QString &input, int &) const override
+    {
+        return input.normalized(QString::NormalizationForm_C).size() <= m_maxLength ? Acceptable : Invalid;
+    }
+
+private:
+    int m_maxLength;
+};
+}
+
+void LimitLength(QLineEdit *edit, int maxLength, const QString &field)
+{
+    if (maxLength <= 0)
+        return;
+    edit->setValidator(new LengthValidator(maxLength, edit));
+    QObject::connect(edit, &QLineEdit::inputRejected, edit,
+                     [edit, maxLength, field] { TellTooLong(edit, maxLength, field); });
+}
+
+void TellTooLong(QWidget *control, int maxLength, const QString &field)
+{
+    static const char pending[] = "tooLongMessagePending";
+    if (control->property(pending).toBool())
+        return;
+    control->setProperty(pending, true);
+    const QString text = QStringLiteral("Le texte est trop long pour le champ « %1 » : %2 caractères au plus.")
+                             .arg(field)
+                             .arg(maxLength);
+    QTimer::singleShot(0, control, [control, text] {
+        Dialogs::Current().Message(control->window(), text);
+        control->setProperty(pending, false);
+    });
+}
+
+namespace {
+// The frame of the program's windows, once the window manager has shown one.
+QMargins knownFrame;
+
+QMargins FrameOf(QWidget *window)
+{
+    if (QWindow *handle = window->windowHandle()) {
+        const QMargins frame = handle->frameMargins();
+        if (!frame.isNull())
+            knownFrame = frame;
+    }
+    return knownFrame;
+}
+
+// Places the window again once its own frame is known.
+class Recentring : public QObject
+{
+public:
+    static constexpr const char *Name = "Recentring";
+    Recentring(QWidget *window) : QObject(window), m_window(window)
+    {
+        setObjectName(QLatin1String(Name));
+        window->installEventFilter(this);
+    }
+    void Placed(const QRect &area, const QPoint &placed, const QMargins &frame)
+    {
+        m_area = area;
+        m_placed = placed;
+        m_frame = frame;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Move && type != QEvent::Show && type != QEvent::Expose
+            && type != QEvent::WindowActivate)
+            return false;
+        QWindow *handle = m_window->windowHandle();
+        if (!handle || handle->frameMargins().isNull())
+            return false;
+        m_window->removeEventFilter(this);
+        deleteLater();
+        const QMargins frame = FrameOf(m_window);
+        if (frame != m_frame && m_window->pos() == m_placed)
+            m_window->move(CentredPosition(m_area, m_window->size(), frame));
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QRect m_area;
+    QPoint m_placed;
+    QMargins m_frame;
+};
+}
+
+QPoint CentredPosition(const QRect &area, const QSize &client, const QMargins &frame)
+{
+    const QSize outer = client.grownBy(frame);
+    return area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+}
+
+void CentreWindow(QWidget *window, const QRect &area)
+{
+    const QMargins frame = FrameOf(window);
+    const QPoint placed = CentredPosition(area, window->size(), frame);
+    window->move(placed);
+    QWindow *handle = window->windowHandle();
+    if (handle && !handle->frameMargins().isNull())
+        return;
+    auto *later = static_cast<Recentring *>(
+        window->findChild<QObject *>(QLatin1String(Recentring::Name), Qt::FindDirectChildrenOnly));
+    if (!later)
+        later = new Recentring(window);
+    later->Placed(area, placed, frame);
+}
+
 TPanel::TPanel(QWidget *parent, const QString &name, int left, int top, int width, int height,
                const QString &caption)
     : QLabel(caption, parent)
@@ -87,6 +208,17 @@ TBitBtn::TBitBtn(QWidget *parent, const QString &name, int left, int top, int wi
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void TBitBtn::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        event->accept();
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 TSpeedButton::TSpeedButton(QWidget *parent, const QString &name, int left, int top, int width,
                            int height, const QString &caption, const QString &picture)
     : QToolButton(parent)
@@ -100,7 +232,12 @@ TSpeedButton::TSpeedButton(QWidget *parent, const QString &name, int left, int t
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    setStyleSheet(QStringLiteral("QToolButton { color: white; }"));
+    // Flat: the window's picture shows through, also under the mouse, where
+    // the style's light hover panel would hide the white caption.
+    setStyleSheet(QStringLiteral("QToolButton { color: white; background: transparent; border: 1px solid transparent;"
+                                 " border-radius: 2px; }"
+                                 "QToolButton:hover { border-color: rgba(255, 255, 255, 140); }"
+                                 "QToolButton:pressed { background: rgba(0, 0, 0, 60); }"));
 }
 
 TEdit::TEdit(QWidget *parent, const QString &name, int left, int top, int width, int height,

@@ -29,6 +29,24 @@ QLabel *MakeLabel(QWidget *parent, const QString &name, int left, int top, int w
 // The Tab key goes through the controls in this order, and back.
 void SetTabOrder(const QList<QWidget *> &controls);
 
+// The edit takes no more than maxLength characters. A change that would go
+// past it, typed or pasted, is refused whole and the user is told why,
+// rather than having the text cut without a word.
+void LimitLength(QLineEdit *edit, int maxLength, const QString &field);
+// Tells the user, once the control has finished with the key or the paste,
+// that the field takes no more than maxLength characters; one message for a
+// burst of refused keys.
+void TellTooLong(QWidget *control, int maxLength, const QString &field);
+
+// Where a window of this client size and frame goes to stand centred on
+// area by its outer size: the top left corner of its frame.
+QPoint CentredPosition(const QRect &area, const QSize &client, const QMargins &frame);
+// Centres the window on area by its outer size. A frame is known only once
+// the window manager has framed a window: until then the frame of the
+// program's windows seen so far stands in, and the window is placed again
+// when its own frame shows, unless it has been moved meanwhile.
+void CentreWindow(QWidget *window, const QRect &area);
+
 // A panel with a lowered bevel and a centred caption.
 class TPanel : public QLabel
 {
@@ -38,12 +56,16 @@ public:
 };
 
 // A push button with a 32 x 32 picture and a hand cursor. Never a default
-// button: Enter in a window does not press it.
+// button: Enter in an edit box does not press it.
 class TBitBtn : public QPushButton
 {
 public:
     TBitBtn(QWidget *parent, const QString &name, int left, int top, int width, int height,
             const QString &caption, const QString &picture);
+
+protected:
+    // Enter presses the button that has the focus, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // A flat button with a picture, outside the tab order.

@@ -38,5 +38,11 @@ QString LongTimeString(const QTime &time, const QLocale &locale)
 
 QString ShortDateString(const QDate &date, const QLocale &locale)
 {
+    // Without regional settings (LANG unset or C) the platform's short date
+    // is the one POSIX fixes for that locale, month/day/year in numbers, as
+    // date +%x prints it; Qt's own C format spells the month out. Told by
+    // the date format itself, which follows LC_TIME.
+    if (locale.dateFormat(QLocale::ShortFormat) == QLocale::c().dateFormat(QLocale::ShortFormat))
+        return date.toString(QStringLiteral("MM/dd/yy"));
     return locale.toString(date, QLocale::ShortFormat);
 }

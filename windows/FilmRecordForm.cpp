@@ -1,7 +1,9 @@
 #include "windows/FilmRecordForm.h"
 
+#include "catalogue/TextRules.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/Exception.h"
 #include "windows/Main_Tivro.h"
 
 #include <QDir>
@@ -15,11 +17,11 @@ namespace {
 constexpr int StatusBarHeight = 19;
 
 // A memo has no length limit of its own: what goes past the column's width
-// is taken back out of what was just typed or pasted, as an edit does.
-void LimitMemo(TMemo *memo, int maxLength)
+// is taken back out of what was just typed or pasted, and the user told.
+void LimitMemo(TMemo *memo, int maxLength, const QString &field)
 {
     QObject::connect(memo->document(), &QTextDocument::contentsChange, memo,
-                     [memo, maxLength](int position, int, int added) {
+                     [memo, maxLength, field](int position, int, int added) {
                          const int excess = memo->document()->characterCount() - 1 - maxLength;
                          if (excess <= 0 || added <= 0)
                              return;
@@ -27,6 +29,7 @@ void LimitMemo(TMemo *memo, int maxLength)
                          cursor.setPosition(position + added - qMin(excess, added));
                          cursor.setPosition(position + added, QTextCursor::KeepAnchor);
                          cursor.removeSelectedText();
+                         TellTooLong(memo, maxLength, field);
                      });
 }
 }
@@ -166,15 +169,15 @@ void TFilmRecordForm::BuildControls(const Look &look)
 }
 
 // Nothing typed is cut when written: the edits take no more than their
-// column holds.
+// column holds, and say so when a paste would go past it.
 void TFilmRecordForm::LimitToColumns()
 {
-    Film->setMaxLength(Table1->FieldByName("Film").Size());
-    Ranger->setMaxLength(Table1->FieldByName("Ranger").Size());
-    Type->lineEdit()->setMaxLength(Table1->FieldByName("Type").Size());
-    SonImage->lineEdit()->setMaxLength(Table1->FieldByName("ImgSon").Size());
+    LimitLength(Film, Table1->FieldByName("Film").Size(), Label2->text());
+    LimitLength(Ranger, Table1->FieldByName("Ranger").Size(), Label3->text());
+    LimitLength(Type->lineEdit(), Table1->FieldByName("Type").Size(), Label4->text());
+    LimitLength(SonImage->lineEdit(), Table1->FieldByName("ImgSon").Size(), Label6->text());
     if (const int size = Table1->FieldByName("Descrip").Size())
-        LimitMemo(Memo1, size);
+        LimitMemo(Memo1, size, Label7->text());
 }
 
 QString TFilmRecordForm::StartDir()
@@ -186,11 +189,8 @@ void TFilmRecordForm::setVisible(bool visible)
 {
     if (visible) {
         // Placed at each showing, as the screen may have changed meanwhile.
-        if (QScreen *screen = QGuiApplication::primaryScreen()) {
-            const QRect area = m_centreOnDesktop ? screen->virtualGeometry() : screen->geometry();
-            const QSize outer = frameGeometry().size();
-            move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
-        }
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            CentreWindow(this, m_centreOnDesktop ? screen->virtualGeometry() : screen->geometry());
         Film->setFocus();
     }
     TModalForm::setVisible(visible);
@@ -291,15 +291,34 @@ int TFilmRecordForm::QualityNumber() const
     return quality;
 }
 
-bool TFilmRecordForm::FieldsComplete(const QString &location, int quality) const
+// The title and the location as the table will keep them: a title or a
+// location of blanks only is an empty one.
+bool TFilmRecordForm::FieldsComplete(const QString &title, const QString &location, int quality) const
 {
-    return !Memo1->Text().isEmpty() && quality != 0 && !Film->text().isEmpty() && !PosterPath.isEmpty()
+    return !Memo1->Text().isEmpty() && quality != 0 && !title.isEmpty() && !PosterPath.isEmpty()
            && !location.isEmpty() && SonImage->ItemIndex() != -1 && Type->ItemIndex() != -1;
+}
+
+QString TFilmRecordForm::TextFault() const
+{
+    // The one-line fields, each named by its label.
+    const QList<QPair<QString, QString>> lines = {{Label2->text(), Film->text()},
+                                                  {Label3->text(), Ranger->text()},
+                                                  {Label6->text(), SonImage->Text()},
+                                                  {Label4->text(), Type->Text()}};
+    for (const auto &[field, text] : lines)
+        if (const QString fault = TextRules::OneLineFieldFault(field, text); !fault.isEmpty())
+            return fault;
+    return TextRules::CombinedCharacterFault(Label7->text(), Memo1->Text());
 }
 
 bool TFilmRecordForm::CheckedValues(const std::optional<QString> &ownLocation, FilmValues &values)
 {
-    const QString location = Ranger->text();
+    // Compared and written as the table keeps them, trailing blanks dropped:
+    // "a1 " is the location "a1", and a title typed with a blank after it
+    // is the title already stored.
+    const QString location = TextRules::Stored(Ranger->text());
+    const QString title = TextRules::Stored(Film->text());
     const int quality = QualityNumber();
 
     for (Table1->First(); !Table1->Eof(); Table1->Next()) {
@@ -310,15 +329,27 @@ bool TFilmRecordForm::CheckedValues(const std::optional<QString> &ownLocation, F
         }
     }
 
-    if (!FieldsComplete(location, quality)) {
+    if (!FieldsComplete(title, location, quality)) {
         const QString incomplete = QStringLiteral("Verifiez vos champs");
         Dialogs::Current().Message(this, incomplete);
         StatusBar1->SetPanelText(0, incomplete);
         return false;
     }
 
-    values = FilmValues{{"Descrip", Memo1->Text()},  {"Film", Film->text()},   {"ImgSon", SonImage->Text()},
-                        {"Type", Type->Text()},       {"Ranger", location},      {"Affiche", PosterPath},
+    // A tab or a line break would break the export's lines; refused before
+    // anything is written.
+    if (const QString fault = TextFault(); !fault.isEmpty()) {
+        Dialogs::Current().Message(this, fault);
+        return false;
+    }
+
+    const QString description = Memo1->Text().normalized(QString::NormalizationForm_C);
+    values = FilmValues{{"Descrip", description},
+                        {"Film", title},
+                        {"ImgSon", TextRules::Stored(SonImage->Text())},
+                        {"Type", TextRules::Stored(Type->Text())},
+                        {"Ranger", location},
+                        {"Affiche", PosterPath},
                         {"Qualiter", QString::number(quality)}};
     return true;
 }
@@ -339,8 +370,25 @@ void TFilmRecordForm::SetColumns(const FilmValues &values, ColumnOrder order)
     // The orders in which a new record and an edited one receive their columns.
     static const QStringList insertOrder = {"Descrip", "ImgSon", "Film", "Affiche", "Ranger", "Type", "Qualiter"};
     static const QStringList editOrder = {"Descrip", "Film", "Affiche", "Ranger", "Type", "ImgSon", "Qualiter"};
-    for (const QString &column : order == ColumnOrder::Insert ? insertOrder : editOrder)
-        Table1->FieldByName(column).SetValue(values.value(column));
+    // Each column is named to the user by the label of its field.
+    const QMap<QString, QString> fieldNames = {{"Descrip", Label7->text()}, {"Film", Label2->text()},
+                                               {"ImgSon", Label6->text()},  {"Type", Label4->text()},
+                                               {"Ranger", Label3->text()},  {"Qualiter", Label1->text()}};
+    for (const QString &column : order == ColumnOrder::Insert ? insertOrder : editOrder) {
+        try {
+            Table1->FieldByName(column).SetValue(values.value(column));
+        } catch (const Exception &e) {
+            // Nothing half set stays pending; the message says which value
+            // could not be stored, even one the user never typed (the
+            // no-poster path holds the catalogue's directory).
+            Table1->Cancel();
+            if (column == QLatin1String("Affiche"))
+                throw Exception(QStringLiteral("Le chemin de l'affiche « %1 » ne peut pas être enregistré. %2")
+                                    .arg(values.value(column), e.Message()));
+            throw Exception(QStringLiteral("Le champ « %1 » ne peut pas être enregistré. %2")
+                                .arg(fieldNames.value(column), e.Message()));
+        }
+    }
 }
 
 void TFilmRecordForm::RewriteRecords(const QString &title, const FilmValues &values,

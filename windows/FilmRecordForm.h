@@ -93,6 +93,8 @@ protected:
 private:
     void BuildControls(const Look &look);
     void LimitToColumns();
-    bool FieldsComplete(const QString &location, int quality) const;
+    bool FieldsComplete(const QString &title, const QString &location, int quality) const;
+    // The message refusing a text that cannot go into its column, or empty.
+    QString TextFault() const;
     bool m_centreOnDesktop;
 };

@@ -36,7 +36,7 @@ void TForm5::BuildControls()
     setFixedSize(450, 295);
     // A window moved before its first showing is not re-centred on its parent.
     if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+        CentreWindow(this, screen->geometry());
 
     Image20 = new TImage(this, QStringLiteral("Image20"), 0, 0, 450, 295, TImage::Draw::TopLeft);
     Image20->SetResource(QStringLiteral(":/window/fond.png"));
@@ -47,6 +47,7 @@ void TForm5::BuildControls()
     CheckBox1->setAccessibleName(Label1->text());
     BitBtn1 = new TBitBtn(this, QStringLiteral("BitBtn1"), 8, 64, 121, 41, QStringLiteral("&Aide"),
                           QStringLiteral(":/window/btn_aide.png"));
+    BitBtn1->unsetCursor();   // only "&Fermer" shows the hand
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setGeometry(8, 112, 433, 121);

@@ -67,7 +67,7 @@ void TForm1::BuildControls()
     setFixedSize(534, 473);
     setFont(WindowFont());
     if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+        CentreWindow(this, screen->availableGeometry());
 
     const QString strip = QStringLiteral(":/window/bandeau.png");
     const QString box = QStringLiteral(":/window/cadre.png");
@@ -162,9 +162,14 @@ void TForm1::BuildControls()
     Edit1->setAccessibleName(Label9->text());
     Memo1->setAccessibleName(QStringLiteral("Description du film"));
     Image1->setAccessibleName(QStringLiteral("Affiche"));
-    qualite->setAccessibleName(Label1->text());
     dispo->setAccessibleName(Label8->text());
-    Panel1->setAccessibleName(QStringLiteral("Titre du film"));
+    // The controls that show a film's values keep the value as their name,
+    // so that a screen reader says it; what they show is their description.
+    const QList<QPair<QWidget *, QString>> values = {
+        {Panel1, QStringLiteral("Titre du film")}, {qualite, Label1->text()}, {Label11, Label7->text()},
+        {Label10, Label8->text()},                 {Label2, Label5->text()},  {Label3, Label6->text()}};
+    for (const auto &[control, role] : values)
+        control->setAccessibleDescription(role);
 
     // The tab order, and nothing else takes the focus by Tab.
     for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))

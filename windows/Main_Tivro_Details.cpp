@@ -44,6 +44,8 @@ void TForm1::ShowStars()
     for (int stars = 1; stars <= 4; ++stars)
         if (Table1->FieldByName("Qualiter").AsString() == QString::number(stars)) {
             qualite->LoadFromFile(StartDir + QStringLiteral("/image/etoile%1.gif").arg(stars));
+            // The picture's value, for a screen reader.
+            qualite->setAccessibleName(stars == 1 ? QStringLiteral("1 étoile") : QStringLiteral("%1 étoiles").arg(stars));
             return;
         }
 }
@@ -84,6 +86,7 @@ void TForm1::ClearDetails()
     ListBox1->SetItemIndex(-1);
     Image1->LoadFromFile(StartDir + "/image/logo.jpg");
     qualite->LoadFromFile(StartDir + "/image/etoile.gif");
+    qualite->setAccessibleName(QString());
     dispo->setVisible(false);
     SetCaption(Label10, QString());
 }

@@ -1,5 +1,6 @@
 #include "windows/Pret.h"
 
+#include "catalogue/TextRules.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "windows/Main_Tivro.h"
@@ -29,8 +30,9 @@ TForm3::TForm3() : TModalForm(Form1), Table1(std::make_unique<Table>())
     Table1->SetDatabaseName(QDir::currentPath());
     Table1->SetTableName(QStringLiteral("film.dbf"));
     Table1->SetActive(true);
-    // A name longer than the column would be refused: typing stops there.
-    Edit1->setMaxLength(Table1->FieldByName("Dispo").Size());
+    // A name longer than the column would be refused: typing stops there,
+    // and a longer paste is refused with a word.
+    LimitLength(Edit1, Table1->FieldByName("Dispo").Size(), Edit1->accessibleName());
 }
 
 void TForm3::BuildControls()
@@ -91,13 +93,23 @@ void TForm3::BitBtn1Click()
         Edit1->setFocus();
         return;
     }
+    // A tab or a line break in the name would break the export's line.
+    if (const QString fault = TextRules::OneLineFieldFault(Edit1->accessibleName(), Edit1->text());
+        !fault.isEmpty()) {
+        SetModalResult(mrNone);
+        Dialogs::Current().Message(this, fault);
+        Edit1->setFocus();
+        return;
+    }
+    // As typed, composed: an accent typed after its letter is the accented letter.
+    const QString name = Edit1->text().normalized(QString::NormalizationForm_C);
     TListBox *list = Form1->ListBox1;
     for (Table1->First(); !Table1->Eof(); Table1->Next())
         if (Table1->FieldByName("Film").AsString() == list->Item(list->ItemIndex())) {
             Table1->Edit();
-            Table1->FieldByName("Dispo").SetAsString(Edit1->text());   // as typed
+            Table1->FieldByName("Dispo").SetAsString(name);   // as typed
             Table1->Post();
-            SetStatusMessage(list->Item(list->ItemIndex()) + QStringLiteral(" prêté à ") + Edit1->text());
+            SetStatusMessage(list->Item(list->ItemIndex()) + QStringLiteral(" prêté à ") + name);
             break;
         }
     Form1->ShowSelectedFilm();

@@ -2,6 +2,7 @@
 """Reads the running program's accessibility tree through AT-SPI, the way a
 screen reader does, and checks that the controls a user reaches carry their
 French names. Run by run_atspi.sh inside a D-Bus session under Xvfb."""
+import struct
 import sys
 import time
 
@@ -21,6 +22,77 @@ EXPECTED_ADD = {
     "check box": ["Affiche non disponible", "Pas de rangement", "Pas de description pour l'instant"],
     "push button": ["Ajouter", "Fermer", "Charger affiche"],
 }
+
+
+# What each value of the details pane is, as its description says.
+VALUES = {"Titre du film": "Film", "Catégorie": "Type", "Rangement": "Ranger",
+          "Son / Image": "ImgSon", "Disponibilité": "Dispo"}
+
+
+def read_films(path="film.dbf"):
+    """The live records of the catalogue, read from the file itself."""
+    with open(path, "rb") as f:
+        data = f.read()
+    count, header, length = struct.unpack("<IHH", data[4:12])
+    fields, at, offset = [], 32, 1
+    while data[at] != 0x0D:
+        name = data[at:at + 11].split(b"\0")[0].decode("ascii")
+        width = data[at + 16]
+        fields.append((name, offset, width))
+        offset += width
+        at += 32
+    films = []
+    for i in range(count):
+        record = data[header + i * length:header + (i + 1) * length]
+        if record[:1] == b"*":
+            continue
+        films.append({n.lower(): record[o:o + w].decode("cp1252").rstrip(" ") for n, o, w in fields})
+    return films
+
+
+def described(node, found, depth=0):
+    """Every control's name, by its description."""
+    if node is None or depth > 40:
+        return
+    try:
+        if node.description:
+            found[node.description] = node.name
+    except Exception:
+        return
+    for child in node:
+        described(child, found, depth + 1)
+
+
+def check_values(main_window):
+    """Clicks a lent film in the list, as a user does, and reads the pane's
+    values as a screen reader gets them."""
+    films = read_films()
+    row = next((i for i, f in enumerate(films) if f["dispo"]), 0)
+    film = films[row]
+    lists = [n for n in iter_nodes(main_window) if safe_role(n) == "list" and n.name == "Votre Filmorel"]
+    if not lists:
+        return ["fenêtre principale: pas de liste des titres"]
+    item = lists[0].getChildAtIndex(row)
+    x, y, w, h = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(x + w // 2, y + h // 2, "b1c")
+    missing = []
+    expectations = {role: film[column.lower()] or ("Dispo." if column == "Dispo" else "")
+                    for role, column in VALUES.items()}
+    if film["qualiter"] in ("1", "2", "3", "4"):
+        stars = int(film["qualiter"])
+        expectations["Qualitée globale"] = f"{stars} étoile" + ("s" if stars > 1 else "")
+    for role, expected in expectations.items():
+        end = time.time() + 5
+        found = {}
+        while time.time() < end:
+            found = {}
+            described(main_window, found)
+            if found.get(role) == expected:
+                break
+            time.sleep(0.2)
+        if found.get(role) != expected:
+            missing.append(f"volet du film: « {role} » lu « {found.get(role)} » au lieu de « {expected} »")
+    return missing
 
 
 def find_app(name, timeout=20):
@@ -75,7 +147,7 @@ def check(found, expected, where):
 
 
 def main():
-    app = find_app(sys.argv[1] if len(sys.argv) > 1 else "filmorel")
+    app = find_app(sys.argv[1] if len(sys.argv) > 1 else "Filmorel")
     if app is None:
         print("the program did not appear on the accessibility bus")
         return 1
@@ -87,6 +159,7 @@ def main():
     found = {}
     collect(main_window, found)
     missing += check(found, EXPECTED, "fenêtre principale")
+    missing += check_values(main_window)
 
     # Open the Add window through its button's accessible action.
     add = [b for b in iter_nodes(main_window) if safe_role(b) == "push button" and b.name == "Ajouter Divx"]

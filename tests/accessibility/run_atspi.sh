@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the program under Xvfb with the accessibility bus, as a screen
-# reader finds it, and reads its controls' names through AT-SPI.
+# reader finds it, and reads its controls' names (and, after a click on a
+# film, the values of the details pane) through AT-SPI.
 #   run_atspi.sh <filmorel executable> <source dir>
 set -euo pipefail
 exe="$1"; src="$2"
@@ -23,7 +24,7 @@ dbus-run-session -- bash -c '
   sleep 1
   "'"$exe"'" >/dev/null 2>&1 &
   app=$!
-  /usr/bin/python3 "'"$src"'/tests/accessibility/atspi_names.py" filmorel
+  /usr/bin/python3 "'"$src"'/tests/accessibility/atspi_names.py" Filmorel
   rc=$?
   kill $app 2>/dev/null
   exit $rc'

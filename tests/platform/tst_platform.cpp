@@ -1,6 +1,7 @@
-// The platform layer's small rules: the default error box's full stop and
-// the regional time and date texts.
+// The platform layer's small rules: the default error box's full stop, the
+// regional time and date texts, and where a window stands when centred.
 #include "platform/Application.h"
+#include "platform/Controls.h"
 #include "platform/RegionalFormats.h"
 
 #include <QTest>
@@ -15,6 +16,8 @@ private slots:
     void longTime();
     void shortDate_data();
     void shortDate();
+    void centredByOuterSize_data();
+    void centredByOuterSize();
 };
 
 void TestPlatform::errorText_data()
@@ -60,16 +63,44 @@ void TestPlatform::longTime()
 void TestPlatform::shortDate_data()
 {
     QTest::addColumn<QString>("locale");
+    QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("french") << "fr_FR" << "16/12/2026";
-    QTest::newRow("german") << "de_DE" << "16.12.26";
+    QTest::newRow("french") << "fr_FR" << QDate(2026, 12, 16) << "16/12/2026";
+    QTest::newRow("german") << "de_DE" << QDate(2026, 12, 16) << "16.12.26";
+    // No regional settings: month/day/year in numbers, as date +%x prints.
+    QTest::newRow("C") << "C" << QDate(2026, 12, 16) << "12/16/26";
+    QTest::newRow("C, leading zeros") << "C" << QDate(2027, 1, 5) << "01/05/27";
+    QTest::newRow("POSIX") << "POSIX" << QDate(2026, 12, 16) << "12/16/26";
 }
 
 void TestPlatform::shortDate()
 {
     QFETCH(QString, locale);
+    QFETCH(QDate, date);
     QFETCH(QString, shown);
-    QCOMPARE(ShortDateString(QDate(2026, 12, 16), QLocale(locale)), shown);
+    QCOMPARE(ShortDateString(date, QLocale(locale)), shown);
+}
+
+void TestPlatform::centredByOuterSize_data()
+{
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QPoint>("topLeft");
+    // A 1280 x 1024 screen and a 534 x 473 window.
+    QTest::newRow("no frame") << QMargins() << QPoint(372, 275);
+    // A title bar of 20 and borders of 1 (4 below): the frame's corner goes
+    // up and left by half the frame, so the whole window is centred.
+    QTest::newRow("title bar") << QMargins(1, 20, 1, 4) << QPoint(371, 263);
+}
+
+void TestPlatform::centredByOuterSize()
+{
+    QFETCH(QMargins, frame);
+    QFETCH(QPoint, topLeft);
+    const QRect screen(0, 0, 1280, 1024);
+    const QPoint at = CentredPosition(screen, QSize(534, 473), frame);
+    QCOMPARE(at, topLeft);
+    const QRect outer(at, QSize(534, 473).grownBy(frame));
+    QVERIFY((outer.center() - screen.center()).manhattanLength() <= 1);
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

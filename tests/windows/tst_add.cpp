@@ -20,6 +20,19 @@ void Open()
     Form2->FormActivate();
 }
 
+// The titles of the table in `directory`, read through a cursor of its own.
+QStringList TitlesIn(const QString &directory)
+{
+    ::Table table;
+    table.SetDatabaseName(directory);
+    table.SetTableName(QStringLiteral("film.dbf"));
+    table.SetActive(true);
+    QStringList titles;
+    for (table.First(); !table.Eof(); table.Next())
+        titles << table.FieldByName("Film").AsString();
+    return titles;
+}
+
 // The window as ResetAddForm leaves it.
 void VerifyEmpty(const Program &program)
 {
@@ -125,7 +138,8 @@ private slots:
     void missingField_data()
     {
         QTest::addColumn<QString>("missing");
-        for (const char *field : {"description", "stars", "title", "poster", "location", "source", "category"})
+        for (const char *field : {"description", "stars", "title", "poster", "location", "source", "category",
+                                  "title of blanks", "location of blanks"})
             QTest::newRow(field) << QString(field);
     }
 
@@ -149,6 +163,10 @@ private slots:
             e.source = -1;
         else if (missing == "category")
             e.category = -1;
+        else if (missing == "title of blanks")
+            e.title = "   ";   // the table would keep it as an empty title
+        else if (missing == "location of blanks")
+            e.location = "  ";
         Fill(Form2, program.dialogs, e);
         Click(Form2->BitBtn1);
         QCOMPARE(program.dialogs.Messages(), QStringList{Incomplete});
@@ -310,18 +328,198 @@ private slots:
         QApplication::clipboard()->setText("COLLÉ");
         QTest::keyClick(Form2->Ranger, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(Form2->Ranger->text(), QStringLiteral("COLLÉ"));
+    }
 
-        // Typing and pasting stop at the column's width: nothing is cut later.
-        const int width = Form2->Table1->FieldByName("Film").Size();
+    // Nothing is cut later: typing stops at the column's width, a longer
+    // paste is refused whole, and the user is told either way.
+    void textLongerThanItsColumn_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("typed title") << "Film" << "Film" << "Titre du film" << false;
+        QTest::newRow("pasted title") << "Film" << "Film" << "Titre du film" << true;
+        QTest::newRow("pasted location") << "Ranger" << "Ranger" << "Rangement" << true;
+        QTest::newRow("pasted category") << "Type" << "Type" << "Catégorie" << true;
+        QTest::newRow("pasted source") << "SonImage" << "ImgSon" << "Son / image" << true;
+    }
+
+    void textLongerThanItsColumn()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, column);
+        QFETCH(QString, field);
+        QFETCH(bool, pasted);
+        Program program;
+        Open();
+        QWidget *control = Form2->findChild<QWidget *>(edit);
+        auto *box = qobject_cast<QComboBox *>(control);
+        QLineEdit *line = box ? box->lineEdit() : qobject_cast<QLineEdit *>(control);
+        QVERIFY(line);
+        const int width = Form2->Table1->FieldByName(column).Size();
         QVERIFY(width > 0);
-        Form2->Film->clear();
-        TypeInto(Form2->Film, QString(width + 5, 'x'));
-        QCOMPARE(Form2->Film->text().size(), width);
-        Form2->Film->clear();
-        QApplication::clipboard()->setText(QString(width + 5, 'y'));
-        QTest::keyClick(Form2->Film, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(Form2->Film->text().size(), width);
-        QCOMPARE(Form2->Ranger->maxLength(), Form2->Table1->FieldByName("Ranger").Size());
+        TypeInto(line, "debut ");
+        if (pasted) {
+            QApplication::clipboard()->setText(QString(width, 'y'));
+            QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(line->text(), QStringLiteral("debut "));   // refused whole, not cut
+        } else {
+            TypeInto(line, QString(width, 'x'));
+            QCOMPARE(line->text(), "debut " + QString(width - 6, 'x'));
+        }
+        const QString tooLong = QStringLiteral("Le texte est trop long pour le champ « %1 » : %2 caractères au plus.")
+                                    .arg(field)
+                                    .arg(width);
+        QTRY_VERIFY(!program.dialogs.Messages().isEmpty());
+        QCOMPARE(program.dialogs.Messages().first(), tooLong);
+        QCOMPARE(program.dialogs.asked.first().parent, static_cast<QWidget *>(Form2));
+        // What fits still goes in.
+        QApplication::clipboard()->setText(QString(width - 6, 'z'));
+        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(line->text().size(), width);
+    }
+
+    // Pasted text that would break the export's lines or that the table
+    // cannot hold is refused before anything is written, naming the field.
+    void textThatCannotGoIntoItsField_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("tab in the title") << "Film" << "la\tmaison"
+                                          << "Le champ « Titre du film » ne peut pas contenir de tabulation.";
+        QTest::newRow("CR LF in the title") << "Film" << "la maison\r\ndes brumes"
+                                            << "Le champ « Titre du film » ne peut pas contenir de retour à la ligne.";
+        QTest::newRow("line feed in the location") << "Ranger" << "a\n1"
+                                                   << "Le champ « Rangement » ne peut pas contenir de retour à la ligne.";
+        QTest::newRow("tab in the category") << "Type" << "Action\t"
+                                             << "Le champ « Catégorie » ne peut pas contenir de tabulation.";
+        QTest::newRow("tab in the source") << "SonImage" << "DVD\tRip"
+                                           << "Le champ « Son / image » ne peut pas contenir de tabulation.";
+        QTest::newRow("control character") << "Film" << "titre\x01"
+                                           << "Le champ « Titre du film » ne peut pas contenir de caractère de "
+                                              "contrôle (U+0001).";
+        QTest::newRow("accent with no letter of its own") << "Film" << "q\u0303uatre"
+                                                          << "Le champ « Titre du film » contient « q\u0303 », qui "
+                                                             "ne peut pas être enregistré dans la table.";
+    }
+
+    void textThatCannotGoIntoItsField()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, pasted);
+        QFETCH(QString, message);
+        Program program({SampleFilm("existant")});
+        const QList<Film> before = program.catalogue.Films();
+        Open();
+        Fill(Form2, program.dialogs, Complete("titre", "b1"));
+        program.dialogs.Clear();
+        QWidget *control = Form2->findChild<QWidget *>(edit);
+        auto *box = qobject_cast<QComboBox *>(control);
+        QLineEdit *line = box ? box->lineEdit() : qobject_cast<QLineEdit *>(control);
+        QVERIFY(line);
+        line->setFocus();
+        line->selectAll();
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(line->text(), pasted);
+        Click(Form2->BitBtn1);
+        QCOMPARE(program.dialogs.Messages(), QStringList{message});
+        QVERIFY(program.dialogs.Errors().isEmpty());
+        const QList<Film> after = program.catalogue.Films();
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(after[0].Film, before[0].Film);
+        QVERIFY(Form2->StatusBar1->PanelText(0).isEmpty());
+        QCOMPARE(line->text(), pasted);   // kept for correction
+    }
+
+    // An accent typed after its letter is that accented letter: stored
+    // composed, as a single character of the table's code page.
+    void decomposedAccentsAreStoredComposed()
+    {
+        Program program;
+        Open();
+        Entry e = Complete(QStringLiteral("e\u0301te\u0301"), QStringLiteral("a\u0300 droite"));
+        e.description = QStringLiteral("Ce\u0301sar");
+        Fill(Form2, program.dialogs, e);
+        Click(Form2->BitBtn1);
+        QVERIFY(program.dialogs.Errors().isEmpty());
+        const QList<Film> films = program.catalogue.Films();
+        QCOMPARE(films.size(), 1);
+        QCOMPARE(films[0].Film, QStringLiteral("été"));
+        QCOMPARE(films[0].Ranger, QStringLiteral("à droite"));
+        QCOMPARE(films[0].Descrip, QStringLiteral("César"));
+    }
+
+    // The table keeps titles and locations without trailing blanks; the
+    // checks compare them so, or a second record of the same title and
+    // place slips in and the next "Modifier" rewrites both.
+    void trailingBlanks_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("asked");   // the question or the message
+        QTest::newRow("title") << "la maison des brumes " << "b2" << Overwrite;
+        QTest::newRow("location") << "autre film" << "a1 " << Clash;
+        QTest::newRow("both") << "la maison des brumes " << "a1 " << Clash;
+    }
+
+    void trailingBlanks()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, location);
+        QFETCH(QString, asked);
+        Film stored = SampleFilm("la maison des brumes", "Fantastique");
+        stored.Ranger = "a1";
+        Program program({stored});
+        Open();
+        Fill(Form2, program.dialogs, Complete(title, location));
+        program.dialogs.Clear();
+        program.dialogs.Answer(false);   // no overwrite
+        Click(Form2->BitBtn1);
+        QCOMPARE(asked == Overwrite ? program.dialogs.Texts("Question") : program.dialogs.Messages(),
+                 QStringList{asked});
+        const QList<Film> films = program.catalogue.Films();
+        QCOMPARE(films.size(), 1);
+        QCOMPARE(films[0].Type, QStringLiteral("Fantastique"));
+        QCOMPARE(films[0].Descrip, stored.Descrip);
+    }
+
+    // A catalogue in a directory whose name Windows-1252 cannot write: the
+    // no-poster path cannot be stored, and the message says it is that path.
+    void noPosterPathTheTableCannotStore()
+    {
+        Program program;
+        DestroyWindows();
+        const QString odd = program.catalogue.FilePath(QStringLiteral("Łódź"));
+        QVERIFY(QDir().mkpath(odd + "/image"));
+        for (const QString &name : {"film.dbf", "film.dbt"})
+            QVERIFY(QFile::copy(program.catalogue.FilePath(name), odd + "/" + name));
+        for (const QString &name : QDir(program.catalogue.FilePath("image")).entryList(QDir::Files))
+            QVERIFY(QFile::copy(program.catalogue.FilePath("image/" + name), odd + "/image/" + name));
+        QDir::setCurrent(odd);
+        CreateWindows();
+        Open();
+        Entry e = Complete("titre", "b1");
+        e.poster.clear();
+        Fill(Form2, program.dialogs, e);
+        Click(Form2->CheckBox1);
+        Click(Form2->BitBtn1);
+        QCOMPARE(program.dialogs.Errors().size(), 1);
+        const QString path = odd + "/image/logo.jpg";
+        QVERIFY2(program.dialogs.Errors().first().startsWith(
+                     QStringLiteral("Le chemin de l'affiche « %1 » ne peut pas être enregistré. ").arg(path)),
+                 qPrintable(program.dialogs.Errors().first()));
+        QVERIFY(program.dialogs.Errors().first().contains(QStringLiteral("« Ł »")));
+        QCOMPARE(TitlesIn(odd).size(), 0);
+        // Nothing was left half done: with a poster of its own the film goes in.
+        program.dialogs.Answer("/films/affiche.jpg");
+        Click(Form2->BitBtn3);
+        Click(Form2->BitBtn1);
+        QCOMPARE(Form2->StatusBar1->PanelText(0), Added);
+        QCOMPARE(TitlesIn(odd).size(), 1);
+        QCOMPARE(TitlesIn(odd).first(), QStringLiteral("titre"));
     }
 
     // A table written elsewhere may keep the description in a text column.
@@ -343,6 +541,12 @@ private slots:
         QApplication::clipboard()->setText(QString(30, 'b'));
         QTest::keyClick(Form2->Memo1, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(Form2->Memo1->Text(), "debut" + QString(15, 'b'));
+        // Cut, but not without a word.
+        QTRY_VERIFY(!program.dialogs.Messages().isEmpty());
+        const QStringList told = program.dialogs.Messages();
+        QCOMPARE(QSet<QString>(told.begin(), told.end()),
+                 QSet<QString>{"Le texte est trop long pour le champ « Description du film » : 20 caractères au plus."});
+        program.dialogs.Clear();
         Entry e = Complete("court", "c1");
         e.description.clear();
         Fill(Form2, program.dialogs, e);
@@ -460,6 +664,8 @@ private slots:
         QVERIFY(keptAfterMessage);
         QVERIFY(askedToOverwrite);
         QVERIFY(questionCaption.isEmpty());   // the question has no caption of its own
+        // so the window system shows the program's name, as it is spelt.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Filmorel"));
         for (const QString &ext : {"bmp", "ico", "jpg", "jpeg", "gif"})
             QVERIFY2(filters.first().contains("*." + QString(ext)), qPrintable(ext));
         for (const QString &ext : PictureExtensions())

@@ -3,6 +3,7 @@
 // poster.
 #include "tests/support/Program.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QImage>
 
@@ -41,6 +42,8 @@ private slots:
     void descriptionRollsOverThePoster();
     void descriptionWithNothingSelected();
     void keyboardSelectionShowsTheFilm();
+    void screenReaderReadsTheValues_data();
+    void screenReaderReadsTheValues();
 };
 
 void TestDetails::clickShowsEveryColumn()
@@ -225,6 +228,41 @@ void TestDetails::keyboardSelectionShowsTheFilm()
     QTest::keyClick(Form1->ListBox1, Qt::Key_Down);
     QCOMPARE(Form1->ListBox1->ItemIndex(), 1);
     QCOMPARE(Form1->Panel1->text(), QStringLiteral("b"));
+}
+
+// What a screen reader says of each value of the pane: the value itself as
+// the name, what it is as the description; emptied with the pane.
+void TestDetails::screenReaderReadsTheValues_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("title") << "Panel1" << "la rivière" << "Titre du film";
+    QTest::newRow("category") << "Label2" << "Aventure" << "Catégorie";
+    QTest::newRow("location") << "Label3" << "a12" << "Rangement";
+    QTest::newRow("source") << "Label11" << "DVD Rip / Son Screemer" << "Son / Image";
+    QTest::newRow("loan") << "Label10" << "Mon Frère" << "Disponibilité";
+    QTest::newRow("stars") << "qualite" << "3 étoiles" << "Qualitée globale";
+}
+
+void TestDetails::screenReaderReadsTheValues()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    Program program({SampleFilm("avant"),
+                     Film{"la rivière", QString(), "texte", "Aventure", "a12", "DVD Rip / Son Screemer", "3",
+                          "Mon Frère"}});
+    QVERIFY(program.Start());
+    auto *widget = Form1->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(reader);
+    program.ClickTitle(1);
+    QCOMPARE(reader->text(QAccessible::Name), name);
+    QCOMPARE(reader->text(QAccessible::Description), description);
+    program.ChooseFilter("Western");   // empties the pane
+    QCOMPARE(reader->text(QAccessible::Name), QString());
 }
 
 FILMOREL_TEST_MAIN(TestDetails)

@@ -2,6 +2,8 @@
 // spreadsheet opens as a table, written all or nothing.
 #include "tests/support/Program.h"
 
+#include "catalogue/FilmTable.h"
+
 #include <QFileDialog>
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -169,6 +171,7 @@ private slots:
     void unwritableTarget_data();
     void unwritableTarget();
     void replacedFileKeepsItsPermissions();
+    void largerThanTheWriteBuffer();
     void textFromAnotherCodePage();
     void spreadsheetReadsSixColumns();
     void realSaveDialog();
@@ -195,8 +198,6 @@ void TestExport::workedExample()
     const QByteArray line2 = QByteArray::fromHex(
         "6c 61 20 72 69 76 69 e8 72 65 20 61 75 78 20 73 61 75 6c 65 73 20 09 20 2a 2a 2a 20 09 20 44 56 44 20 "
         "52 69 70 20 09 20 41 76 65 6e 74 75 72 65 20 09 20 44 69 73 70 6f 20 09 20 61 31 32 20 0d 0a");
-    QCOMPARE(line1.size(), 77);
-    QCOMPARE(line2.size(), 65);
     QCOMPARE(ReadFile(path),
              line1 + line2
                  + "nuit sur la lagune \t **** \t DVD Rip / Son Screemer \t Policier \t mon fr\xe8re \t ? \r\n");
@@ -437,6 +438,37 @@ void TestExport::replacedFileKeepsItsPermissions()
     Export(program, program.dir.FilePath("neuf.xls"));
     ::umask(mask);
     QCOMPARE(Mode(program.dir.FilePath("neuf.xls")), mode_t(0644));
+}
+
+// Several thousand films, well over the megabyte written at a time: every
+// record once, in table order, byte for byte, across the pieces.
+void TestExport::largerThanTheWriteBuffer()
+{
+    constexpr int count = 9000;
+    auto title = [](int i) { return QStringLiteral("film n° %1 ").arg(i, 5, 10, QLatin1Char('0')) + QString(86, QChar(0xe9)); };
+    auto borrower = [](int i) { return i % 3 ? QString() : QStringLiteral("emprunteur %1 ").arg(i) + QString(40, 'x'); };
+    CatalogueDir dir;
+    FilmTable::Create(dir.FilePath("film.dbf"), FilmTable::Layout(), QDate(2026, 12, 16), count, [&](int i) {
+        return QStringList{title(i), QString(), QString(), "Science Fiction", QStringLiteral("r%1").arg(i),
+                           "DVD Rip / Son Screemer", QString::number(i % 6), borrower(i)};
+    });
+    Program program({}, &dir);
+    QVERIFY(program.Start());
+    const QString path = dir.FilePath("grand.xls");
+    Export(program, path);
+
+    QByteArray expected = Header;
+    const QByteArray stars[] = {"", "*", "**", "***", "****", ""};
+    for (int i = 0; i < count; ++i) {
+        const QString dispo = borrower(i).isEmpty() ? QStringLiteral("Dispo") : borrower(i);
+        expected += title(i).toLatin1() + " \t " + stars[i % 6] + " \t DVD Rip / Son Screemer \t Science Fiction \t "
+                    + dispo.toLatin1() + " \t r" + QByteArray::number(i) + " \r\n";
+    }
+    QVERIFY(expected.size() > 3 * (1 << 19));   // one and a half pieces
+    const QByteArray written = ReadFile(path);
+    QCOMPARE(written.size(), expected.size());
+    QVERIFY(written == expected);
+    QCOMPARE(written.count("\r\n"), count + 1);
 }
 
 // A table in a DOS code page: its letters are written as Windows-1252 bytes,

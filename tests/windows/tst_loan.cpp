@@ -4,6 +4,7 @@
 #include "tests/windows/ListMenuDriver.h"
 #include "windows/Pret.h"
 
+#include <QClipboard>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -50,6 +51,8 @@ private slots:
     void emptyNameIsRefused_data();
     void emptyNameIsRefused();
     void emptyNameInTheRealMessageBox();
+    void nameThatCannotGoIntoTheColumn_data();
+    void nameThatCannotGoIntoTheColumn();
     void duplicatesLendTheFirst();
 };
 
@@ -256,6 +259,53 @@ void TestLoan::duplicatesLendTheFirst()
     QCOMPARE(films.at(3).Dispo, QStringLiteral("Sophie"));
     QCOMPARE(Form1->Label3->text(), QStringLiteral("b1"));
     QCOMPARE(Form1->Label10->text(), QStringLiteral("Jean"));
+}
+
+// A pasted name that would break the export's line, that the table cannot
+// hold, or that is longer than the column: refused with a word, nothing
+// lent; the name typed afterwards is lent.
+void TestLoan::nameThatCannotGoIntoTheColumn_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("tab") << "Paul\tDupont"
+                         << QStringList{"Le champ « Prêter à » ne peut pas contenir de tabulation."};
+    QTest::newRow("line break") << "Paul\r\nDupont"
+                                << QStringList{"Le champ « Prêter à » ne peut pas contenir de retour à la ligne."};
+    QTest::newRow("accent with no letter of its own")
+        << "Mq\u0303"
+        << QStringList{"Le champ « Prêter à » contient « q\u0303 », qui ne peut pas être enregistré dans la table."};
+    // Refused at the paste: the box stays empty, and OK then asks for a name.
+    QTest::newRow("longer than the column")
+        << QString(101, 'x')
+        << QStringList{"Le texte est trop long pour le champ « Prêter à » : 100 caractères au plus.", AskForName};
+}
+
+void TestLoan::nameThatCannotGoIntoTheColumn()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QStringList, messages);
+    Program program(Films());
+    QVERIFY(program.Start());
+    bool stillOpen = false;
+    QString dispoMeanwhile;
+    OpenLoanWindow(program, 0, [&](TForm3 *window) {
+        window->Edit1->clear();
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(window->Edit1, Qt::Key_V, Qt::ControlModifier);
+        QTest::qWait(20);
+        QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
+        QTest::qWait(20);
+        stillOpen = window->isVisible();
+        dispoMeanwhile = program.dir.Films().at(0).Dispo;
+        window->Edit1->clear();
+        QTest::keyClicks(window->Edit1, "Luc");
+        QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
+    });
+    QVERIFY(stillOpen);
+    QCOMPARE(dispoMeanwhile, QString());
+    QCOMPARE(program.dialogs.Messages(), messages);
+    QCOMPARE(program.dir.Films().at(0).Dispo, QStringLiteral("Luc"));
 }
 
 FILMOREL_TEST_MAIN(TestLoan)

@@ -16,6 +16,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTimer>
 
 class TestMain : public QObject
@@ -30,13 +32,18 @@ private slots:
     void filter();
     void filterChoiceEmptiesDetails();
     void filterSetFromCodeRaisesNothing();
+    void statusBarTimeAndDate();
     void startupWithoutUsableTable_data();
     void startupWithoutUsableTable();
     void startupWhileAnotherProgramHoldsTheTable();
     void startupTellsOfALeftoverSetAside();
+    void recordLengthOneByteShort();
     void activationRunsOnce();
     void windowManagerCloseActsAsTheCloseButton_data();
     void windowManagerCloseActsAsTheCloseButton();
+    void searchCaptionReadableUnderTheMouse();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
 };
 
 void TestMain::startupShowsEveryTitleInTableOrder()
@@ -192,6 +199,39 @@ void TestMain::filterSetFromCodeRaisesNothing()
     QCOMPARE(Form1->Panel1->text(), QStringLiteral("a1"));
 }
 
+// Panel 1 holds the time of the start and panel 2 its date, in the session's
+// regional formats. The test is run once without regional settings (LANG
+// unset: month/day/year in numbers, as date +%x prints) and once in French.
+void TestMain::statusBarTimeAndDate()
+{
+    const QByteArray lang = qEnvironmentVariableIsEmpty("LC_ALL") ? qgetenv("LANG") : qgetenv("LC_ALL");
+    QString datePattern;
+    if (lang.isEmpty() || lang == "C" || lang == "POSIX" || lang.startsWith("C."))
+        datePattern = QStringLiteral("^(?<m>\\d\\d)/(?<d>\\d\\d)/(?<y>\\d\\d)$");
+    else if (lang.startsWith("fr_FR"))
+        datePattern = QStringLiteral("^(?<d>\\d\\d)/(?<m>\\d\\d)/(?<y>\\d\\d\\d\\d)$");
+    else
+        QSKIP("run with LANG unset or French");
+    const QDateTime before = QDateTime::currentDateTime();
+    Program program;
+    QVERIFY(program.Start());
+    const QDateTime after = QDateTime::currentDateTime();
+
+    const QString time = Form1->StatusBar1->PanelText(1);
+    const auto t = QRegularExpression(QStringLiteral("^(\\d\\d):(\\d\\d):(\\d\\d)$")).match(time);
+    QVERIFY2(t.hasMatch(), qPrintable(time));
+    const QTime shownTime(t.captured(1).toInt(), t.captured(2).toInt(), t.captured(3).toInt());
+    const QString date = Form1->StatusBar1->PanelText(2);
+    const auto d = QRegularExpression(datePattern).match(date);
+    QVERIFY2(d.hasMatch(), qPrintable(date));
+    int year = d.captured("y").toInt();
+    if (year < 100)
+        year += 2000;
+    const QDateTime shown(QDate(year, d.captured("m").toInt(), d.captured("d").toInt()), shownTime);
+    QVERIFY2(shown >= before.addMSecs(-before.time().msec()) && shown <= after,
+             qPrintable(date + " " + time));
+}
+
 void TestMain::startupWithoutUsableTable_data()
 {
     QTest::addColumn<QByteArray>("content");   // empty: no film.dbf at all
@@ -267,6 +307,33 @@ void TestMain::startupTellsOfALeftoverSetAside()
     QCOMPARE(program.dialogs.asked[0].parent, Form1);
 }
 
+// The header of a table whose records are one byte shorter than its
+// columns need: the message gives both lengths and says which is which.
+void TestMain::recordLengthOneByteShort()
+{
+    CatalogueDir dir;
+    QFile file(dir.FilePath("film.dbf"));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray head = file.read(12);
+    const int length = quint8(head[10]) | quint8(head[11]) << 8;
+    file.seek(10);
+    const int shorter = length - 1;
+    const char bytes[2] = {char(shorter & 0xFF), char(shorter >> 8)};
+    file.write(bytes, 2);
+    file.close();
+    ScriptedDialogs dialogs;
+    QCOMPARE(RunProgram(*static_cast<Application *>(QCoreApplication::instance())), 0);
+    QCOMPARE(dialogs.Errors().size(), 1);
+    QVERIFY2(dialogs.Errors().first().contains(
+                 QStringLiteral("les colonnes demandent des enregistrements de %1 octets (%2 octets de colonnes et 1 "
+                                "octet de marque d'effacement), mais l'en-tête annonce des enregistrements de %2 "
+                                "octets")
+                     .arg(length)
+                     .arg(shorter)),
+             qPrintable(dialogs.Errors().first()));
+    DestroyWindows();
+}
+
 void TestMain::activationRunsOnce()
 {
     Program program({SampleFilm("a1"), SampleFilm("w1", "Western")});
@@ -316,6 +383,82 @@ void TestMain::windowManagerCloseActsAsTheCloseButton()
     QCOMPARE(shown, result);
     QVERIFY(!form->isVisible());
     QCOMPARE(Form1->Panel1->text(), refreshesMainWindow ? QString() : QStringLiteral("w1"));
+}
+
+// Enter presses the button that has the focus, in every window, as Space
+// does; Enter in an edit box presses nothing (no button is a default one).
+void TestMain::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("window");    // empty: the main window
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("pressed");
+    QTest::newRow("main, add") << "" << "BitBtn2" << int(Qt::Key_Return) << true;
+    QTest::newRow("main, export") << "" << "BitBtn6" << int(Qt::Key_Return) << true;
+    QTest::newRow("main, options, keypad") << "" << "BitBtn1" << int(Qt::Key_Enter) << true;
+    QTest::newRow("add, add") << "Form2" << "BitBtn1" << int(Qt::Key_Return) << true;
+    QTest::newRow("add, close") << "Form2" << "BitBtn2" << int(Qt::Key_Return) << true;
+    QTest::newRow("add, poster") << "Form2" << "BitBtn3" << int(Qt::Key_Enter) << true;
+    QTest::newRow("add, title box") << "Form2" << "Film" << int(Qt::Key_Return) << false;
+    QTest::newRow("modify, cancel") << "Form4" << "BitBtn2" << int(Qt::Key_Return) << true;
+    QTest::newRow("modify, location box") << "Form4" << "Ranger" << int(Qt::Key_Return) << false;
+    QTest::newRow("loan, ok") << "Form3" << "BitBtn1" << int(Qt::Key_Return) << true;
+    QTest::newRow("loan, abandon") << "Form3" << "BitBtn2" << int(Qt::Key_Return) << true;
+    QTest::newRow("loan, name box") << "Form3" << "Edit1" << int(Qt::Key_Return) << false;
+    QTest::newRow("options, close") << "Form5" << "BitBtn2" << int(Qt::Key_Return) << true;
+    QTest::newRow("options, help") << "Form5" << "BitBtn1" << int(Qt::Key_Return) << true;
+}
+
+void TestMain::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(bool, pressed);
+    Program program({SampleFilm("a1")});
+    QVERIFY(program.Start());
+    program.ClickTitle(0);
+    QWidget *form = window.isEmpty() ? static_cast<QWidget *>(Form1) : Form1->findChild<QWidget *>(window);
+    QVERIFY(form);
+    auto *target = form->findChild<QWidget *>(control);
+    QVERIFY(target);
+    QList<QAbstractButton *> buttons = form->findChildren<QAbstractButton *>();
+    QList<std::shared_ptr<QSignalSpy>> spies;
+    for (QAbstractButton *button : buttons)
+        spies << std::make_shared<QSignalSpy>(button, &QAbstractButton::clicked);
+    // A window the button opens is closed again by its own close path.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (auto *modal = qobject_cast<TModalForm *>(QApplication::activeModalWidget()); modal && modal != form)
+            modal->SetModalResult(mrCancel);
+    });
+    closer.start(20);
+    form->show();
+    form->activateWindow();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key));
+    closer.stop();
+    for (int i = 0; i < buttons.size(); ++i)
+        QCOMPARE(spies.at(i)->count(), pressed && buttons.at(i) == target ? 1 : 0);
+}
+
+// "Rechercher" is white on the window's dark picture, also under the mouse:
+// the caption's band stays mostly dark, with light letters on it.
+void TestMain::searchCaptionReadableUnderTheMouse()
+{
+    Program program;
+    QVERIFY(program.Start());
+    TSpeedButton *button = Form1->SpeedButton2;
+    QTest::mouseMove(button, button->rect().center());
+    QTRY_VERIFY(button->underMouse());
+    const QImage shot = Form1->grab(button->geometry()).toImage();
+    int light = 0, all = 0;
+    for (int y = shot.height() / 3; y < 2 * shot.height() / 3; ++y)
+        for (int x = 44; x < shot.width() - 4; ++x, ++all)
+            if (QColor(shot.pixel(x, y)).lightness() > 200)
+                ++light;
+    QVERIFY2(light * 2 < all, qPrintable(QStringLiteral("%1 of %2 light").arg(light).arg(all)));
+    QVERIFY2(light * 50 > all, "no caption to be seen");
 }
 
 FILMOREL_TEST_MAIN(TestMain)

@@ -209,6 +209,11 @@ private slots:
         QTest::newRow("both: the location first") << "autre" << "r-autre" << Clash;
         QTest::newRow("no location") << "" << "?" << "";
         QTest::newRow("new title and location") << "neuf" << "cave" << "";
+        // Compared as the table keeps them: a trailing blank makes no other title.
+        QTest::newRow("another film's title, trailing blank") << "autre " << "" << TitleClash;
+        QTest::newRow("another film's location, trailing blank") << "" << "r-autre  " << Clash;
+        QTest::newRow("own title, trailing blank") << "film " << "" << "";
+        QTest::newRow("own location, trailing blank") << "" << "r-film " << "";
     }
 
     void checksAgainstTheOtherFilms()
@@ -243,9 +248,12 @@ private slots:
         }
         QVERIFY(program.dialogs.asked.isEmpty());
         QVERIFY(!Form4->isVisible());
-        QCOMPARE(after[0].Film, title.isEmpty() ? QStringLiteral("film") : title);
-        QCOMPARE(after[0].Ranger, location.isEmpty() ? QStringLiteral("r-film") : location);
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(after[0].Film, title.isEmpty() ? QStringLiteral("film") : title.trimmed());
+        QCOMPARE(after[0].Ranger, location.isEmpty() ? QStringLiteral("r-film") : location.trimmed());
         QCOMPARE(after[1].Film, QStringLiteral("autre"));
+        QCOMPARE(after[1].Ranger, QStringLiteral("r-autre"));
+        QCOMPARE(after[1].Descrip, QStringLiteral("Description de autre"));
         // Under "Tout" the refilled list shows the film at its place.
         QCOMPARE(Form1->ListBox1->Item(0), after[0].Film);
     }

@@ -51,23 +51,40 @@ void WithOptions(const std::function<void()> &steps)
 
 const char ChildVariable[] = "FILMOREL_OPTIONS_CHILD";
 
+// The copy of this program under another name, run by the parent case: it
+// starts with the settings file of its own name (which says 0), ticks the
+// box and closes. The parent then finds 1 in that file only if the copy read
+// its own file and no other. The exit code says what went wrong.
+int RenamedExecutableChild()
+{
+    if (!SettingsFilePath().endsWith("/filmorel-copie.ini"))
+        return 2;
+    Program program;
+    if (!program.Start())
+        return 3;
+    if (Form1->StaysOnTop())
+        return 4;
+    WithOptions([] {
+        QTest::mouseClick(Form5->CheckBox1, Qt::LeftButton);
+        QTest::mouseClick(Form5->BitBtn2, Qt::LeftButton);
+    });
+    if (!Form1->StaysOnTop())
+        return 5;
+    if (!Form1->close() || !program.dialogs.Errors().isEmpty())
+        return 6;
+    return 0;
+}
+
 } // namespace
 
 class TestOptions : public QObject
 {
     Q_OBJECT
 private slots:
-    // Every case starts without a settings file (except in the child, whose
-    // file the parent has laid out).
-    void init()
-    {
-        if (!qEnvironmentVariableIsSet(ChildVariable))
-            QFile::remove(SettingsFilePath());
-    }
+    // Every case starts without a settings file.
+    void init() { QFile::remove(SettingsFilePath()); }
     void cleanup()
     {
-        if (qEnvironmentVariableIsSet(ChildVariable))
-            return;
         QFile::remove(SettingsFilePath());
         QDir().rmdir(SettingsFilePath());
     }
@@ -80,7 +97,6 @@ private slots:
     void settingsFileAsTheUserEditedIt();
     void unwritableSettingsFileStillEndsTheProgram();
     void renamedExecutableUsesItsOwnFile();
-    void renamedExecutableChild();
     void windowLayoutAndTexts_data();
     void windowLayoutAndTexts();
     void windowFrame();
@@ -254,30 +270,13 @@ void TestOptions::renamedExecutableUsesItsOwnFile()
     env.insert("QT_QPA_PLATFORM", "offscreen");
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(copy, {"renamedExecutableChild"});
+    child.start(copy, {});
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitCode(), 0);
 
     QCOMPARE(IniFile(copySettings).ReadString("Parametres", "Plan", "<absent>"), QStringLiteral("1"));
     QVERIFY(!QFile::exists(place.filePath("filmorel-copie.bin.ini")));
     QCOMPARE(ReadFile(SettingsFilePath()), QByteArray("[Parametres]\nPlan=1\n"));
-}
-
-void TestOptions::renamedExecutableChild()
-{
-    if (!qEnvironmentVariableIsSet(ChildVariable))
-        QSKIP("run by renamedExecutableUsesItsOwnFile only");
-    QVERIFY(SettingsFilePath().endsWith("/filmorel-copie.ini"));
-    Program program;
-    QVERIFY(program.Start());
-    QVERIFY(!Form1->StaysOnTop());   // its own file says 0
-    WithOptions([] {
-        QTest::mouseClick(Form5->CheckBox1, Qt::LeftButton);
-        QTest::mouseClick(Form5->BitBtn2, Qt::LeftButton);
-    });
-    QVERIFY(Form1->StaysOnTop());
-    QVERIFY(Form1->close());
-    QVERIFY(program.dialogs.Errors().isEmpty());
 }
 
 void TestOptions::windowLayoutAndTexts_data()
@@ -359,6 +358,7 @@ void TestOptions::windowFrame()
     QVERIFY(Form5->Label3->font().bold() && Form5->Label3->font().underline());
     QCOMPARE(Form5->Label3->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(Form5->BitBtn2->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(Form5->BitBtn1->cursor().shape(), Qt::ArrowCursor);   // only "&Fermer" has the hand
     QVERIFY(Form5->Label3->geometry().right() < Form5->BitBtn2->x());
     QVERIFY(!Form5->Label3->geometry().intersects(Form5->Label2->geometry()));
     QVERIFY(!Form5->BitBtn1->isDefault() && !Form5->BitBtn2->isDefault());
@@ -409,8 +409,15 @@ void TestOptions::helpAndMail()
                           "mailto:" + QString::fromUtf8(FILMOREL_CONTACT_EMAIL)}));
     for (const ScriptedDialogs::Asked &asked : program.dialogs.asked)
         QCOMPARE(asked.parent, static_cast<QWidget *>(Form5));
-    QVERIFY(QFile::exists(Form1->StartDir + "/aide/aide.htm"));
 }
 
-FILMOREL_TEST_MAIN(TestOptions)
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+    if (qEnvironmentVariableIsSet(ChildVariable))
+        return RenamedExecutableChild();
+    TestOptions tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_options.moc"

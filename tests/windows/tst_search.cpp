@@ -36,25 +36,28 @@ private slots:
 void TestSearch::search_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("foundRow");   // -1: nothing found
-    QTest::newRow("exact") << "nuit sur la lagune" << 1;
-    QTest::newRow("capitals lowered") << "Nuit Sur La Lagune" << 1;
-    QTest::newRow("accented capital kept") << "Été indien" << 2;
-    QTest::newRow("accented capital lowered by hand") << "été indien" << -1;
-    QTest::newRow("part of a title") << "nuit sur" << -1;
-    QTest::newRow("trailing blank") << "nuit sur la lagune " << -1;
-    QTest::newRow("empty box") << "" << -1;
+    QTest::addColumn<QString>("shown");   // what the box holds once typed
+    QTest::addColumn<int>("foundRow");    // -1: nothing found
+    QTest::newRow("exact") << "nuit sur la lagune" << "nuit sur la lagune" << 1;
+    QTest::newRow("capitals lowered") << "Nuit Sur La Lagune" << "nuit sur la lagune" << 1;
+    QTest::newRow("accented capital kept") << "Été indien" << "Été indien" << 2;
+    QTest::newRow("accented capital lowered by hand") << "été indien" << "été indien" << -1;
+    QTest::newRow("part of a title") << "nuit sur" << "nuit sur" << -1;
+    QTest::newRow("trailing blank") << "nuit sur la lagune " << "nuit sur la lagune " << -1;
+    QTest::newRow("empty box") << "" << "" << -1;
 }
 
 void TestSearch::search()
 {
     QFETCH(QString, typed);
+    QFETCH(QString, shown);
     QFETCH(int, foundRow);
     Program program({SampleFilm("avant", "Western"), SampleFilm("nuit sur la lagune", "Policier", "mon frère"),
                      SampleFilm("Été indien", "Comédie")});
     QVERIFY(program.Start());
     program.ChooseFilter("Western");
     Type(typed);
+    QCOMPARE(Form1->Edit1->text(), shown);
     QTest::keyClick(Form1->Edit1, Qt::Key_Return);
     // Whatever the outcome: the filter on "Tout", every title listed.
     QCOMPARE(Form1->ComboBox3->currentText(), QStringLiteral("Tout"));
@@ -71,10 +74,7 @@ void TestSearch::search()
         QVERIFY(!Form1->dispo->isVisible());
         QCOMPARE(Form1->Image1->PictureSource(), Form1->StartDir + "/image/logo.jpg");
     }
-    QString lowered = typed;
-    for (QChar &c : lowered)
-        LowerCaseAsciiCapital(c);
-    QCOMPARE(Form1->Edit1->text(), lowered);
+    QCOMPARE(Form1->Edit1->text(), shown);   // the search leaves the box alone
 }
 
 void TestSearch::initialTextFindsNothing()
@@ -113,15 +113,23 @@ void TestSearch::duplicatesShowTheLast()
     QCOMPARE(Form1->Label2->text(), QStringLiteral("Action"));
 }
 
+// The button, under a category filter: the row selected is the film's row
+// in the full list, not its row under the filter.
 void TestSearch::buttonSearchesToo()
 {
-    Program program({SampleFilm("a"), SampleFilm("b")});
+    Program program({SampleFilm("a"), SampleFilm("w", "Western"), SampleFilm("b"), SampleFilm("c")});
     QVERIFY(program.Start());
-    Type("b");
+    program.ChooseFilter("Action");
+    QCOMPARE(program.Titles(), QStringList({"a", "b", "c"}));
+    Type("c");
     QTest::mouseClick(Form1->SpeedButton2, Qt::LeftButton);
-    QCOMPARE(Form1->ListBox1->ItemIndex(), 1);
+    QCOMPARE(Form1->ComboBox3->currentText(), QStringLiteral("Tout"));
+    QCOMPARE(program.Titles(), QStringList({"a", "w", "b", "c"}));
+    QCOMPARE(Form1->ListBox1->ItemIndex(), 3);
+    QCOMPARE(Form1->Panel1->text(), QStringLiteral("c"));
+    QCOMPARE(Form1->Label3->text(), SampleFilm("c").Ranger);
     QCOMPARE(Form1->StatusBar1->PanelText(0), QStringLiteral("Film trouvé"));
-    QCOMPARE(Form1->Edit1->text(), QStringLiteral("b"));   // the box keeps its text
+    QCOMPARE(Form1->Edit1->text(), QStringLiteral("c"));   // the box keeps its text
 }
 
 void TestSearch::typingRules_data()

@@ -1,0 +1,57 @@
+#include "catalogue/TextRules.h"
+
+#include <QTextBoundaryFinder>
+
+namespace TextRules {
+
+QString Stored(const QString &text)
+{
+    QString stored = text.normalized(QString::NormalizationForm_C);
+    qsizetype end = stored.size();
+    while (end > 0 && stored.at(end - 1) == QLatin1Char(' '))
+        --end;
+    stored.truncate(end);
+    return stored;
+}
+
+QString SingleLineFault(const QString &field, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\t'))
+            return QStringLiteral("Le champ « %1 » ne peut pas contenir de tabulation.").arg(field);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0x2028) || c == QChar(0x2029)
+            || c == QChar(0x85))
+            return QStringLiteral("Le champ « %1 » ne peut pas contenir de retour à la ligne.").arg(field);
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("Le champ « %1 » ne peut pas contenir de caractère de contrôle (U+%2).")
+                .arg(field, QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    }
+    return QString();
+}
+
+QString CombinedCharacterFault(const QString &field, const QString &text)
+{
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, composed);
+    qsizetype start = 0;
+    for (qsizetype end = clusters.toNextBoundary(); end > 0; start = end, end = clusters.toNextBoundary()) {
+        const QString cluster = composed.mid(start, end - start);
+        for (const QChar c : cluster) {
+            const QChar::Category category = c.category();
+            if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+                || category == QChar::Mark_Enclosing)
+                return QStringLiteral("Le champ « %1 » contient « %2 », qui ne peut pas être enregistré "
+                                      "dans la table.")
+                    .arg(field, cluster);
+        }
+    }
+    return QString();
+}
+
+QString OneLineFieldFault(const QString &field, const QString &text)
+{
+    const QString fault = SingleLineFault(field, text);
+    return fault.isEmpty() ? CombinedCharacterFault(field, text) : fault;
+}
+
+} // namespace TextRules

@@ -1,0 +1,29 @@
+#pragma once
+// What a text must be to go into a column of the film table, shared by
+// everything that writes films (the windows now, an import later): the form
+// the table keeps, and the checks that refuse a text with a French message
+// naming the field, before anything is written.
+#include <QString>
+
+namespace TextRules {
+
+// The text as the table keeps it: composed (an "e" followed by a combining
+// accent becomes "é", which is what the user meant and what the table can
+// hold) and without the trailing blanks that a dBASE column drops. Titles
+// and locations are compared and stored in this form.
+QString Stored(const QString &text);
+
+// Empty when the text may go into a one-line column; else the message:
+// a tab or a line break would split the line of the export, and other
+// control characters are not text at all.
+QString SingleLineFault(const QString &field, const QString &text);
+
+// Empty unless the text holds a character that no code page of the table
+// can store even once composed (a letter with an accent that has no
+// precomposed form): the message shows it as typed, letter and accent.
+QString CombinedCharacterFault(const QString &field, const QString &text);
+
+// Both checks of a one-line field, the first fault found.
+QString OneLineFieldFault(const QString &field, const QString &text);
+
+} // namespace TextRules
