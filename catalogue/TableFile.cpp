@@ -340,8 +340,8 @@ QString TableFile::Text(int record, int field) const
 
 quint32 TableFile::NextMemoStart(quint32 block) const
 {
-    // Every text a record points at, deleted records included: a reading
-    // stops where the next one begins.
+    // Every text a live record points at: a reading stops where the next
+    // one begins. (A deleted record's text may have been written over.)
     if (!m_memoStartsKnown) {
         m_memoStarts.clear();
         for (const DbfField &f : m_header.fields) {
@@ -349,7 +349,8 @@ quint32 TableFile::NextMemoStart(quint32 block) const
                 continue;
             for (int r = 0; r < PhysicalCount(); ++r) {
                 quint32 start = 0;
-                if (MemoFile::ParsePointer(m_records.Data() + qint64(r) * m_header.recordLength + f.offset, f.length,
+                if (IsLive(r)
+                    && MemoFile::ParsePointer(m_records.Data() + qint64(r) * m_header.recordLength + f.offset, f.length,
                                            f.binaryMemoPointer, &start)
                     && start)
                     m_memoStarts.push_back(start);
@@ -642,6 +643,7 @@ void TableFile::Delete(int record)
     Commit(writes, false);
     m_records.Data()[at] = '*';
     --m_liveCount;
+    m_memoStartsKnown = false;
     if (m_memo && m_memo->UsageKnown()) {
         for (const DbfField &f : m_header.fields) {
             quint32 block = 0;
