@@ -86,6 +86,22 @@ void FileReplacement::Write(const char *data, qsizetype size)
     DiskEvents::Wrote(temporary, start, from, m_written - start);
 }
 
+void FileReplacement::WriteAt(qint64 offset, const QByteArray &bytes)
+{
+    const QString temporary = QFile::decodeName(m_temporary);
+    DiskEvents::BeforeWrite(temporary, offset, bytes.size());
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(m_fd, bytes.constData() + done, size_t(bytes.size() - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Fail(errno);
+        done += n;
+    }
+    DiskEvents::Wrote(temporary, offset, bytes.constData(), bytes.size());
+}
+
 void FileReplacement::Commit()
 {
     // On the disk before the rename: the name must never point at data

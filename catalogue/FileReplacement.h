@@ -19,6 +19,8 @@ public:
     // Every byte or an exception: a short write means a full disk.
     void Write(const char *data, qsizetype size);
     void Write(const QByteArray &bytes) { Write(bytes.constData(), bytes.size()); }
+    // Overwrites bytes already written (a header completed at the end).
+    void WriteAt(qint64 offset, const QByteArray &bytes);
     void Commit();
 
 private:

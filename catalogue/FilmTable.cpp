@@ -2,10 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QtEndian>
 #include <memory>
 
 #include "catalogue/CodePage.h"
+#include "catalogue/FileReplacement.h"
 #include "platform/Exception.h"
 
 namespace FilmTable {
@@ -30,45 +31,13 @@ namespace {
 
 void PutLe16(QByteArray &b, int at, int v)
 {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+    qToLittleEndian(quint16(v), b.data() + at);
 }
 
 void PutLe32(QByteArray &b, int at, quint32 v)
 {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    qToLittleEndian(v, b.data() + at);
 }
-
-class Output
-{
-public:
-    explicit Output(const QString &path) : m_file(path)
-    {
-        if (!m_file.open(QIODevice::WriteOnly))
-            Fail();
-    }
-    void Write(const QByteArray &bytes)
-    {
-        if (m_file.write(bytes) != bytes.size())
-            Fail();
-    }
-    void Commit()
-    {
-        if (!m_file.commit())
-            Fail();
-    }
-    qint64 Pos() const { return m_file.pos(); }
-    bool Seek(qint64 at) { return m_file.seek(at); }
-
-private:
-    [[noreturn]] void Fail()
-    {
-        throw Exception(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
-                            .arg(m_file.fileName(), m_file.errorString()));
-    }
-    QSaveFile m_file;
-};
 
 QByteArray Encode(const QString &value, const QString &column)
 {
@@ -113,12 +82,12 @@ void Create(const QString &dbfPath, const QVector<Column> &columns, const QDate 
     dbf[headerLength - 1] = '\x0D';
 
     // Written as they are made, so that a large table needs little memory.
-    Output dbfOut(dbfPath);
+    FileReplacement dbfOut(dbfPath);
     dbfOut.Write(dbf);
     const QFileInfo info(dbfPath);
-    std::unique_ptr<Output> dbtOut;
+    std::unique_ptr<FileReplacement> dbtOut;
     if (hasMemo)
-        dbtOut = std::make_unique<Output>(info.path() + "/" + info.completeBaseName() + ".dbt");
+        dbtOut = std::make_unique<FileReplacement>(info.path() + "/" + info.completeBaseName() + ".dbt");
     QByteArray dbtHeader(512, '\0');
     dbtHeader[16] = 0x03;   // dBASE III+ marks its memo files so
     if (dbtOut)
@@ -157,8 +126,7 @@ void Create(const QString &dbfPath, const QVector<Column> &columns, const QDate 
     if (dbtOut) {
         QByteArray next(4, '\0');
         PutLe32(next, 0, nextBlock);
-        dbtOut->Seek(0);
-        dbtOut->Write(next);
+        dbtOut->WriteAt(0, next);
         dbtOut->Commit();
     }
     dbfOut.Commit();
