@@ -460,7 +460,7 @@ void TableFile::EnsureMemoUsage()
 }
 
 QByteArray TableFile::BuildRecord(const QByteArray &base, const QMap<int, QString> &changes, int record,
-                                  QVector<quint32> *released, bool *memoToSync)
+                                  QVector<quint32> *released, bool *memoWritten)
 {
     // Every value is checked before anything is written.
     QMap<int, QByteArray> encoded;
@@ -468,7 +468,7 @@ QByteArray TableFile::BuildRecord(const QByteArray &base, const QMap<int, QStrin
         encoded.insert(it.key(), Encode(it.key(), it.value()));
 
     QByteArray out = base;
-    bool memoWritten = false;
+    bool wroteText = false;
     for (auto it = encoded.begin(); it != encoded.end(); ++it) {
         const DbfField &f = m_header.fields[it.key()];
         char *p = out.data() + f.offset;
@@ -485,17 +485,14 @@ QByteArray TableFile::BuildRecord(const QByteArray &base, const QMap<int, QStrin
         if (!it.value().isEmpty()) {
             EnsureMemoUsage();
             block = m_memo->Write(it.value());
-            memoWritten = true;
+            wroteText = true;
         }
         const QByteArray pointer = MemoFile::MakePointer(block, f.length, f.binaryMemoPointer);
         std::copy(pointer.begin(), pointer.end(), p);
         if (old)
             released->append(old);
     }
-    if (memoToSync)
-        *memoToSync = *memoToSync || memoWritten;
-    else if (memoWritten)
-        m_memo->Sync();   // the texts are on disk before a record points at them
+    *memoWritten = *memoWritten || wroteText;
     return out;
 }
 
@@ -516,26 +513,9 @@ QByteArray TableFile::DateBytes() const
     return b;
 }
 
-void TableFile::Commit(const QVector<QPair<qint64, QByteArray>> &writes, bool journal)
+CommitSequence TableFile::Sequence()
 {
-    // A write within one disk sector is whole or absent after a power loss;
-    // a record overwritten in place spans several, so it goes through the
-    // journal first, and the journal is emptied only once the table is
-    // synced. Without a journal, the order and a sync after each write keep
-    // every prefix of the writes a valid table (a new record is on disk
-    // before the header counts it).
-    if (journal) {
-        m_journal->Begin(writes, m_dbf);
-        for (const auto &[offset, bytes] : writes)
-            m_dbf.WriteAt(offset, bytes);
-        m_dbf.Sync();
-        m_journal->End();
-        return;
-    }
-    for (const auto &[offset, bytes] : writes) {
-        m_dbf.WriteAt(offset, bytes);
-        m_dbf.Sync();
-    }
+    return CommitSequence(m_dbf, m_memo.get(), *m_journal, m_header.headerLength, m_header.recordLength);
 }
 
 void TableFile::AfterWrite()
@@ -569,13 +549,18 @@ void TableFile::PostEdit(int record, const QMap<int, QString> &changes)
     const qint64 at = qint64(record) * m_header.recordLength;
     const QByteArray base(m_records.Data() + at, m_header.recordLength);
     QVector<quint32> released;
-    const QByteArray updated = BuildRecord(base, changes, record, &released);
+    bool memoWritten = false;
+    const QByteArray updated = BuildRecord(base, changes, record, &released, &memoWritten);
     if (updated == base)
         return;
-    QVector<QPair<qint64, QByteArray>> writes{{m_header.headerLength + at, updated}};
+    // A record overwritten in place spans sectors: through the journal.
+    CommitSequence sequence = Sequence();
+    if (memoWritten)
+        sequence.MemoTextsWritten();
+    sequence.Overwrite(m_header.headerLength + at, updated);
     if (DateBytes() != m_dbf.ReadAt(1, 3))
-        writes.append({1, DateBytes()});
-    Commit(writes, true);
+        sequence.Overwrite(1, DateBytes());
+    sequence.Run(CommitSequence::Overwrites::AllTogether);
     std::copy(updated.begin(), updated.end(), m_records.Data() + at);
     ForgetDecoded(record);
     for (quint32 block : released)
@@ -601,24 +586,30 @@ int TableFile::PostInsert(const QMap<int, QString> &values)
     if (ChangedOnDisk())
         Load();
     QVector<quint32> released;
-    const QByteArray record = BuildRecord(BlankRecord(), values, -1, &released);
+    bool memoWritten = false;
+    const QByteArray record = BuildRecord(BlankRecord(), values, -1, &released, &memoWritten);
 
     const quint32 count = m_header.recordCount + 1;
     QByteArray header = DateBytes();
-    for (int i = 0; i < 4; ++i)
-        header.append(static_cast<char>((count >> (8 * i)) & 0xFF));
+    header.resize(7);
+    qToLittleEndian(count, header.data() + 3);
     const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * m_header.recordLength;
     // The record goes in marked deleted, with the end-of-file marker; then
     // the count takes it in; then it is undeleted. A kill at any point leaves
     // no half-made film for any reader: past the count for those that trust
     // the count, marked deleted for those that read up to the marker. No
     // journal is needed either: every step is within one sector or past the
-    // counted records.
+    // counted records. Whatever lies past the new end-of-file marker (the
+    // rest of an interrupted insert) is left as it is: nothing is cut off.
     QByteArray hidden = record;
     hidden[0] = '*';
-    // Whatever lies past the new end-of-file marker (the rest of an
-    // interrupted insert) is left as it is: nothing is ever cut off.
-    Commit({{at, hidden + '\x1A'}, {1, header}, {at, QByteArray(1, ' ')}}, false);
+    CommitSequence sequence = Sequence();
+    if (memoWritten)
+        sequence.MemoTextsWritten();
+    sequence.Append(at, hidden + '\x1A');
+    sequence.Overwrite(1, header);
+    sequence.Overwrite(at, QByteArray(1, ' '));
+    sequence.Run(CommitSequence::Overwrites::EachAlone);
 
     m_records.Append(record);
     m_memoStartsKnown = false;
@@ -637,10 +628,11 @@ void TableFile::Delete(int record)
     if (!IsLive(record))
         return;   // already gone
     const qint64 at = qint64(record) * m_header.recordLength;
-    QVector<QPair<qint64, QByteArray>> writes{{m_header.headerLength + at, QByteArray("*")}};
+    CommitSequence sequence = Sequence();
+    sequence.Overwrite(m_header.headerLength + at, QByteArray("*"));
     if (DateBytes() != m_dbf.ReadAt(1, 3))
-        writes.append({1, DateBytes()});
-    Commit(writes, false);
+        sequence.Overwrite(1, DateBytes());
+    sequence.Run(CommitSequence::Overwrites::EachAlone);
     m_records.Data()[at] = '*';
     --m_liveCount;
     m_memoStartsKnown = false;
@@ -674,37 +666,38 @@ void TableFile::PostAll(const QVector<QMap<int, QString>> &inserts, const QStrin
     if (inserts.isEmpty() && deletions.isEmpty())
         return;
 
-    // 1. The texts, synced once, then the new records, marked deleted, past
-    //    the count: invisible to every reader until step 2.
+    // The texts, then the new records, marked deleted, past the count:
+    // invisible to every reader until one journaled change counts them,
+    // shows them and deletes the replaced records. After a crash, all of it
+    // or none.
     const QByteArray blank = BlankRecord();
     const int length = m_header.recordLength;
     QByteArray appended;
     appended.reserve(qsizetype(inserts.size()) * length + 1);
     QVector<quint32> released;
-    bool memoToSync = false;
+    bool memoWritten = false;
     for (const auto &values : inserts) {
-        QByteArray record = BuildRecord(blank, values, -1, &released, &memoToSync);
+        QByteArray record = BuildRecord(blank, values, -1, &released, &memoWritten);
         record[0] = '*';
         appended += record;
     }
     appended += '\x1A';
-    if (memoToSync)
-        m_memo->Sync();
     const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * length;
-    Commit({{at, appended}}, false);
-
-    // 2. One journaled change counts them, shows them and deletes the
-    //    replaced records: after a crash, all of it or none.
     const quint32 count = m_header.recordCount + quint32(inserts.size());
     QByteArray header = DateBytes();
     header.resize(7);
     qToLittleEndian(count, header.data() + 3);
-    QVector<QPair<qint64, QByteArray>> writes{{1, header}};
+
+    CommitSequence sequence = Sequence();
+    if (memoWritten)
+        sequence.MemoTextsWritten();
+    sequence.Append(at, appended);
+    sequence.Overwrite(1, header);
     for (int r : deletions)
-        writes.append({m_header.headerLength + qint64(r) * length, QByteArray("*")});
+        sequence.Overwrite(m_header.headerLength + qint64(r) * length, QByteArray("*"));
     for (int i = 0; i < inserts.size(); ++i)
-        writes.append({at + qint64(i) * length, QByteArray(" ")});
-    Commit(writes, true);
+        sequence.Overwrite(at + qint64(i) * length, QByteArray(" "));
+    sequence.Run(CommitSequence::Overwrites::AllTogether);
 
     for (int i = 0; i < inserts.size(); ++i) {
         appended[qsizetype(i) * length] = ' ';

@@ -12,6 +12,7 @@
 #include <vector>
 #include <sys/stat.h>
 
+#include "catalogue/CommitSequence.h"
 #include "catalogue/DbfHeader.h"
 #include "catalogue/MemoFile.h"
 #include "catalogue/PosixFile.h"
@@ -87,14 +88,14 @@ private:
 
     QByteArray Encode(int field, const QString &value) const;   // checks too
     QByteArray EncodeNumber(const DbfField &f, const QString &value) const;
-    // The record with `changes` written in, its memo texts written too and
-    // synced, unless memoToSync is given: then it is set when a sync is due.
+    // The record with `changes` written in; its new memo texts are written
+    // too (*memoWritten set), to be synced by the commit sequence.
     QByteArray BuildRecord(const QByteArray &base, const QMap<int, QString> &changes, int record,
-                           QVector<quint32> *released, bool *memoToSync = nullptr);
+                           QVector<quint32> *released, bool *memoWritten);
     QByteArray BlankRecord() const;
     void EnsureMemoUsage();
     QByteArray DateBytes() const;
-    void Commit(const QVector<QPair<qint64, QByteArray>> &writes, bool journal);
+    CommitSequence Sequence();
     void AfterWrite();
 
     QString m_path;

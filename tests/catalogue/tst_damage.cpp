@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Fixture.h"
+#include "catalogue/CommitSequence.h"
 #include "catalogue/DiskEvents.h"
 #include "catalogue/FilmTable.h"
 #include "catalogue/Journal.h"
@@ -104,6 +105,7 @@ private slots:
     void descriptionOfWholeBlocks_data();
     void descriptionOfWholeBlocks();
     void batchIsAllOrNothing();
+    void commitRulesRefuseUnsafeOrders();
     void lockedByAnotherProgram();
     void journalCannotBeWritten();
     void linkLoopIsNotMissing();
@@ -408,6 +410,32 @@ void TestDamage::batchIsAllOrNothing()
     QCOMPARE(films[3][4], QString("r d"));
     QCOMPARE(t->RecordCount(), 4);
     QVERIFY(!ReadAll(Journal::PathFor(dir.File())).startsWith("FLMJ"));
+}
+
+// The commit sequence refuses, before writing anything, an order that a
+// power loss could break.
+void TestDamage::commitRulesRefuseUnsafeOrders()
+{
+    ScratchDir dir;
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Film("a"));
+    }
+    PosixFile file;
+    file.Open(dir.File());
+    Journal journal(dir.File());
+    const QByteArray before = dir.Fingerprint();
+    {
+        CommitSequence sequence(file, nullptr, journal, kHeader, kRecord);
+        sequence.Overwrite(kHeader, QByteArray(kRecord, ' '));   // a whole record, alone
+        QVERIFY(Thrown([&] { sequence.Run(CommitSequence::Overwrites::EachAlone); }).contains("plusieurs secteurs"));
+    }
+    {
+        CommitSequence sequence(file, nullptr, journal, kHeader, kRecord);
+        sequence.Overwrite(kCountAt, Le32(2));   // a count past the records on the disk
+        QVERIFY(Thrown([&] { sequence.Run(CommitSequence::Overwrites::AllTogether); }).contains("nombre de fiches"));
+    }
+    QCOMPARE(dir.Fingerprint(), before);
 }
 
 // Another program keeps the table locked: a bounded wait, then a French

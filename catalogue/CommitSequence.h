@@ -1,0 +1,55 @@
+#pragma once
+// The order in which every change reaches the disk, so that a power loss at
+// any moment leaves a table that every reader takes as it was before the
+// change or as it is after it. One change is one sequence:
+//
+//   1. memo texts   new descriptions, written into blocks no live record
+//                   uses, then synced: on the disk before a record points
+//                   at them;
+//   2. appends      new records, written past the count and marked deleted,
+//                   with the end-of-file marker, then synced: no reader sees
+//                   them yet;
+//   3. overwrites   the bytes of counted records and of the header, either
+//                   - each alone, each within one disk sector and synced in
+//                     the order given, when every prefix of them is a valid
+//                     table (a count before the flag that shows the record),
+//                   - or all together through the journal: synced there
+//                     first, written, synced, and the journal emptied.
+//
+// The rules are checked in Run(), before anything is written:
+//   - a write over counted bytes that spans sectors goes through the journal;
+//   - a count never takes in more records than the file holds at that point;
+//   - the memo is synced before any record is written, whenever texts were.
+#include <QByteArray>
+#include <QPair>
+#include <QVector>
+
+class Journal;
+class MemoFile;
+class PosixFile;
+
+class CommitSequence
+{
+public:
+    enum class Overwrites { EachAlone, AllTogether };
+
+    CommitSequence(PosixFile &table, MemoFile *memo, Journal &journal, int headerLength, int recordLength);
+
+    void MemoTextsWritten() { m_memoWritten = true; }
+    void Append(qint64 offset, const QByteArray &bytes) { m_appends.append({offset, bytes}); }
+    void Overwrite(qint64 offset, const QByteArray &bytes) { m_overwrites.append({offset, bytes}); }
+
+    // Checks the rules, then writes; throws (the program's error type) with
+    // nothing written when a rule is broken.
+    void Run(Overwrites how);
+
+private:
+    void Check(Overwrites how) const;
+    void CheckCount(const QByteArray &bytes, qint64 offset) const;
+    PosixFile &m_table;
+    MemoFile *m_memo;
+    Journal &m_journal;
+    int m_headerLength, m_recordLength;
+    bool m_memoWritten = false;
+    QVector<QPair<qint64, QByteArray>> m_appends, m_overwrites;
+};
