@@ -7,6 +7,7 @@
 
 #include "catalogue/CodePage.h"
 #include "catalogue/FileReplacement.h"
+#include "catalogue/ValueEncoder.h"
 #include "platform/Exception.h"
 
 namespace FilmTable {
@@ -112,10 +113,7 @@ void Create(const QString &dbfPath, const QVector<Column> &columns, const QDate 
                 offset += 10;
             } else {
                 if (bytes.size() > c.width)
-                    throw Exception(QStringLiteral("La valeur « %1 » est trop longue pour la colonne %2 "
-                                                   "(%3 caractères au plus)")
-                                        .arg(values.value(i), c.name)
-                                        .arg(c.width));
+                    throw Exception(TooLongMessage(values.value(i), c.name, c.width));
                 record.replace(offset, bytes.size(), bytes);
                 offset += c.width;
             }

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
 #include <QtEndian>
 #include <QFileInfo>
@@ -16,6 +15,7 @@
 #include <unistd.h>
 
 #include "catalogue/Journal.h"
+#include "catalogue/ValueEncoder.h"
 #include "catalogue/SystemError.h"
 #include "platform/Exception.h"
 
@@ -26,11 +26,6 @@ QHash<QString, std::weak_ptr<TableFile>> &Registry()
 {
     static QHash<QString, std::weak_ptr<TableFile>> registry;
     return registry;
-}
-
-bool SameTime(const struct timespec &a, const struct timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 int TrimmedSize(const char *p, int size)
@@ -67,23 +62,6 @@ QStringList TableFile::TakeNotices()
     for (const QString &text : Notices())
         Told().insert(text);
     return std::exchange(Notices(), QStringList());
-}
-
-bool TableFile::Snapshot::operator==(const Snapshot &o) const
-{
-    return dev == o.dev && ino == o.ino && size == o.size && SameTime(mtime, o.mtime)
-           && SameTime(ctime, o.ctime);
-}
-
-TableFile::Snapshot TableFile::Take(const struct stat &st)
-{
-    Snapshot s;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtime = st.st_mtim;
-    s.ctime = st.st_ctim;
-    return s;
 }
 
 std::shared_ptr<TableFile> TableFile::Open(const QString &path, const QStringList &required)
@@ -239,7 +217,7 @@ void TableFile::Load()
     for (quint32 r = 0; r < m_header.recordCount; ++r)
         if (m_records.Data()[qint64(r) * m_header.recordLength] != '*')
             ++m_liveCount;
-    m_snapshot = Take(st);
+    m_snapshot = FileSnapshot::Of(st);
 }
 
 void TableFile::CheckNothingPastCount(const DbfHeader &header, qint64 fileSize) const
@@ -281,10 +259,7 @@ void TableFile::CheckNothingPastCount(const DbfHeader &header, qint64 fileSize) 
 
 bool TableFile::ChangedOnDisk() const
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
-        return true;
-    return !(Take(st) == m_snapshot);
+    return m_snapshot.ChangedOnDisk(m_path);
 }
 
 void TableFile::Refresh()
@@ -295,7 +270,7 @@ void TableFile::Refresh()
     struct stat st;
     if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
         throw Exception(QStringLiteral("Le fichier « %1 » est introuvable").arg(m_path));
-    if (st.st_ino != m_snapshot.ino || st.st_dev != m_snapshot.dev)
+    if (!m_snapshot.SameFile(st))
         m_dbf.Open(m_path);
     FileLock lock(m_dbf, false);
     Load();
@@ -385,47 +360,7 @@ void TableFile::CheckWritable() const
 
 QByteArray TableFile::Encode(int field, const QString &value) const
 {
-    const DbfField &f = m_header.fields[field];
-    if (f.IsNumber())
-        return EncodeNumber(f, value);
-    if (!f.IsText())
-        throw Exception(QStringLiteral("La colonne %1 de la table « %2 » n'est pas une colonne de texte : "
-                                       "le programme ne l'écrit pas")
-                            .arg(f.name, m_path));
-    QByteArray bytes;
-    QString bad;
-    if (!m_header.codePage.Encode(value, &bytes, &bad))
-        throw Exception(QStringLiteral("Le caractère « %1 » ne peut pas être enregistré dans la table « %2 » "
-                                       "(jeu de caractères %3)")
-                            .arg(bad, m_path, m_header.codePage.Name()));
-    if (f.IsMemo()) {
-        char c = 0;
-        if (m_memo && !m_memo->CanHold(bytes, &c))
-            throw Exception(QStringLiteral("Le caractère de contrôle %1 ne peut pas être enregistré dans la "
-                                           "colonne %2 de la table « %3 »")
-                                .arg(QStringLiteral("0x%1").arg(int(c), 2, 16, QLatin1Char('0')), f.name, m_path));
-    } else if (bytes.size() > f.length) {
-        throw Exception(QStringLiteral("La valeur « %1 » est trop longue pour la colonne %2 (%3 caractères au "
-                                       "plus)")
-                            .arg(value, f.name)
-                            .arg(f.length));
-    }
-    return bytes;
-}
-
-QByteArray TableFile::EncodeNumber(const DbfField &f, const QString &value) const
-{
-    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+)$)"));
-    if (!value.isEmpty() && !number.match(value).hasMatch())
-        throw Exception(QStringLiteral("La colonne %1 de la table « %2 » est une colonne de nombres : « %3 » n'y "
-                                       "tient pas")
-                            .arg(f.name, m_path, value));
-    if (value.size() > f.length)
-        throw Exception(QStringLiteral("La valeur « %1 » est trop longue pour la colonne %2 (%3 caractères au "
-                                       "plus)")
-                            .arg(value, f.name)
-                            .arg(f.length));
-    return value.toLatin1().rightJustified(f.length, ' ');
+    return ValueEncoder(m_header, m_memo.get(), m_path).Encode(field, value);
 }
 
 void TableFile::Check(int field, const QString &value) const
@@ -520,20 +455,7 @@ CommitSequence TableFile::Sequence()
 
 void TableFile::AfterWrite()
 {
-    // Hold the lock while the file's time stamp equals the coarse clock: a
-    // file system that stamps by clock ticks would give a later write by
-    // another program in the same tick the same stamp (and, for an edit, the
-    // same size), and that change would go unnoticed. A fine-grained stamp
-    // differs from the coarse clock and needs no wait.
-    const struct stat st = m_dbf.Stat();
-    for (int i = 0; i < 100; ++i) {
-        struct timespec now;
-        clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        if (!SameTime(st.st_mtim, now))
-            break;
-        usleep(500);
-    }
-    m_snapshot = Take(st);
+    m_snapshot = FileSnapshot::AfterOwnWrite(m_dbf.Stat());
 }
 
 void TableFile::PostEdit(int record, const QMap<int, QString> &changes)

@@ -14,6 +14,7 @@
 
 #include "catalogue/CommitSequence.h"
 #include "catalogue/DbfHeader.h"
+#include "catalogue/FileSnapshot.h"
 #include "catalogue/MemoFile.h"
 #include "catalogue/PosixFile.h"
 #include "catalogue/Presence.h"
@@ -70,16 +71,6 @@ public:
 
 private:
     TableFile(const QString &path, const QStringList &required);
-    struct Snapshot
-    {
-        dev_t dev = 0;
-        ino_t ino = 0;
-        off_t size = -1;
-        struct timespec mtime = {};
-        struct timespec ctime = {};
-        bool operator==(const Snapshot &o) const;
-    };
-    static Snapshot Take(const struct stat &st);
 
     void Load();                  // the caller holds a lock on the file
     bool ChangedOnDisk() const;
@@ -87,7 +78,6 @@ private:
     void FindMemoFile(QString *path, MemoKind *kind) const;
 
     QByteArray Encode(int field, const QString &value) const;   // checks too
-    QByteArray EncodeNumber(const DbfField &f, const QString &value) const;
     // The record with `changes` written in; its new memo texts are written
     // too (*memoWritten set), to be synced by the commit sequence.
     QByteArray BuildRecord(const QByteArray &base, const QMap<int, QString> &changes, int record,
@@ -115,6 +105,6 @@ private:
     mutable std::vector<quint32> m_memoStarts;
     mutable bool m_memoStartsKnown = false;
     int m_liveCount = 0;
-    Snapshot m_snapshot;
+    FileSnapshot m_snapshot;
     static QDate s_today;
 };

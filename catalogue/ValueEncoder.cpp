@@ -1,0 +1,58 @@
+#include "catalogue/ValueEncoder.h"
+
+#include <QRegularExpression>
+
+#include "catalogue/MemoFile.h"
+#include "platform/Exception.h"
+
+QString TooLongMessage(const QString &value, const QString &column, int width)
+{
+    return QStringLiteral("La valeur « %1 » est trop longue pour la colonne %2 (%3 caractères au plus)")
+        .arg(value, column)
+        .arg(width);
+}
+
+ValueEncoder::ValueEncoder(const DbfHeader &header, const MemoFile *memo, const QString &path)
+    : m_header(header), m_memo(memo), m_path(path)
+{
+}
+
+QByteArray ValueEncoder::Encode(int field, const QString &value) const
+{
+    const DbfField &f = m_header.fields[field];
+    if (f.IsNumber())
+        return EncodeNumber(f, value);
+    if (!f.IsText())
+        throw Exception(QStringLiteral("La colonne %1 de la table « %2 » n'est pas une colonne de texte : "
+                                       "le programme ne l'écrit pas")
+                            .arg(f.name, m_path));
+    QByteArray bytes;
+    QString bad;
+    if (!m_header.codePage.Encode(value, &bytes, &bad))
+        throw Exception(QStringLiteral("Le caractère « %1 » ne peut pas être enregistré dans la table « %2 » "
+                                       "(jeu de caractères %3)")
+                            .arg(bad, m_path, m_header.codePage.Name()));
+    if (f.IsMemo()) {
+        char c = 0;
+        if (m_memo && !m_memo->CanHold(bytes, &c))
+            throw Exception(QStringLiteral("Le caractère de contrôle %1 ne peut pas être enregistré dans la "
+                                           "colonne %2 de la table « %3 »")
+                                .arg(QStringLiteral("0x%1").arg(int(c), 2, 16, QLatin1Char('0')), f.name, m_path));
+    } else if (bytes.size() > f.length) {
+        throw Exception(TooLongMessage(value, f.name, f.length));
+    }
+    return bytes;
+}
+
+QByteArray ValueEncoder::EncodeNumber(const DbfField &f, const QString &value) const
+{
+    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+)$)"));
+    if (!value.isEmpty() && !number.match(value).hasMatch())
+        throw Exception(QStringLiteral("La colonne %1 de la table « %2 » est une colonne de nombres : « %3 » n'y "
+                                       "tient pas")
+                            .arg(f.name, m_path, value));
+    if (value.size() > f.length)
+        throw Exception(TooLongMessage(value, f.name, f.length));
+    return value.toLatin1().rightJustified(f.length, ' ');
+}
+
