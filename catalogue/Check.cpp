@@ -1,0 +1,210 @@
+#include "catalogue/Check.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <map>
+
+#include "catalogue/Journal.h"
+#include "catalogue/Pack.h"
+#include "catalogue/RawTable.h"
+#include "platform/Exception.h"
+
+namespace CatalogueCheck {
+
+namespace {
+
+class Report
+{
+public:
+    void Damage(const QString &text) { m_findings.append({true, text}); }
+    void Value(const QString &text) { m_findings.append({false, text}); }
+    QVector<Finding> Take() { return std::move(m_findings); }
+
+private:
+    QVector<Finding> m_findings;
+};
+
+QString At(int record, const DbfField &field)
+{
+    return QStringLiteral("fiche %1, colonne %2 : ").arg(record + 1).arg(field.name);
+}
+
+// Header against file size, and record length against the columns.
+void CheckSizes(const RawTable &table, Report &report)
+{
+    const DbfHeader &h = table.Header();
+    int columns = 1;
+    for (const DbfField &f : h.fields)
+        columns += f.length;
+    if (columns != h.recordLength)
+        report.Damage(QStringLiteral("la longueur d'enregistrement de l'en-tête (%1 octets) ne correspond pas aux "
+                                     "colonnes (%2 octets avec la marque d'effacement)")
+                          .arg(h.recordLength)
+                          .arg(columns));
+    const qint64 held = table.RecordsInFile();
+    if (held < h.recordCount)
+        report.Damage(QStringLiteral("l'en-tête annonce %1 fiches mais le fichier n'en contient que %2 : "
+                                     "il est tronqué")
+                          .arg(h.recordCount)
+                          .arg(held));
+    else if (held > h.recordCount)
+        report.Damage(QStringLiteral("l'en-tête annonce %1 fiches mais le fichier en contient %2 : les fiches "
+                                     "en trop sont invisibles pour le programme")
+                          .arg(h.recordCount)
+                          .arg(held));
+}
+
+struct MemoUse
+{
+    int record;
+    int field;
+};
+
+void CheckMemos(const RawTable &table, Report &report)
+{
+    if (!table.HasMemo())
+        return;
+    if (!table.MemoOk()) {
+        report.Damage(table.MemoError());
+        return;
+    }
+    const DbfHeader &h = table.Header();
+    // Where each text starts, so that a dBASE III text without its end mark
+    // is caught before it runs into the next one.
+    std::map<quint32, QVector<MemoUse>> starts;
+    for (int r = 0; r < table.RecordsReadable(); ++r) {
+        const char *record = table.Record(r);
+        if (RawTable::IsDeleted(record))
+            continue;
+        for (int i = 0; i < h.fields.size(); ++i) {
+            const DbfField &f = h.fields[i];
+            if (!f.IsMemo())
+                continue;
+            quint32 block = 0;
+            if (!RawTable::Pointer(record, f, &block))
+                report.Damage(At(r, f) + QStringLiteral("le pointeur de mémo « %1 » est illisible")
+                                             .arg(QString::fromLatin1(record + f.offset, f.length)));
+            else if (block != 0)
+                starts[block].append({r, i});
+        }
+    }
+    for (auto it = starts.begin(); it != starts.end(); ++it) {
+        const auto next = std::next(it);
+        const qint64 limit =
+            next == starts.end() ? 0 : qint64(next->first - it->first) * table.BlockSize();
+        QByteArray text;
+        QString why;
+        if (table.MemoText(it->first, limit, &text, &why))
+            continue;
+        for (const MemoUse &use : it->second)
+            report.Damage(At(use.record, h.fields[use.field]) + why);
+    }
+}
+
+bool HasControl(const QString &text)
+{
+    for (QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
+// Values the windows would never write: a title or a location twice, control
+// characters in one-line columns, a poster file that is not there.
+void CheckValues(const RawTable &table, Report &report)
+{
+    const DbfHeader &h = table.Header();
+    const int film = h.FieldIndex(QStringLiteral("Film"));
+    const int ranger = h.FieldIndex(QStringLiteral("Ranger"));
+    const int affiche = h.FieldIndex(QStringLiteral("Affiche"));
+    const QDir directory = QFileInfo(table.Path()).absoluteDir();
+    QHash<QByteArray, int> titles, locations;
+    QHash<QString, bool> posterExists;
+    for (int r = 0; r < table.RecordsReadable(); ++r) {
+        const char *record = table.Record(r);
+        if (RawTable::IsDeleted(record))
+            continue;
+        for (int i = 0; i < h.fields.size(); ++i) {
+            const DbfField &f = h.fields[i];
+            if (f.IsMemo() || !(f.IsText() || f.IsNumber()))
+                continue;
+            const QString text = table.Text(record, f);
+            if (HasControl(text))
+                report.Value(At(r, f) + QStringLiteral("caractère de contrôle dans une valeur d'une seule ligne"));
+            if (i == affiche && !text.isEmpty()) {
+                auto known = posterExists.find(text);
+                if (known == posterExists.end())
+                    known = posterExists.insert(text, QFileInfo::exists(directory.absoluteFilePath(text)));
+                if (!known.value())
+                    report.Value(At(r, f) + QStringLiteral("l'affiche « %1 » est introuvable").arg(text));
+            }
+        }
+        if (film >= 0) {
+            const QByteArray title = table.RawValue(record, h.fields[film]);
+            const auto first = titles.constFind(title);
+            if (first != titles.constEnd())
+                report.Value(QStringLiteral("fiche %1 : le titre « %2 » figure déjà à la fiche %3")
+                                 .arg(r + 1)
+                                 .arg(table.Text(record, h.fields[film]))
+                                 .arg(first.value() + 1));
+            else
+                titles.insert(title, r);
+        }
+        if (ranger >= 0) {
+            // "?" is no place; an empty one is none given (another tool's).
+            const QByteArray place = table.RawValue(record, h.fields[ranger]);
+            if (place.isEmpty() || place == "?")
+                continue;
+            const auto first = locations.constFind(place);
+            if (first != locations.constEnd())
+                report.Value(QStringLiteral("fiche %1 : l'emplacement « %2 » est déjà celui de la fiche %3")
+                                 .arg(r + 1)
+                                 .arg(table.Text(record, h.fields[ranger]))
+                                 .arg(first.value() + 1));
+            else
+                locations.insert(place, r);
+        }
+    }
+}
+
+} // namespace
+
+QVector<Finding> Run(const QString &dbfPath)
+{
+    Report report;
+    const QFileInfo journal(Journal::PathFor(dbfPath));
+    if (journal.exists() && journal.size() > 0)
+        report.Damage(QStringLiteral("un journal de modification inachevée reste à côté de la table (%1) : le "
+                                     "programme le terminera à sa prochaine ouverture")
+                          .arg(journal.fileName()));
+    for (const QString &leftover : CataloguePack::Leftovers(dbfPath))
+        report.Damage(QStringLiteral("un compactage a été interrompu (%1 est resté) : le prochain démarrage ou "
+                                     "compactage le terminera")
+                          .arg(QFileInfo(leftover).fileName()));
+
+    const RawTable table(dbfPath);
+    if (!table.HeaderOk()) {
+        report.Damage(table.HeaderError());
+        return report.Take();
+    }
+    CheckSizes(table, report);
+    CheckMemos(table, report);
+    CheckValues(table, report);
+    return report.Take();
+}
+
+QVector<Finding> FileDamage(const QString &dbfPath)
+{
+    Report report;
+    const RawTable table(dbfPath);
+    if (!table.HeaderOk()) {
+        report.Damage(table.HeaderError());
+        return report.Take();
+    }
+    CheckSizes(table, report);
+    CheckMemos(table, report);
+    return report.Take();
+}
+
+} // namespace CatalogueCheck
