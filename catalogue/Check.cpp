@@ -1,6 +1,7 @@
 #include "catalogue/Check.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <map>
@@ -118,6 +119,9 @@ void CheckValues(const RawTable &table, Report &report)
     const int film = h.FieldIndex(QStringLiteral("Film"));
     const int ranger = h.FieldIndex(QStringLiteral("Ranger"));
     const int affiche = h.FieldIndex(QStringLiteral("Affiche"));
+    // The description has several lines, also where a table keeps it in a
+    // character column.
+    const int descrip = h.FieldIndex(QStringLiteral("Descrip"));
     const QDir directory = QFileInfo(table.Path()).absoluteDir();
     QHash<QByteArray, int> titles, locations;
     QHash<QString, bool> posterExists;
@@ -130,7 +134,7 @@ void CheckValues(const RawTable &table, Report &report)
             if (f.IsMemo() || !(f.IsText() || f.IsNumber()))
                 continue;
             const QString text = table.Text(record, f);
-            if (HasControl(text))
+            if (i != descrip && HasControl(text))
                 report.Value(At(r, f) + QStringLiteral("caractère de contrôle dans une valeur d'une seule ligne"));
             if (i == affiche && !text.isEmpty()) {
                 auto known = posterExists.find(text);
@@ -170,14 +174,24 @@ void CheckValues(const RawTable &table, Report &report)
 
 } // namespace
 
+bool LeftoverJournal(const QString &dbfPath)
+{
+    // A finished change leaves the journal empty or with its opening bytes
+    // cleared; anything else is a change the next open would complete.
+    QFile journal(Journal::PathFor(dbfPath));
+    if (!journal.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = journal.read(8);
+    return !head.isEmpty() && head.count('\0') != head.size();
+}
+
 QVector<Finding> Run(const QString &dbfPath)
 {
     Report report;
-    const QFileInfo journal(Journal::PathFor(dbfPath));
-    if (journal.exists() && journal.size() > 0)
+    if (LeftoverJournal(dbfPath))
         report.Damage(QStringLiteral("un journal de modification inachevée reste à côté de la table (%1) : le "
                                      "programme le terminera à sa prochaine ouverture")
-                          .arg(journal.fileName()));
+                          .arg(QFileInfo(Journal::PathFor(dbfPath)).fileName()));
     for (const QString &leftover : CataloguePack::Leftovers(dbfPath))
         report.Damage(QStringLiteral("un compactage a été interrompu (%1 est resté) : le prochain démarrage ou "
                                      "compactage le terminera")

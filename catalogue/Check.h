@@ -20,6 +20,8 @@ struct Finding
 // an interrupted pack are found beside it. Poster paths that are not
 // absolute are taken from the table's directory.
 QVector<Finding> Run(const QString &dbfPath);
+// True when a change interrupted by a crash waits in the table's journal.
+bool LeftoverJournal(const QString &dbfPath);
 // The damage findings of the table and memo files alone (no journal, no
 // values): what must be clear before the table may be rewritten.
 QVector<Finding> FileDamage(const QString &dbfPath);

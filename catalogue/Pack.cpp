@@ -295,8 +295,7 @@ Result Run(const QString &dbfPath)
     PosixFile file;
     file.Open(dbfPath);
     FileLock lock(file, true);
-    const QFileInfo journal(Journal::PathFor(dbfPath));
-    if (journal.exists() && journal.size() > 0)
+    if (CatalogueCheck::LeftoverJournal(dbfPath))
         Journal::Recover(dbfPath, file);
 
     const QVector<CatalogueCheck::Finding> damage = CatalogueCheck::FileDamage(dbfPath);

@@ -31,7 +31,7 @@ const char kHelp[] =
     "  check            vérifie le catalogue sans rien changer et signale chaque\n"
     "                   problème sur une ligne ; code de sortie 1 s'il en trouve\n"
     "  export FICHIER   écrit le fichier pour tableur du bouton « Générer fichier\n"
-    "                   Excel » (mêmes octets)\n"
+    "                   Excel » (mêmes octets) ; - pour la sortie standard\n"
     "  import FICHIER   ajoute les films d'un fichier pour tableur : celui de\n"
     "                   l'export, ou un CSV ou un fichier séparé par des tabulations\n"
     "                   avec une ligne d'en-tête (Titre, Qualité, Son/Image,\n"
@@ -153,8 +153,13 @@ int Check(const Arguments &a)
 
 int Export(const Arguments &a)
 {
-    const QString file = OneOperand(a, QStringLiteral("le nom du fichier à écrire"));
+    const QString file = OneOperand(a, QStringLiteral("le nom du fichier à écrire (- pour la sortie standard)"));
     std::unique_ptr<Table> table = OpenTable(TablePath(a));
+    if (file == QLatin1String("-")) {
+        std::fflush(stdout);
+        WriteSpreadsheet(*table, QStringLiteral("/dev/stdout"));
+        return 0;
+    }
     WriteSpreadsheet(*table, file);
     Out(QStringLiteral("%1 films exportés dans %2.").arg(table->RecordCount()).arg(file));
     return 0;
