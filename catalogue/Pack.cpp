@@ -77,37 +77,87 @@ void SyncDirectory(const QString &dbfPath)
     ::close(fd);
 }
 
-// Writes `bytes` as a new file `path` with the permissions and owner of
-// `like`, synced.
-void WriteNewFile(const QString &path, const QString &like, const QByteArray &bytes)
+// A new file written through a small buffer: a table of 100,000 films is
+// never held in memory twice, and the disk starts writing while the rest is
+// still being built.
+class NewFile
 {
-    struct stat old;
-    if (::stat(Native(like).constData(), &old) != 0)
-        Fail(QStringLiteral("fichier illisible"), like, errno);
-    const int fd = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        Fail(QStringLiteral("le fichier ne peut pas être créé :"), path, errno);
-    ::fchmod(fd, old.st_mode & 07777);
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // Only root may give it to another owner; ours will do.
-    }
-    const char *data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            const int error = written < 0 ? errno : ENOSPC;
-            ::close(fd);
-            Fail(QStringLiteral("écriture impossible dans"), path, error);
+public:
+    // Creates `path` with the permissions and owner of `like`.
+    NewFile(const QString &path, const QString &like) : m_path(path)
+    {
+        struct stat old;
+        if (::stat(Native(like).constData(), &old) != 0)
+            Fail(QStringLiteral("fichier illisible"), like, errno);
+        m_fd = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            Fail(QStringLiteral("le fichier ne peut pas être créé :"), path, errno);
+        ::fchmod(m_fd, old.st_mode & 07777);
+        if (::fchown(m_fd, old.st_uid, old.st_gid) != 0) {
+            // Only root may give it to another owner; ours will do.
         }
-        data += written;
-        left -= written;
+        m_buffer.reserve(kChunk + 65536);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0)
-        Fail(QStringLiteral("écriture impossible dans"), path, errno);
-}
+    ~NewFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+
+    qint64 Size() const { return m_flushed + m_buffer.size(); }
+    void Append(const char *data, qint64 size)
+    {
+        m_buffer.append(data, size);
+        if (m_buffer.size() >= kChunk)
+            Flush();
+    }
+    void Pad(qint64 size) { m_buffer.resize(m_buffer.size() + size, '\0'); }
+    // Overwrites bytes already appended (header fields known at the end).
+    void Patch(qint64 at, const char *data, int size)
+    {
+        Flush();
+        if (::pwrite(m_fd, data, size_t(size), at) != size)
+            Fail(QStringLiteral("écriture impossible dans"), m_path, errno ? errno : ENOSPC);
+    }
+    void Finish()
+    {
+        Flush();
+        if (::fsync(m_fd) != 0)
+            Fail(QStringLiteral("écriture impossible dans"), m_path, errno);
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            Fail(QStringLiteral("écriture impossible dans"), m_path, errno);
+    }
+
+private:
+    static constexpr qint64 kChunk = 1 << 20;
+    void Flush()
+    {
+        const char *data = m_buffer.constData();
+        qint64 left = m_buffer.size();
+        while (left > 0) {
+            const ssize_t written = ::write(m_fd, data, size_t(left));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                Fail(QStringLiteral("écriture impossible dans"), m_path, written < 0 ? errno : ENOSPC);
+            data += written;
+            left -= written;
+        }
+#ifdef SYNC_FILE_RANGE_WRITE
+        ::sync_file_range(m_fd, m_flushed, m_buffer.size(), SYNC_FILE_RANGE_WRITE);
+#endif
+        m_flushed += m_buffer.size();
+        m_buffer.resize(0);
+    }
+    QString m_path;
+    int m_fd = -1;
+    QByteArray m_buffer;
+    qint64 m_flushed = 0;
+};
 
 // The old file kept under a second name: a hard link costs nothing; a file
 // system without links gets a copy.
@@ -139,92 +189,110 @@ void PutBe32(char *at, quint32 v)
 class MemoWriter
 {
 public:
-    MemoWriter(const RawTable &table) : m_kind(table.MemoFormat()), m_blockSize(table.BlockSize())
+    MemoWriter(const RawTable &table, NewFile &file)
+        : m_kind(table.MemoFormat()), m_blockSize(table.BlockSize()), m_file(file)
     {
         const qint64 header = qint64(table.FirstDataBlock()) * m_blockSize;
-        m_bytes = QByteArray(table.MemoBytes(), int(qMin<qint64>(header, table.MemoSize())));
-        m_bytes.append(QByteArray(header - m_bytes.size(), '\0'));
-        m_bytes.reserve(table.MemoSize());
+        const qint64 kept = qMin<qint64>(header, table.MemoSize());
+        m_file.Append(table.MemoBytes(), kept);
+        m_file.Pad(header - kept);
     }
 
     quint32 Write(const QByteArray &text)
     {
-        const quint32 block = quint32(m_bytes.size() / m_blockSize);
+        const quint32 block = quint32(m_file.Size() / m_blockSize);
         char head[8];
         if (m_kind == MemoKind::FoxPro) {
             PutBe32(head, 1);
             PutBe32(head + 4, quint32(text.size()));
-            m_bytes.append(head, 8).append(text);
+            m_file.Append(head, 8);
+            m_file.Append(text.constData(), text.size());
         } else if (m_kind == MemoKind::Dbase4) {
             std::memcpy(head, "\xFF\xFF\x08\x00", 4);
             PutLe32(head + 4, quint32(text.size() + 8));
-            m_bytes.append(head, 8).append(text);
+            m_file.Append(head, 8);
+            m_file.Append(text.constData(), text.size());
         } else {
-            m_bytes.append(text).append("\x1A\x1A", 2);
+            m_file.Append(text.constData(), text.size());
+            m_file.Append("\x1A\x1A", 2);
         }
-        m_bytes.append(QByteArray((m_blockSize - m_bytes.size() % m_blockSize) % m_blockSize, '\0'));
+        m_file.Pad((m_blockSize - m_file.Size() % m_blockSize) % m_blockSize);
         return block;
     }
 
-    const QByteArray &Finish()
+    // The header's next free block.
+    void Finish()
     {
-        const quint32 next = quint32(m_bytes.size() / m_blockSize);
+        char next[4];
+        const quint32 blocks = quint32(m_file.Size() / m_blockSize);
         if (m_kind == MemoKind::FoxPro)
-            PutBe32(m_bytes.data(), next);
+            PutBe32(next, blocks);
         else
-            PutLe32(m_bytes.data(), next);
-        return m_bytes;
+            PutLe32(next, blocks);
+        m_file.Patch(0, next, 4);
     }
 
 private:
     MemoKind m_kind;
     quint32 m_blockSize;
-    QByteArray m_bytes;
+    NewFile &m_file;
 };
 
-// The two new files' bytes, from the old ones.
-Result Rewrite(const RawTable &table, QByteArray *dbf, QByteArray *memo)
+// Writes the new files (the memo file created first: see the recovery rule)
+// from the old ones, and syncs them.
+Result Rewrite(const RawTable &table, const QString &dbfNew, const QString &memoNew)
 {
     const DbfHeader &h = table.Header();
     Result result;
-    *dbf = QByteArray(table.Bytes(), h.headerLength);
-    dbf->reserve(h.headerLength + qint64(h.recordCount) * h.recordLength + 1);
-    std::unique_ptr<MemoWriter> memoWriter;
+    std::unique_ptr<NewFile> memoFile;
+    std::unique_ptr<MemoWriter> memo;
     if (table.HasMemo()) {
-        memoWriter = std::make_unique<MemoWriter>(table);
+        memoFile = std::make_unique<NewFile>(memoNew, table.MemoPath());
+        SyncDirectory(table.Path());
+        memo = std::make_unique<MemoWriter>(table, *memoFile);
         result.memoBefore = table.MemoSize();
     }
+    NewFile dbf(dbfNew, table.Path());
+    QByteArray header(table.Bytes(), h.headerLength);
+    const QDate today = QDate::currentDate();
+    header[1] = char(today.year() - 1900);
+    header[2] = char(today.month());
+    header[3] = char(today.day());
+    dbf.Append(header.constData(), header.size());
+
+    QByteArray record;
     for (int r = 0; r < table.RecordsReadable(); ++r) {
-        const char *record = table.Record(r);
-        if (RawTable::IsDeleted(record)) {
+        const char *old = table.Record(r);
+        if (RawTable::IsDeleted(old)) {
             ++result.dropped;
             continue;
         }
-        const int at = dbf->size();
-        dbf->append(record, h.recordLength);
+        record = QByteArray(old, h.recordLength);
         for (const DbfField &f : h.fields) {
             quint32 block = 0;
-            if (!f.IsMemo() || !RawTable::Pointer(record, f, &block) || block == 0)
+            if (!f.IsMemo() || !RawTable::Pointer(old, f, &block) || block == 0)
                 continue;
             QByteArray text;
             QString why;
             if (!table.MemoText(block, 0, &text, &why))
                 throw Exception(QStringLiteral("Compactage impossible : fiche %1, colonne %2 : %3").arg(r + 1).arg(f.name, why));
-            const QByteArray pointer = MemoFile::MakePointer(memoWriter->Write(text), f.length, f.binaryMemoPointer);
-            std::memcpy(dbf->data() + at + f.offset, pointer.constData(), size_t(pointer.size()));
+            const QByteArray pointer = MemoFile::MakePointer(memo->Write(text), f.length, f.binaryMemoPointer);
+            std::memcpy(record.data() + f.offset, pointer.constData(), size_t(pointer.size()));
         }
+        dbf.Append(record.constData(), record.size());
         ++result.kept;
     }
-    dbf->append('\x1A');
-    const QDate today = QDate::currentDate();
-    (*dbf)[1] = char(today.year() - 1900);
-    (*dbf)[2] = char(today.month());
-    (*dbf)[3] = char(today.day());
-    PutLe32(dbf->data() + 4, quint32(result.kept));
-    if (memoWriter) {
-        *memo = memoWriter->Finish();
-        result.memoAfter = memo->size();
+    dbf.Append("\x1A", 1);
+    char count[4];
+    PutLe32(count, quint32(result.kept));
+    dbf.Patch(4, count, 4);
+    if (memo) {
+        memo->Finish();
+        result.memoAfter = memoFile->Size();
+        memoFile->Finish();
     }
+    dbf.Finish();
+    SyncDirectory(table.Path());
     return result;
 }
 
@@ -304,15 +372,8 @@ Result Run(const QString &dbfPath)
                                        "pour la liste complète) ; rien n'a été changé")
                             .arg(damage.first().text));
 
-    QByteArray dbf, memo;
-    Result result;
     QString memoPath;
-    {
-        const RawTable table(dbfPath);
-        result = Rewrite(table, &dbf, &memo);
-        memoPath = table.HasMemo() ? table.MemoPath() : QString();
-    }
-
+    Result result;
     const auto undo = [&] {
         // Before step 3 the old pair is still the table: leftovers go.
         ::unlink(Native(dbfPath + ".new").constData());
@@ -323,13 +384,11 @@ Result Run(const QString &dbfPath)
         }
     };
     try {
-        // The memo file first: while film.dbt.new exists, recovery undoes.
-        if (!memoPath.isEmpty()) {
-            WriteNewFile(memoPath + ".new", memoPath, memo);
-            SyncDirectory(dbfPath);
+        {
+            const RawTable table(dbfPath);
+            memoPath = table.HasMemo() ? table.MemoPath() : QString();
+            result = Rewrite(table, dbfPath + ".new", memoPath + ".new");
         }
-        WriteNewFile(dbfPath + ".new", dbfPath, dbf);
-        SyncDirectory(dbfPath);
         Step(1);
         KeepCopy(dbfPath, dbfPath + ".bak");
         if (!memoPath.isEmpty())
