@@ -114,12 +114,25 @@ QVector<RawRow> SplitDelimited(const QString &text, QChar separator)
                 else
                     quoted = false;
             } else {
-                if (c == QLatin1Char('\n'))
-                    ++line;
-                field += c;
+                int end = i;
+                while (end < text.size() && text[end] != QLatin1Char('"')) {
+                    if (text[end] == QLatin1Char('\n'))
+                        ++line;
+                    ++end;
+                }
+                field += QStringView(text).mid(i, end - i);
+                i = end - 1;
             }
         } else if (c == QLatin1Char('"') && field.isEmpty() && !wasQuoted) {
             quoted = wasQuoted = true;
+        } else if (c != separator && c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
+            // The rest of an unquoted field in one piece.
+            int end = i + 1;
+            while (end < text.size() && text[end] != separator && text[end] != QLatin1Char('\n')
+                   && text[end] != QLatin1Char('\r'))
+                ++end;
+            field += QStringView(text).mid(i, end - i);
+            i = end - 1;
         } else if (c == separator) {
             endField();
         } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
@@ -127,8 +140,6 @@ QVector<RawRow> SplitDelimited(const QString &text, QChar separator)
                 ++i;
             ++line;
             endRow();
-        } else {
-            field += c;
         }
     }
     if (!field.isEmpty() || !row.fields.isEmpty() || wasQuoted)
@@ -153,37 +164,44 @@ QChar GuessSeparator(const QString &headerLine)
                                                                                     : QLatin1Char(',');
 }
 
-QString RightTrimmed(QString text)
+QString RightTrimmed(const QString &text)
 {
-    int size = text.size();
+    qsizetype size = text.size();
     while (size > 0 && text[size - 1] == QLatin1Char(' '))
         --size;
-    text.truncate(size);
-    return text;
+    return size == text.size() ? text : text.left(size);
 }
 
 bool Quality(const QString &given, QString *number)
 {
-    const QString t = given.trimmed();
+    static const QStringList numbers = {"1", "2", "3", "4"};
     static const QStringList stars = {"*", "**", "***", "****"};
-    for (int n = 1; n <= 4; ++n)
-        if (t == QString::number(n) || t == stars[n - 1]) {
-            *number = QString::number(n);
+    const QString t = given.trimmed();
+    for (int n = 0; n < 4; ++n)
+        if (t == numbers[n] || t == stars[n]) {
+            *number = numbers[n];
             return true;
         }
     return false;
 }
 
-// One of the box's items, whatever the case, accents or blanks typed.
+// One of the box's items, whatever the case, accents or blanks typed. A long
+// list repeats the same few texts: each is folded once.
 bool Item(const QString &given, const QStringList &items, QString *item)
 {
-    const QString folded = Folded(given);
-    for (const QString &candidate : items)
-        if (Folded(candidate) == folded) {
-            *item = candidate;
-            return true;
-        }
-    return false;
+    static QHash<const QStringList *, QHash<QString, QString>> known;
+    QHash<QString, QString> &answers = known[&items];
+    auto found = answers.constFind(given);
+    if (found == answers.constEnd()) {
+        QString match;
+        const QString folded = Folded(given);
+        for (const QString &candidate : items)
+            if (Folded(candidate) == folded)
+                match = candidate;
+        found = answers.insert(given, match);
+    }
+    *item = found.value();
+    return !item->isEmpty();
 }
 
 const QStringList &Sources()
@@ -203,7 +221,7 @@ const QStringList &Categories()
 bool HasControl(const QString &text, bool multiline)
 {
     for (QChar c : text)
-        if (c.category() == QChar::Other_Control
+        if ((c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) && c.category() == QChar::Other_Control
             && !(multiline && (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))))
             return true;
     return false;
@@ -212,6 +230,8 @@ bool HasControl(const QString &text, bool multiline)
 // Descriptions keep CR LF line ends, as the windows write them.
 QString WithCrLf(const QString &text)
 {
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
     QString out = text;
     out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -228,7 +248,7 @@ Sheet Read(const QString &path)
         throw Exception(QStringLiteral("Impossible de lire le fichier « %1 » : %2").arg(path, file.errorString()));
     Sheet sheet;
     const QString text = Decode(file.readAll(), &sheet.encoding);
-    QString headerLine = text.section(QLatin1Char('\n'), 0, 0);
+    QString headerLine = text.left(text.indexOf(QLatin1Char('\n')));
     if (headerLine.endsWith(QLatin1Char('\r')))
         headerLine.chop(1);
     if (headerLine.trimmed().isEmpty())
@@ -257,20 +277,15 @@ Sheet Read(const QString &path)
     if (!sheet.columns.contains(QStringLiteral("Film")))
         throw Exception(QStringLiteral("Ligne 1 : le fichier « %1 » n'a pas de colonne Titre").arg(path));
 
-    for (const RawRow &raw : rows) {
-        Row row{raw.line, {}};
+    for (RawRow &raw : rows) {
         bool extra = false;
-        for (int f = 0; f < raw.fields.size(); ++f) {
-            if (f >= sheet.columns.size() || sheet.columns[f].isEmpty()) {
+        for (int f = 0; f < raw.fields.size(); ++f)
+            if (f >= sheet.columns.size() || sheet.columns[f].isEmpty())
                 extra = extra || !raw.fields[f].trimmed().isEmpty();
-                continue;
-            }
-            row.values.insert(sheet.columns[f], raw.fields[f]);
-        }
         if (extra)
             sheet.refused.append({raw.line, QStringLiteral("valeur hors des colonnes de l'en-tête")});
         else
-            sheet.rows.append(row);
+            sheet.rows.append({raw.line, std::move(raw.fields)});
     }
     return sheet;
 }
@@ -302,11 +317,25 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
     QHash<QString, int> placeLines;
     const bool hasDispo = sheet.columns.contains(QStringLiteral("Dispo"));
 
+    int at[8];
+    static const QStringList names = {"Film", "Qualiter", "ImgSon", "Type", "Dispo", "Ranger", "Descrip", "Affiche"};
+    const QString noPoster = startDir + "/image/logo.jpg";
+    QHash<QString, int> fieldIndex;
+    for (const QString &name : names)
+        fieldIndex.insert(name, header.FieldIndex(name));
+    for (int i = 0; i < 8; ++i)
+        at[i] = int(sheet.columns.indexOf(names[i]));
+    QByteArray bytes;
+
     for (const Row &row : sheet.rows) {
-        QMap<QString, QString> v;
-        for (auto it = row.values.begin(); it != row.values.end(); ++it)
-            v.insert(it.key(), it.key() == QLatin1String("Descrip") ? WithCrLf(it.value()) : RightTrimmed(it.value()));
-        const QString title = v.value("Film");
+        // Single-line values lose their trailing blanks, as the table would.
+        const auto value = [&](int name) {
+            const int f = at[name];
+            if (f < 0 || f >= row.fields.size())
+                return QString();
+            return name == 6 ? WithCrLf(row.fields[f]) : RightTrimmed(row.fields[f]);
+        };
+        const QString title = value(0);
         const auto refuse = [&](const QString &reason) { plan.refused.append({row.line, reason}); };
 
         if (title.isEmpty()) {
@@ -325,9 +354,10 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             continue;
         }
 
-        QString location = v.value("Ranger");
+        static const QString noPlace = QStringLiteral("?");
+        QString location = value(5);
         if (location.isEmpty())
-            location = QStringLiteral("?");
+            location = noPlace;
         if (location != QLatin1String("?")) {
             const auto owner = placeOwners.constFind(location);
             if (owner != placeOwners.constEnd() && owner.value() != title) {
@@ -342,51 +372,53 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             }
         }
         QString quality, source, category;
-        if (!Quality(v.value("Qualiter"), &quality)) {
-            refuse(v.value("Qualiter").isEmpty()
+        const QString givenQuality = value(1), givenSource = value(2), givenCategory = value(3);
+        if (!Quality(givenQuality, &quality)) {
+            refuse(givenQuality.isEmpty()
                        ? QStringLiteral("qualité manquante")
-                       : QStringLiteral("qualité « %1 » invalide (1 à 4, ou * à ****)").arg(v.value("Qualiter")));
+                       : QStringLiteral("qualité « %1 » invalide (1 à 4, ou * à ****)").arg(givenQuality));
             continue;
         }
-        if (!Item(v.value("ImgSon"), Sources(), &source)) {
-            refuse(v.value("ImgSon").isEmpty()
+        if (!Item(givenSource, Sources(), &source)) {
+            refuse(givenSource.isEmpty()
                        ? QStringLiteral("son/image manquant")
                        : QStringLiteral("son/image « %1 » inconnu (DVD Rip, Screemer ou DVD Rip / Son Screemer)")
-                             .arg(v.value("ImgSon")));
+                             .arg(givenSource));
             continue;
         }
-        if (!v.value("Type").isEmpty() && !Item(v.value("Type"), Categories(), &category)) {
-            refuse(QStringLiteral("catégorie « %1 » inconnue").arg(v.value("Type")));
+        if (!givenCategory.isEmpty() && !Item(givenCategory, Categories(), &category)) {
+            refuse(QStringLiteral("catégorie « %1 » inconnue").arg(givenCategory));
             continue;
         }
 
         QMap<QString, QString> record;
-        record.insert("Film", title);
-        record.insert("Qualiter", quality);
-        record.insert("ImgSon", source);
-        record.insert("Type", category);
-        record.insert("Ranger", location);
-        record.insert("Descrip", v.value("Descrip").isEmpty() ? kNoDescription : v.value("Descrip"));
-        record.insert("Affiche", v.value("Affiche").isEmpty() ? startDir + "/image/logo.jpg" : v.value("Affiche"));
+        record.insert(names[0], title);
+        record.insert(names[1], quality);
+        record.insert(names[2], source);
+        record.insert(names[3], category);
+        record.insert(names[5], location);
+        const QString description = value(6), poster = value(7);
+        record.insert(names[6], description.isEmpty() ? kNoDescription : description);
+        record.insert(names[7], poster.isEmpty() ? noPoster : poster);
         // "Dispo" in the export is a film at home; without the column, a
         // replaced film keeps its loan.
-        QString dispo = hasDispo ? v.value("Dispo") : loans.value(title);
-        if (hasDispo && Folded(dispo) == QLatin1String("dispo"))
+        QString dispo = hasDispo ? value(4) : loans.value(title);
+        if (hasDispo && dispo.compare(QLatin1String("Dispo"), Qt::CaseInsensitive) == 0)
             dispo.clear();
         if (!dispo.isEmpty())
-            record.insert("Dispo", dispo);
+            record.insert(names[4], dispo);
 
         QString problem;
         for (auto it = record.begin(); it != record.end() && problem.isEmpty(); ++it) {
-            const int index = header.FieldIndex(it.key());
+            const int index = fieldIndex.value(it.key(), -1);
             if (index < 0)
                 continue;
             const DbfField &f = header.fields[index];
-            QByteArray bytes;
             QString bad;
+            bytes.resize(it.value().size());
             if (HasControl(it.value(), f.IsMemo()))
                 problem = QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
-            else if (!header.codePage.Encode(it.value(), &bytes, &bad))
+            else if (!header.codePage.EncodeInto(it.value(), bytes.data(), &bad))
                 problem = QStringLiteral("le caractère « %1 » de la colonne %2 n'existe pas dans le jeu de "
                                          "caractères de la table (%3)")
                               .arg(bad, f.name, header.codePage.Name());

@@ -14,13 +14,14 @@ namespace SpreadsheetImport {
 struct Row
 {
     int line;                        // where the row starts in the file, from 1
-    QMap<QString, QString> values;   // column name (Film, Qualiter...) -> text
+    QStringList fields;              // in the order of Sheet::columns
 };
 
 struct Sheet
 {
     QString encoding;    // "UTF-8" or "Windows-1252"
-    QStringList columns; // the table columns the file's columns stand for
+    QStringList columns; // the table column each of the file's columns stands
+                         // for (Film, Qualiter...), empty for an unnamed one
     QVector<Row> rows;
     QVector<QPair<int, QString>> refused;   // rows that could not be read
 };
