@@ -144,31 +144,21 @@ void CheckValues(const RawTable &table, Report &report)
                     report.Value(At(r, f) + QStringLiteral("l'affiche « %1 » est introuvable").arg(text));
             }
         }
-        if (film >= 0) {
-            const QByteArray title = table.RawValue(record, h.fields[film]);
-            const auto first = titles.constFind(title);
-            if (first != titles.constEnd())
-                report.Value(QStringLiteral("fiche %1 : le titre « %2 » figure déjà à la fiche %3")
-                                 .arg(r + 1)
-                                 .arg(table.Text(record, h.fields[film]))
-                                 .arg(first.value() + 1));
+        // The first record that holds a value, for the ones that repeat it.
+        const auto once = [&](QHash<QByteArray, int> &seen, int field, const QString &message) {
+            const QByteArray value = table.RawValue(record, h.fields[field]);
+            if (field == ranger && (value.isEmpty() || value == "?"))
+                return;   // "?" is no place; an empty one is none given (another tool's)
+            const auto first = seen.constFind(value);
+            if (first == seen.constEnd())
+                seen.insert(value, r);
             else
-                titles.insert(title, r);
-        }
-        if (ranger >= 0) {
-            // "?" is no place; an empty one is none given (another tool's).
-            const QByteArray place = table.RawValue(record, h.fields[ranger]);
-            if (place.isEmpty() || place == "?")
-                continue;
-            const auto first = locations.constFind(place);
-            if (first != locations.constEnd())
-                report.Value(QStringLiteral("fiche %1 : l'emplacement « %2 » est déjà celui de la fiche %3")
-                                 .arg(r + 1)
-                                 .arg(table.Text(record, h.fields[ranger]))
-                                 .arg(first.value() + 1));
-            else
-                locations.insert(place, r);
-        }
+                report.Value(message.arg(QString::number(r + 1), table.Text(record, h.fields[field]), QString::number(first.value() + 1)));
+        };
+        if (film >= 0)
+            once(titles, film, QStringLiteral("fiche %1 : le titre « %2 » figure déjà à la fiche %3"));
+        if (ranger >= 0)
+            once(locations, ranger, QStringLiteral("fiche %1 : l'emplacement « %2 » est déjà celui de la fiche %3"));
     }
 }
 

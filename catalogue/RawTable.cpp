@@ -78,8 +78,7 @@ RawTable::RawTable(const QString &dbfPath) : m_path(dbfPath), m_file(dbfPath)
         m_blockSize = 512;
     if (m_blockSize == 0 || (m_memoKind == MemoKind::Dbase4 && m_blockSize < 9))
         m_memoError = QStringLiteral("la taille de bloc du fichier mémo « %1 » (%2) est impossible")
-                          .arg(m_memoPath)
-                          .arg(m_blockSize);
+                          .arg(m_memoPath, QString::number(m_blockSize));
 }
 
 QString RawTable::FindMemoFile(const QString &dbfPath, MemoKind headerKind, MemoKind *kind)

@@ -343,7 +343,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             continue;
         }
         if (titleLines.contains(title)) {
-            refuse(QStringLiteral("le titre « %1 » figure déjà à la ligne %2").arg(title).arg(titleLines[title]));
+            refuse(QStringLiteral("le titre « %1 » figure déjà à la ligne %2").arg(title, QString::number(titleLines[title])));
             continue;
         }
         const bool exists = loans.contains(title);
@@ -366,8 +366,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             }
             if (placeLines.contains(location)) {
                 refuse(QStringLiteral("l'emplacement « %1 » est déjà celui de la ligne %2")
-                           .arg(location)
-                           .arg(placeLines[location]));
+                           .arg(location, QString::number(placeLines[location])));
                 continue;
             }
         }

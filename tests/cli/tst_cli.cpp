@@ -382,8 +382,8 @@ void TestCli::importChecksEveryLine_data()
         << "ligne 3 : l'emplacement « r2 » est déjà celui de la ligne 2\n"
         << QStringList{"a|r1|1|paul", "b|r2|1|", "d|?|2|", "e|?|2|"};
     QTest::newRow("title twice in the file")
-        << head + "b\t1\tDVD Rip\t\t?\nb\t2\tDVD Rip\t\t?\n" << QStringList() << 1
-        << "ligne 3 : le titre « b » figure déjà à la ligne 2\n" << QStringList{"a|r1|1|paul", "b|?|1|"};
+        << head + "b %2\t1\tDVD Rip\t\t?\nb %2\t2\tDVD Rip\t\t?\n" << QStringList() << 1
+        << "ligne 3 : le titre « b %2 » figure déjà à la ligne 2\n" << QStringList{"a|r1|1|paul", "b %2|?|1|"};
     QTest::newRow("fields missing or unknown")
         << head + "\t1\tDVD Rip\t\t?\nb\t5\tDVD Rip\t\t?\nc\t\tDVD Rip\t\t?\nd\t1\t\t\t?\ne\t1\tVHS\t\t?\nf\t1\tDVD Rip\tOpéra\t?\n"
         << QStringList() << 1
