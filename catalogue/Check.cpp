@@ -4,10 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <cerrno>
 #include <map>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "catalogue/Journal.h"
 #include "catalogue/Pack.h"
+#include "catalogue/PosixFile.h"
 #include "catalogue/RawTable.h"
 #include "platform/Exception.h"
 
@@ -175,8 +179,39 @@ bool LeftoverJournal(const QString &dbfPath)
     return !head.isEmpty() && head.count('\0') != head.size();
 }
 
+namespace {
+
+// A shared hold on the table for the time of the check, as every reader of
+// the engine takes: no change of another process is then half-way through.
+class ReadHold
+{
+public:
+    explicit ReadHold(const QString &dbfPath) : m_file(dbfPath)
+    {
+        if (!m_file.open(QIODevice::ReadOnly))
+            return;   // the check itself says why it cannot read the table
+        for (int waited = 0; ::flock(m_file.handle(), LOCK_SH | LOCK_NB) != 0; waited += 20) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                return;
+            if (waited >= PosixFile::LockWait())
+                throw BusyException(QStringLiteral("Le catalogue « %1 » est utilisé par un autre programme, qui le "
+                                                   "garde verrouillé")
+                                        .arg(dbfPath));
+            ::usleep(20000);
+        }
+    }
+
+private:
+    QFile m_file;   // closing it releases the hold
+};
+
+} // namespace
+
 QVector<Finding> Run(const QString &dbfPath)
 {
+    const ReadHold hold(dbfPath);
     Report report;
     if (LeftoverJournal(dbfPath))
         report.Damage(QStringLiteral("un journal de modification inachevée reste à côté de la table (%1) : le "

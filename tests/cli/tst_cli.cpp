@@ -9,6 +9,7 @@
 #include "catalogue/FilmTable.h"
 #include "catalogue/Journal.h"
 #include "catalogue/Pack.h"
+#include "catalogue/PosixFile.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -145,6 +146,7 @@ private slots:
     void checkFindsDamage_data();
     void checkFindsDamage();
     void checkFindsNothingInHealthyTables();
+    void checkWaitsForAChangeInProgress();
     void checkOnForeignTablesReportsOnlyTheirPosters_data();
     void checkOnForeignTablesReportsOnlyTheirPosters();
     void exportWritesTheButtonsBytes();
@@ -276,6 +278,21 @@ void TestCli::checkFindsNothingInHealthyTables()
     outcome = Filmorel(elsewhere.path(), {"--catalogue", dir.Path(), "check"});
     QCOMPARE(outcome.code, 0);
     QCOMPARE(outcome.err, QString());
+}
+
+void TestCli::checkWaitsForAChangeInProgress()
+{
+    // Another program in the middle of a change holds the table's lock: the
+    // check does not read the half-written files, it says so after a wait.
+    ScratchDir dir(true);
+    MakeSmallCatalogue(dir.Path());
+    PosixFile writer;
+    writer.Open(dir.File());
+    FileLock change(writer, true);
+    const int wait = PosixFile::LockWait();
+    PosixFile::SetLockWait(100);
+    QVERIFY_THROWS_EXCEPTION(BusyException, CatalogueCheck::Run(dir.File()));
+    PosixFile::SetLockWait(wait);
 }
 
 void TestCli::checkOnForeignTablesReportsOnlyTheirPosters_data()
