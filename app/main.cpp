@@ -1,8 +1,12 @@
 // Start-up: the application, then every window in a fixed order, each
 // completely before the next; an error while they are built ends the
 // program after one error box.
+#include "catalogue/Pack.h"
+#include "cli/CommandLine.h"
 #include "platform/Application.h"
 #include "windows/Startup.h"
+
+#include <QDir>
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -23,6 +27,10 @@ bool DisplayMissing()
 
 int main(int argc, char *argv[])
 {
+    // A command needs no display: it runs before any window is thought of.
+    if (CommandLine::Wanted(argc, argv))
+        return CommandLine::Run(argc, argv);
+
     if (DisplayMissing()) {
         std::fputs("Filmorel a besoin d'un écran graphique, et aucun n'est disponible ici "
                    "(ni DISPLAY ni WAYLAND_DISPLAY).\n"
@@ -31,6 +39,10 @@ int main(int argc, char *argv[])
                    stderr);
         return 1;
     }
+
+    // A pack that a crash interrupted is finished (or undone) before the
+    // windows open the table.
+    CataloguePack::RecoverIfIdle(QDir::currentPath() + QStringLiteral("/film.dbf"));
 
     Application application(argc, argv);
     // Qt's own buttons and file dialogs speak French too.

@@ -39,6 +39,15 @@ FileReplacement::FileReplacement(const QString &path) : m_path(path)
     // A write-protected file is refused, as opening it for writing would be.
     if (exists && ::access(m_target.constData(), W_OK) != 0)
         Fail(errno);
+    // A pipe or a terminal (a script's /dev/stdout) cannot be replaced: it
+    // is written straight through.
+    if (exists && !S_ISREG(existing.st_mode)) {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            Fail(errno);
+        m_stream = true;
+        return;
+    }
 
     m_temporary = m_directory + "/.filmorel-XXXXXX";
     m_fd = ::mkstemp(m_temporary.data());
@@ -58,7 +67,7 @@ FileReplacement::~FileReplacement()
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    if (!m_committed)
+    if (!m_committed && !m_stream)
         ::unlink(m_temporary.constData());
 }
 
@@ -81,7 +90,8 @@ void FileReplacement::Write(const char *data, qsizetype size)
     }
 #ifdef SYNC_FILE_RANGE_WRITE
     // Starts the write-back now; the final fsync then waits for little.
-    ::sync_file_range(m_fd, start, m_written - start, SYNC_FILE_RANGE_WRITE);
+    if (!m_stream)
+        ::sync_file_range(m_fd, start, m_written - start, SYNC_FILE_RANGE_WRITE);
 #endif
     DiskEvents::Wrote(temporary, start, from, m_written - start);
 }
@@ -104,6 +114,14 @@ void FileReplacement::WriteAt(qint64 offset, const QByteArray &bytes)
 
 void FileReplacement::Commit()
 {
+    if (m_stream) {
+        const int fd = m_fd;
+        m_fd = -1;
+        m_committed = true;
+        if (::close(fd) != 0)
+            Fail(errno);
+        return;
+    }
     // On the disk before the rename: the name must never point at data
     // that a crash could still lose.
     if (::fsync(m_fd) != 0)

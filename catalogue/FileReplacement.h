@@ -3,7 +3,8 @@
 // directory, synced, then renamed over the old one, and the directory synced.
 // Until Commit() the old file is untouched, and a replacement dropped before
 // it removes its temporary file. A new file gets the usual permissions (0666
-// less the umask), a replaced one keeps its own. Every failure throws
+// less the umask), a replaced one keeps its own; a pipe or terminal is
+// written straight through. Every failure throws
 // Exception: "Impossible d'écrire le fichier <path> : <reason>".
 #include <QByteArray>
 #include <QString>
@@ -30,4 +31,5 @@ private:
     int m_fd = -1;
     qint64 m_written = 0;
     bool m_committed = false;
+    bool m_stream = false;   // a pipe or terminal, written straight through
 };

@@ -1,5 +1,5 @@
-// A power loss after any write or sync of an insert, an edit, a delete or a
-// file replacement (the export's way of writing): the program is stopped
+// A power loss after any write or sync of an insert, an edit, a delete, a
+// batch or an export: the program is stopped
 // right there, the writes not yet synced reach the disk or not (every
 // combination), and the files are reopened as at the next start. Each time
 // the catalogue is whole: as before the change or as after it.
@@ -14,7 +14,7 @@
 
 #include "Fixture.h"
 #include "catalogue/DiskEvents.h"
-#include "catalogue/FileReplacement.h"
+#include "catalogue/SpreadsheetExport.h"
 #include "catalogue/TableFile.h"
 #include "platform/Exception.h"
 
@@ -151,17 +151,14 @@ const QString kLong = QString("une description assez longue pour deux blocs. ").
 
 void RunOperation(const QString &op, const QString &dir)
 {
-    if (op == "export") {
-        FileReplacement file(QDir(dir).filePath("liste.xls"));
-        for (int i = 0; i < 3; ++i)
-            file.Write(QByteArray(700, char('a' + i)));
-        file.Commit();
-        return;
-    }
     Table t;
     t.SetDatabaseName(dir);
     t.SetTableName("film.dbf");
     t.SetActive(true);
+    if (op == "export") {
+        WriteSpreadsheet(t, QDir(dir).filePath("liste.xls"));
+        return;
+    }
     if (op == "insert") {
         AddFilm(t, Film("nouveau", kLong));
         return;

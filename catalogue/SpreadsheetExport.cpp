@@ -1,7 +1,8 @@
-#include "windows/SpreadsheetExport.h"
+#include "catalogue/SpreadsheetExport.h"
 
 #include "catalogue/CodePage.h"
 #include "catalogue/FileReplacement.h"
+#include "catalogue/Table.h"
 #include "platform/Exception.h"
 
 #include <QDir>
@@ -107,4 +108,21 @@ QString WithDefaultExtension(const QString &fileName, const QString &extension)
     if (fileName.indexOf(QLatin1Char('.'), nameStart) >= 0)
         return fileName;
     return fileName + QLatin1Char('.') + extension;
+}
+
+void WriteSpreadsheet(Table &table, const QString &path)
+{
+    SpreadsheetFile file(path);
+    Field film = table.FieldByName("Film");
+    Field qualiter = table.FieldByName("Qualiter");
+    Field imgSon = table.FieldByName("ImgSon");
+    Field type = table.FieldByName("Type");
+    Field dispo = table.FieldByName("Dispo");
+    Field ranger = table.FieldByName("Ranger");
+    table.First();
+    file.WriteHeader();
+    for (; !table.Eof(); table.Next())
+        file.WriteRecord(film.AsString(), QualityStars(qualiter.AsString()), imgSon.AsString(), type.AsString(),
+                         Availability(dispo.AsString()), ranger.AsString());
+    file.Close();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The catalogue as a tab-separated text file that a spreadsheet opens as a
-// table. Knows no widgets and no table: the main window walks its cursor and
-// hands over each line's texts.
+// table. Knows no widgets: the main window's button and the command line both
+// walk a cursor through WriteSpreadsheet, so both write the same bytes.
 //
 // Format: Windows-1252 bytes, " \t " between two fields, the header line
 // ended by CR LF and every record line by blank CR LF, nothing after the
@@ -11,6 +11,7 @@
 #include <memory>
 
 class FileReplacement;
+class Table;
 
 class SpreadsheetFile
 {
@@ -45,3 +46,7 @@ QString Availability(const QString &dispo);
 // A file name without extension gets ".<extension>", as the save dialog
 // does; a name with one is kept as typed.
 QString WithDefaultExtension(const QString &fileName, const QString &extension);
+
+// Walks `table` from First to Eof and writes every record to `path`, all or
+// nothing. The cursor is left at the end.
+void WriteSpreadsheet(Table &table, const QString &path);

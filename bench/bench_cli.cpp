@@ -1,0 +1,160 @@
+// The command-line companion over large catalogues.
+//
+//   bench_cli                          Google Benchmark: check, pack and import
+//                                      at 10,000 and 100,000 films, in-process
+//   bench_cli --make DIR COUNT         writes a catalogue of COUNT films in DIR,
+//                                      one in ten deleted, posters in place
+//   bench_cli --csv FILE COUNT         writes a CSV of COUNT new films to import
+//
+// The figures of the whole program (start, work, exit) come from hyperfine
+// on `filmorel check`, `filmorel pack` and `filmorel import` beside dbview
+// on the same table.
+#include "catalogue/Check.h"
+#include "catalogue/FilmTable.h"
+#include "catalogue/Pack.h"
+#include "catalogue/SpreadsheetImport.h"
+#include "catalogue/Table.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstring>
+
+namespace {
+
+const QStringList Categories = {"Action", "Aventure", "Comédie", "Concert", "Dessin animé", "Documentaire",
+                                "Dramatique", "Fantastique", "Guerre", "Horreur", "Humour", "Policier",
+                                "Science Fiction", "Thrillier", "Western"};
+
+void MakeCatalogue(const QString &dir, int count)
+{
+    QDir().mkpath(dir + "/image");
+    QFile logo(dir + "/image/logo.jpg");
+    logo.open(QIODevice::WriteOnly);
+    const QString description = QString("Une description de film assez longue. ").repeated(13);
+    FilmTable::Create(dir + "/film.dbf", FilmTable::Layout(), QDate(2025, 1, 1), count, [&](int i) {
+        return QStringList{QStringLiteral("film numéro %1 à l'été").arg(i), dir + "/image/logo.jpg", description,
+                           Categories.at(i % 15), QStringLiteral("r%1").arg(i),
+                           i % 2 ? "DVD Rip" : "DVD Rip / Son Screemer", QString::number(1 + i % 4),
+                           i % 10 == 0 ? "mon frère" : ""};
+    });
+    // One film in ten deleted, as years of use leave a table.
+    QFile dbf(dir + "/film.dbf");
+    dbf.open(QIODevice::ReadWrite);
+    const int header = 32 + 32 * FilmTable::Layout().size() + 1;
+    int recordLength = 1;
+    for (const FilmTable::Column &c : FilmTable::Layout())
+        recordLength += c.type == 'M' ? 10 : c.width;
+    for (int i = 5; i < count; i += 10) {
+        dbf.seek(header + qint64(i) * recordLength);
+        dbf.write("*", 1);
+    }
+}
+
+void MakeCsv(const QString &path, int count)
+{
+    QFile csv(path);
+    csv.open(QIODevice::WriteOnly);
+    QByteArray text = "Titre;Qualité;Son/Image;Catégorie;Prêté à;Rangement;Description\n";
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("nouveau film %1;%2;DVD Rip;%3;%4;n%1;\"Un résumé, sur\ndeux lignes.\"\n")
+                    .arg(i)
+                    .arg(QString(1 + i % 4, '*'), Categories.at(i % 15), i % 10 == 0 ? "paul" : "")
+                    .toUtf8();
+    csv.write(text);
+}
+
+QString Catalogue(int count)
+{
+    static QMap<int, QTemporaryDir *> made;
+    if (!made.contains(count)) {
+        made[count] = new QTemporaryDir;
+        MakeCatalogue(made[count]->path(), count);
+    }
+    return made[count]->path();
+}
+
+void BM_Check(benchmark::State &state)
+{
+    const QString table = Catalogue(int(state.range(0))) + "/film.dbf";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CatalogueCheck::Run(table));
+}
+
+void BM_Pack(benchmark::State &state)
+{
+    const QString source = Catalogue(int(state.range(0)));
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const char *name : {"/film.dbf", "/film.dbt"}) {
+            QFile::remove(dir.path() + name);
+            QFile::copy(source + name, dir.path() + name);
+        }
+        state.ResumeTiming();
+        CataloguePack::Run(dir.path() + "/film.dbf");
+    }
+}
+
+// Reading the file and checking every line against the table: the import's
+// own work, before the table's batch write.
+void BM_ImportRead(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString csv = dir.path() + "/films.csv";
+    MakeCsv(csv, int(state.range(0)));
+    const QString source = Catalogue(int(state.range(0)));
+    Table table;
+    table.SetDatabaseName(source);
+    table.SetTableName("film.dbf");
+    table.SetActive(true);
+    for (auto _ : state) {
+        const SpreadsheetImport::Sheet sheet = SpreadsheetImport::Read(csv);
+        benchmark::DoNotOptimize(SpreadsheetImport::Prepare(sheet, table, source + "/film.dbf", source, false));
+    }
+}
+
+void BM_Import(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString csv = dir.path() + "/films.csv";
+    MakeCsv(csv, int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        FilmTable::Create(dir.path() + "/film.dbf", FilmTable::Layout(), QDate(2025, 1, 1));
+        state.ResumeTiming();
+        Table table;
+        table.SetDatabaseName(dir.path());
+        table.SetTableName("film.dbf");
+        table.SetActive(true);
+        const SpreadsheetImport::Sheet sheet = SpreadsheetImport::Read(csv);
+        const SpreadsheetImport::Plan plan =
+            SpreadsheetImport::Prepare(sheet, table, dir.path() + "/film.dbf", dir.path(), false);
+        table.PostAll(plan.records, plan.replaced);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Check)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pack)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--make") == 0) {
+        MakeCatalogue(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--csv") == 0) {
+        MakeCsv(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

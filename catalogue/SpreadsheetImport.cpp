@@ -1,0 +1,443 @@
+#include "catalogue/SpreadsheetImport.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QStringDecoder>
+
+#include "catalogue/CodePage.h"
+#include "catalogue/RawTable.h"
+#include "catalogue/Table.h"
+#include "platform/Exception.h"
+
+namespace SpreadsheetImport {
+
+namespace {
+
+const QString kExportHeader = QStringLiteral("Titre Film \t Qualité Globale \t Son/Image \t Type \t "
+                                             "Disponibilité \t Rangement");
+const QString kNoDescription = QStringLiteral("Description non disponible pour le moment !");
+
+// A name as a person may spell it: no case, no accents, no blanks or signs.
+QString Folded(const QString &text)
+{
+    QString out;
+    for (QChar c : text.normalized(QString::NormalizationForm_D))
+        if (c.isLetterOrNumber())
+            out += c.toLower();
+    return out;
+}
+
+QString ColumnFor(const QString &heading)
+{
+    static const QHash<QString, QString> names = {
+        {"titre", "Film"},          {"film", "Film"},           {"titrefilm", "Film"},
+        {"titredufilm", "Film"},    {"qualite", "Qualiter"},    {"qualiteglobale", "Qualiter"},
+        {"qualiter", "Qualiter"},   {"sonimage", "ImgSon"},     {"imageson", "ImgSon"},
+        {"imgson", "ImgSon"},       {"type", "Type"},           {"categorie", "Type"},
+        {"disponibilite", "Dispo"}, {"pretea", "Dispo"},        {"dispo", "Dispo"},
+        {"rangement", "Ranger"},    {"ranger", "Ranger"},       {"description", "Descrip"},
+        {"descrip", "Descrip"},     {"affiche", "Affiche"},
+    };
+    return names.value(Folded(heading));
+}
+
+QString Decode(QByteArray bytes, QString *encoding)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        *encoding = QStringLiteral("UTF-8");
+        return text;
+    }
+    *encoding = QStringLiteral("Windows-1252");
+    return CodePage::Windows1252().Decode(bytes.constData(), int(bytes.size()));
+}
+
+struct RawRow
+{
+    int line;
+    QStringList fields;
+};
+
+// The export's own lines: " \t " between fields, a blank before every
+// record line's end; values are as the table holds them, never quoted.
+QVector<RawRow> SplitExport(const QString &text)
+{
+    QVector<RawRow> rows;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 1; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        QStringList fields = line.split(QLatin1Char('\t'));
+        for (int f = 0; f < fields.size(); ++f) {
+            if (f > 0 && fields[f].startsWith(QLatin1Char(' ')))
+                fields[f].remove(0, 1);
+            if (fields[f].endsWith(QLatin1Char(' ')))
+                fields[f].chop(1);
+        }
+        rows.append({i + 1, fields});
+    }
+    return rows;
+}
+
+// CSV as spreadsheets write it: fields in double quotes may hold the
+// separator, quotes (doubled) and line ends.
+QVector<RawRow> SplitDelimited(const QString &text, QChar separator)
+{
+    QVector<RawRow> rows;
+    RawRow row{1, {}};
+    QString field;
+    bool quoted = false, wasQuoted = false;
+    int line = 1;
+    const auto endField = [&] {
+        row.fields.append(field);
+        field.clear();
+        wasQuoted = false;
+    };
+    const auto endRow = [&] {
+        endField();
+        rows.append(row);
+        row = RawRow{line, {}};
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
+                    field += text[++i];
+                else
+                    quoted = false;
+            } else {
+                int end = i;
+                while (end < text.size() && text[end] != QLatin1Char('"')) {
+                    if (text[end] == QLatin1Char('\n'))
+                        ++line;
+                    ++end;
+                }
+                field += QStringView(text).mid(i, end - i);
+                i = end - 1;
+            }
+        } else if (c == QLatin1Char('"') && field.isEmpty() && !wasQuoted) {
+            quoted = wasQuoted = true;
+        } else if (c != separator && c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
+            // The rest of an unquoted field in one piece.
+            int end = i + 1;
+            while (end < text.size() && text[end] != separator && text[end] != QLatin1Char('\n')
+                   && text[end] != QLatin1Char('\r'))
+                ++end;
+            field += QStringView(text).mid(i, end - i);
+            i = end - 1;
+        } else if (c == separator) {
+            endField();
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            ++line;
+            endRow();
+        }
+    }
+    if (!field.isEmpty() || !row.fields.isEmpty() || wasQuoted)
+        endRow();
+    // Blank lines hold no film.
+    QVector<RawRow> kept;
+    for (const RawRow &r : rows) {
+        bool blank = true;
+        for (const QString &f : r.fields)
+            blank = blank && f.trimmed().isEmpty();
+        if (!blank)
+            kept.append(r);
+    }
+    return kept;
+}
+
+QChar GuessSeparator(const QString &headerLine)
+{
+    if (headerLine.contains(QLatin1Char('\t')))
+        return QLatin1Char('\t');
+    return headerLine.count(QLatin1Char(';')) > headerLine.count(QLatin1Char(',')) ? QLatin1Char(';')
+                                                                                    : QLatin1Char(',');
+}
+
+QString RightTrimmed(const QString &text)
+{
+    qsizetype size = text.size();
+    while (size > 0 && text[size - 1] == QLatin1Char(' '))
+        --size;
+    return size == text.size() ? text : text.left(size);
+}
+
+bool Quality(const QString &given, QString *number)
+{
+    static const QStringList numbers = {"1", "2", "3", "4"};
+    static const QStringList stars = {"*", "**", "***", "****"};
+    const QString t = given.trimmed();
+    for (int n = 0; n < 4; ++n)
+        if (t == numbers[n] || t == stars[n]) {
+            *number = numbers[n];
+            return true;
+        }
+    return false;
+}
+
+// One of the box's items, whatever the case, accents or blanks typed. A long
+// list repeats the same few texts: each is folded once.
+bool Item(const QString &given, const QStringList &items, QString *item)
+{
+    static QHash<const QStringList *, QHash<QString, QString>> known;
+    QHash<QString, QString> &answers = known[&items];
+    auto found = answers.constFind(given);
+    if (found == answers.constEnd()) {
+        QString match;
+        const QString folded = Folded(given);
+        for (const QString &candidate : items)
+            if (Folded(candidate) == folded)
+                match = candidate;
+        found = answers.insert(given, match);
+    }
+    *item = found.value();
+    return !item->isEmpty();
+}
+
+const QStringList &Sources()
+{
+    static const QStringList items = {"DVD Rip", "Screemer", "DVD Rip / Son Screemer"};
+    return items;
+}
+
+const QStringList &Categories()
+{
+    static const QStringList items = {"Action", "Aventure", "Comédie", "Concert", "Dessin animé",
+                                      "Documentaire", "Dramatique", "Fantastique", "Guerre", "Horreur",
+                                      "Humour", "Policier", "Science Fiction", "Thrillier", "Western"};
+    return items;
+}
+
+bool HasControl(const QString &text, bool multiline)
+{
+    for (QChar c : text)
+        if ((c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) && c.category() == QChar::Other_Control
+            && !(multiline && (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))))
+            return true;
+    return false;
+}
+
+// Descriptions keep CR LF line ends, as the windows write them.
+QString WithCrLf(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    out.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return out;
+}
+
+} // namespace
+
+Sheet Read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Impossible de lire le fichier « %1 » : %2").arg(path, file.errorString()));
+    Sheet sheet;
+    const QString text = Decode(file.readAll(), &sheet.encoding);
+    QString headerLine = text.left(text.indexOf(QLatin1Char('\n')));
+    if (headerLine.endsWith(QLatin1Char('\r')))
+        headerLine.chop(1);
+    if (headerLine.trimmed().isEmpty())
+        throw Exception(QStringLiteral("Le fichier « %1 » n'a pas de ligne d'en-tête (noms des colonnes)").arg(path));
+
+    QVector<RawRow> rows;
+    QStringList headings;
+    if (headerLine == kExportHeader) {
+        rows = SplitExport(text);
+        headings = kExportHeader.split(QStringLiteral(" \t "));
+    } else {
+        rows = SplitDelimited(text, GuessSeparator(headerLine));
+        headings = rows.isEmpty() ? QStringList() : rows.takeFirst().fields;
+    }
+    for (const QString &heading : headings) {
+        const QString column = ColumnFor(heading);
+        if (column.isEmpty() && !heading.trimmed().isEmpty())
+            throw Exception(QStringLiteral("Ligne 1 : la colonne « %1 » est inconnue (colonnes reconnues : Titre, "
+                                           "Qualité, Son/Image, Catégorie, Disponibilité ou Prêté à, Rangement, "
+                                           "Description, Affiche)")
+                                .arg(heading.trimmed()));
+        if (!column.isEmpty() && sheet.columns.contains(column))
+            throw Exception(QStringLiteral("Ligne 1 : la colonne « %1 » figure deux fois").arg(heading.trimmed()));
+        sheet.columns.append(column);
+    }
+    if (!sheet.columns.contains(QStringLiteral("Film")))
+        throw Exception(QStringLiteral("Ligne 1 : le fichier « %1 » n'a pas de colonne Titre").arg(path));
+
+    for (RawRow &raw : rows) {
+        bool extra = false;
+        for (int f = 0; f < raw.fields.size(); ++f)
+            if (f >= sheet.columns.size() || sheet.columns[f].isEmpty())
+                extra = extra || !raw.fields[f].trimmed().isEmpty();
+        if (extra)
+            sheet.refused.append({raw.line, QStringLiteral("valeur hors des colonnes de l'en-tête")});
+        else
+            sheet.rows.append({raw.line, std::move(raw.fields)});
+    }
+    return sheet;
+}
+
+Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QString &startDir, bool replace)
+{
+    // The films already there: titles with their loans, locations with
+    // their titles.
+    QHash<QString, QString> loans;
+    QHash<QString, QString> placeOwners;
+    {
+        Field film = table.FieldByName("Film");
+        Field ranger = table.FieldByName("Ranger");
+        Field dispo = table.FieldByName("Dispo");
+        for (table.First(); !table.Eof(); table.Next()) {
+            if (!loans.contains(film.AsString()))
+                loans.insert(film.AsString(), dispo.AsString());
+            placeOwners.insert(ranger.AsString(), film.AsString());
+        }
+    }
+    const RawTable raw(dbfPath);
+    if (!raw.HeaderOk())
+        throw Exception(raw.HeaderError());
+    const DbfHeader &header = raw.Header();
+
+    Plan plan;
+    plan.refused = sheet.refused;
+    QHash<QString, int> titleLines;     // in the file, accepted so far
+    QHash<QString, int> placeLines;
+    const bool hasDispo = sheet.columns.contains(QStringLiteral("Dispo"));
+
+    int at[8];
+    static const QStringList names = {"Film", "Qualiter", "ImgSon", "Type", "Dispo", "Ranger", "Descrip", "Affiche"};
+    const QString noPoster = startDir + "/image/logo.jpg";
+    QHash<QString, int> fieldIndex;
+    for (const QString &name : names)
+        fieldIndex.insert(name, header.FieldIndex(name));
+    for (int i = 0; i < 8; ++i)
+        at[i] = int(sheet.columns.indexOf(names[i]));
+    QByteArray bytes;
+
+    for (const Row &row : sheet.rows) {
+        // Single-line values lose their trailing blanks, as the table would.
+        const auto value = [&](int name) {
+            const int f = at[name];
+            if (f < 0 || f >= row.fields.size())
+                return QString();
+            return name == 6 ? WithCrLf(row.fields[f]) : RightTrimmed(row.fields[f]);
+        };
+        const QString title = value(0);
+        const auto refuse = [&](const QString &reason) { plan.refused.append({row.line, reason}); };
+
+        if (title.isEmpty()) {
+            refuse(QStringLiteral("titre manquant"));
+            continue;
+        }
+        if (titleLines.contains(title)) {
+            refuse(QStringLiteral("le titre « %1 » figure déjà à la ligne %2").arg(title, QString::number(titleLines[title])));
+            continue;
+        }
+        const bool exists = loans.contains(title);
+        if (exists && !replace) {
+            plan.skipped.append({row.line, QStringLiteral("le film « %1 » existe déjà ; ligne ignorée (--replace "
+                                                          "pour le remplacer)")
+                                               .arg(title)});
+            continue;
+        }
+
+        static const QString noPlace = QStringLiteral("?");
+        QString location = value(5);
+        if (location.isEmpty())
+            location = noPlace;
+        if (location != QLatin1String("?")) {
+            const auto owner = placeOwners.constFind(location);
+            if (owner != placeOwners.constEnd() && owner.value() != title) {
+                refuse(QStringLiteral("un film est déjà rangé à l'emplacement « %1 » (« %2 »)").arg(location, owner.value()));
+                continue;
+            }
+            if (placeLines.contains(location)) {
+                refuse(QStringLiteral("l'emplacement « %1 » est déjà celui de la ligne %2")
+                           .arg(location, QString::number(placeLines[location])));
+                continue;
+            }
+        }
+        QString quality, source, category;
+        const QString givenQuality = value(1), givenSource = value(2), givenCategory = value(3);
+        if (!Quality(givenQuality, &quality)) {
+            refuse(givenQuality.isEmpty()
+                       ? QStringLiteral("qualité manquante")
+                       : QStringLiteral("qualité « %1 » invalide (1 à 4, ou * à ****)").arg(givenQuality));
+            continue;
+        }
+        if (!Item(givenSource, Sources(), &source)) {
+            refuse(givenSource.isEmpty()
+                       ? QStringLiteral("son/image manquant")
+                       : QStringLiteral("son/image « %1 » inconnu (DVD Rip, Screemer ou DVD Rip / Son Screemer)")
+                             .arg(givenSource));
+            continue;
+        }
+        if (!givenCategory.isEmpty() && !Item(givenCategory, Categories(), &category)) {
+            refuse(QStringLiteral("catégorie « %1 » inconnue").arg(givenCategory));
+            continue;
+        }
+
+        QMap<QString, QString> record;
+        record.insert(names[0], title);
+        record.insert(names[1], quality);
+        record.insert(names[2], source);
+        record.insert(names[3], category);
+        record.insert(names[5], location);
+        const QString description = value(6), poster = value(7);
+        record.insert(names[6], description.isEmpty() ? kNoDescription : description);
+        record.insert(names[7], poster.isEmpty() ? noPoster : poster);
+        // "Dispo" in the export is a film at home; without the column, a
+        // replaced film keeps its loan.
+        QString dispo = hasDispo ? value(4) : loans.value(title);
+        if (hasDispo && dispo.compare(QLatin1String("Dispo"), Qt::CaseInsensitive) == 0)
+            dispo.clear();
+        if (!dispo.isEmpty())
+            record.insert(names[4], dispo);
+
+        QString problem;
+        for (auto it = record.begin(); it != record.end() && problem.isEmpty(); ++it) {
+            const int index = fieldIndex.value(it.key(), -1);
+            if (index < 0)
+                continue;
+            const DbfField &f = header.fields[index];
+            QString bad;
+            bytes.resize(it.value().size());
+            if (HasControl(it.value(), f.IsMemo()))
+                problem = QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
+            else if (!header.codePage.EncodeInto(it.value(), bytes.data(), &bad))
+                problem = QStringLiteral("le caractère « %1 » de la colonne %2 n'existe pas dans le jeu de "
+                                         "caractères de la table (%3)")
+                              .arg(bad, f.name, header.codePage.Name());
+            else if (!f.IsMemo() && bytes.size() > f.length)
+                problem = QStringLiteral("la colonne %1 dépasse %2 caractères").arg(f.name).arg(f.length);
+            else if (f.IsMemo() && (bytes.contains('\x1A') || bytes.contains('\x1F')))
+                problem = QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
+        }
+        if (!problem.isEmpty()) {
+            refuse(problem);
+            continue;
+        }
+        titleLines.insert(title, row.line);
+        if (location != QLatin1String("?"))
+            placeLines.insert(location, row.line);
+        if (exists)
+            plan.replaced.append(title);
+        plan.records.append(record);
+    }
+    return plan;
+}
+
+} // namespace SpreadsheetImport

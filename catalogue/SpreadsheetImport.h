@@ -1,0 +1,47 @@
+#pragma once
+// Films read from a spreadsheet file: the export's own format, or a CSV or
+// tab-separated file with a header line, in UTF-8 or Windows-1252. Each line
+// is checked as the Add window checks a film before it is written.
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class Table;
+
+namespace SpreadsheetImport {
+
+struct Row
+{
+    int line;                        // where the row starts in the file, from 1
+    QStringList fields;              // in the order of Sheet::columns
+};
+
+struct Sheet
+{
+    QString encoding;    // "UTF-8" or "Windows-1252"
+    QStringList columns; // the table column each of the file's columns stands
+                         // for (Film, Qualiter...), empty for an unnamed one
+    QVector<Row> rows;
+    QVector<QPair<int, QString>> refused;   // rows that could not be read
+};
+
+// Reads the file. Throws Exception (French) when it cannot be read at all:
+// unreadable, no header line, a column it does not know, no title column.
+Sheet Read(const QString &path);
+
+struct Plan
+{
+    QVector<QMap<QString, QString>> records;   // films to add
+    QStringList replaced;                      // titles whose records go
+    QVector<QPair<int, QString>> refused;      // line, reason
+    QVector<QPair<int, QString>> skipped;      // titles already there
+};
+
+// Checks every row against the films of `table` (walked once) and against
+// the rows before it. `dbfPath` gives the columns' widths and code page;
+// `startDir` the no-poster path. With `replace`, a title that exists is
+// replaced (its loan kept unless the file says otherwise), else skipped.
+Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QString &startDir, bool replace);
+
+} // namespace SpreadsheetImport

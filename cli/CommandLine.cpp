@@ -1,0 +1,249 @@
+#include "cli/CommandLine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <cstdio>
+#include <cstring>
+
+#include "catalogue/Check.h"
+#include "catalogue/Pack.h"
+#include "catalogue/SpreadsheetExport.h"
+#include "catalogue/SpreadsheetImport.h"
+#include "catalogue/Table.h"
+#include "platform/Exception.h"
+
+namespace CommandLine {
+
+namespace {
+
+const char *const kCommands[] = {"check", "export", "import", "pack"};
+
+const char kHelp[] =
+    "Usage : filmorel [--catalogue DOSSIER] COMMANDE [ARGUMENTS]\n"
+    "        filmorel              (sans argument : ouvre les fenêtres)\n"
+    "\n"
+    "Travaille sans fenêtre sur film.dbf du dossier courant, ou du dossier donné\n"
+    "par --catalogue. Peut tourner pendant que le programme est ouvert, sauf pack.\n"
+    "\n"
+    "Commandes :\n"
+    "  check            vérifie le catalogue sans rien changer et signale chaque\n"
+    "                   problème sur une ligne ; code de sortie 1 s'il en trouve\n"
+    "  export FICHIER   écrit le fichier pour tableur du bouton « Générer fichier\n"
+    "                   Excel » (mêmes octets) ; - pour la sortie standard\n"
+    "  import FICHIER   ajoute les films d'un fichier pour tableur : celui de\n"
+    "                   l'export, ou un CSV ou un fichier séparé par des tabulations\n"
+    "                   avec une ligne d'en-tête (Titre, Qualité, Son/Image,\n"
+    "                   Catégorie, Disponibilité ou Prêté à, Rangement, Description,\n"
+    "                   Affiche), en UTF-8 ou Windows-1252 ; tout ou rien\n"
+    "  pack             réécrit la table et le fichier mémo sans les fiches effacées\n"
+    "                   ni les blocs inutilisés (programme fermé)\n"
+    "\n"
+    "Options :\n"
+    "  --catalogue DOSSIER  le dossier du catalogue (film.dbf)\n"
+    "  --replace            import : remplace les films qui existent déjà au lieu\n"
+    "                       de les ignorer\n"
+    "  -h, --help           affiche cette aide\n";
+
+void Out(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+}
+
+void Err(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
+// Ends a message with a full stop, as the error box does.
+QString Sentence(QString text)
+{
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        text += QLatin1Char('.');
+    return text;
+}
+
+struct Arguments
+{
+    QString command;
+    QStringList operands;
+    QString catalogue = QStringLiteral(".");
+    bool replace = false;
+    bool help = false;
+};
+
+Arguments Parse(const QStringList &args)
+{
+    Arguments a;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+            a.help = true;
+        } else if (arg == QLatin1String("--replace")) {
+            a.replace = true;
+        } else if (arg == QLatin1String("--catalogue")) {
+            if (i + 1 >= args.size())
+                throw Exception(QStringLiteral("L'option --catalogue attend un dossier"));
+            a.catalogue = args[++i];
+        } else if (arg.startsWith(QLatin1String("--catalogue="))) {
+            a.catalogue = arg.mid(12);
+        } else if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
+            throw Exception(QStringLiteral("Option inconnue : %1 (filmorel --help donne la liste)").arg(arg));
+        } else if (a.command.isEmpty()) {
+            a.command = arg;
+        } else {
+            a.operands << arg;
+        }
+    }
+    return a;
+}
+
+QString TablePath(const Arguments &a)
+{
+    const QString path = QDir(a.catalogue).absoluteFilePath(QStringLiteral("film.dbf"));
+    if (!QFileInfo(a.catalogue).isDir())
+        throw Exception(QStringLiteral("Le dossier du catalogue « %1 » n'existe pas").arg(a.catalogue));
+    if (!QFileInfo::exists(path))
+        throw Exception(QStringLiteral("Aucun catalogue film.dbf dans le dossier « %1 »")
+                            .arg(QDir::toNativeSeparators(QDir(a.catalogue).absolutePath())));
+    return path;
+}
+
+QString OneOperand(const Arguments &a, const QString &what)
+{
+    if (a.operands.size() != 1)
+        throw Exception(QStringLiteral("La commande %1 attend %2").arg(a.command, what));
+    return a.operands.first();
+}
+
+void NoOperand(const Arguments &a)
+{
+    if (!a.operands.isEmpty())
+        throw Exception(QStringLiteral("La commande %1 ne prend pas d'argument (« %2 » en trop)")
+                            .arg(a.command, a.operands.first()));
+}
+
+std::unique_ptr<Table> OpenTable(const QString &tablePath)
+{
+    CataloguePack::RecoverIfIdle(tablePath);
+    auto table = std::make_unique<Table>();
+    table->SetDatabaseName(QFileInfo(tablePath).absolutePath());
+    table->SetTableName(QStringLiteral("film.dbf"));
+    table->SetActive(true);
+    return table;
+}
+
+int Check(const Arguments &a)
+{
+    NoOperand(a);
+    const QVector<CatalogueCheck::Finding> findings = CatalogueCheck::Run(TablePath(a));
+    for (const CatalogueCheck::Finding &f : findings)
+        Out(f.text);
+    if (findings.isEmpty()) {
+        Out(QStringLiteral("Aucun problème trouvé."));
+        return 0;
+    }
+    Err(findings.size() == 1 ? QStringLiteral("1 problème trouvé dans le catalogue.")
+                             : QStringLiteral("%1 problèmes trouvés dans le catalogue.").arg(findings.size()));
+    return 1;
+}
+
+int Export(const Arguments &a)
+{
+    const QString file = OneOperand(a, QStringLiteral("le nom du fichier à écrire (- pour la sortie standard)"));
+    std::unique_ptr<Table> table = OpenTable(TablePath(a));
+    if (file == QLatin1String("-")) {
+        std::fflush(stdout);
+        WriteSpreadsheet(*table, QStringLiteral("/dev/stdout"));
+        return 0;
+    }
+    WriteSpreadsheet(*table, file);
+    Out(QStringLiteral("%1 films exportés dans %2.").arg(table->RecordCount()).arg(file));
+    return 0;
+}
+
+int Import(const Arguments &a)
+{
+    const QString file = OneOperand(a, QStringLiteral("le nom du fichier à lire"));
+    const QString tablePath = TablePath(a);
+    const SpreadsheetImport::Sheet sheet = SpreadsheetImport::Read(file);
+    std::unique_ptr<Table> table = OpenTable(tablePath);
+    const SpreadsheetImport::Plan plan =
+        SpreadsheetImport::Prepare(sheet, *table, tablePath, QFileInfo(tablePath).absolutePath(), a.replace);
+    if (!plan.records.isEmpty())
+        table->PostAll(plan.records, plan.replaced);
+
+    QVector<QPair<int, QString>> lines = plan.refused;
+    std::sort(lines.begin(), lines.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+    for (const auto &skipped : plan.skipped)
+        Out(QStringLiteral("ligne %1 : %2").arg(skipped.first).arg(skipped.second));
+    for (const auto &refused : lines)
+        Err(QStringLiteral("ligne %1 : %2").arg(refused.first).arg(refused.second));
+    Out(QStringLiteral("%1 films importés (dont %2 remplacés), %3 ignorés, %4 lignes refusées ; fichier lu en %5.")
+            .arg(plan.records.size())
+            .arg(plan.replaced.size())
+            .arg(plan.skipped.size())
+            .arg(lines.size())
+            .arg(sheet.encoding));
+    return lines.isEmpty() ? 0 : 1;
+}
+
+int Pack(const Arguments &a)
+{
+    NoOperand(a);
+    const CataloguePack::Result r = CataloguePack::Run(TablePath(a));
+    QString text = QStringLiteral("Catalogue compacté : %1 fiches gardées, %2 fiches effacées retirées")
+                       .arg(r.kept)
+                       .arg(r.dropped);
+    if (r.memoBefore > 0)
+        text += QStringLiteral(", fichier mémo de %1 octets, désormais %2").arg(r.memoBefore).arg(r.memoAfter);
+    Out(text + QLatin1Char('.'));
+    return 0;
+}
+
+} // namespace
+
+bool Wanted(int argc, char **argv)
+{
+    if (argc < 2)
+        return false;
+    if (argv[1][0] == '-')
+        return true;
+    for (const char *command : kCommands)
+        if (std::strcmp(argv[1], command) == 0)
+            return true;
+    return false;
+}
+
+int Run(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    try {
+        const Arguments a = Parse(QCoreApplication::arguments().mid(1));
+        if (a.help) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (a.command == QLatin1String("check"))
+            return Check(a);
+        if (a.command == QLatin1String("export"))
+            return Export(a);
+        if (a.command == QLatin1String("import"))
+            return Import(a);
+        if (a.command == QLatin1String("pack"))
+            return Pack(a);
+        if (a.command.isEmpty())
+            throw Exception(QStringLiteral("Aucune commande donnée (filmorel --help donne la liste)"));
+        throw Exception(QStringLiteral("Commande inconnue : %1 (filmorel --help donne la liste)").arg(a.command));
+    } catch (const Exception &e) {
+        Err(Sentence(e.Message()));
+    } catch (const std::exception &e) {
+        Err(Sentence(QString::fromUtf8(e.what())));
+    }
+    return 1;
+}
+
+} // namespace CommandLine

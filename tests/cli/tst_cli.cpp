@@ -1,0 +1,580 @@
+// The command-line companion as a script runs it: the real executable with
+// no display, its output, its exit status and what the files hold after.
+#include <QProcess>
+#include <QtTest>
+
+#include "Fixture.h"
+#include "catalogue/Check.h"
+#include "catalogue/DbfHeader.h"
+#include "catalogue/FilmTable.h"
+#include "catalogue/Journal.h"
+#include "catalogue/Pack.h"
+#include "catalogue/PosixFile.h"
+#include "platform/Exception.h"
+
+namespace {
+
+const QString NoDescription = QStringLiteral("Description non disponible pour le moment !");
+
+struct Outcome
+{
+    int code;
+    QString out, err;
+    QByteArray bytes;   // standard output as written
+};
+
+// Runs filmorel in `dir` without any display.
+Outcome Filmorel(const QString &dir, const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir);
+    p.start(FILMOREL_EXE, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return {-1, QString(), QStringLiteral("filmorel did not finish")};
+    const QByteArray out = p.readAllStandardOutput();
+    return {p.exitCode(), QString::fromUtf8(out), QString::fromUtf8(p.readAllStandardError()), out};
+}
+
+// Film i of a small catalogue: "film i" at "r<i>", with a description and
+// a poster that exists.
+QStringList SmallFilm(const QString &dir, int i)
+{
+    return {QStringLiteral("film %1").arg(i), dir + "/image/logo.jpg", QStringLiteral("Résumé du film %1.").arg(i),
+            "Action", QStringLiteral("r%1").arg(i), "DVD Rip", QString::number(1 + i % 4), QString()};
+}
+
+void MakeCatalogue(const QString &dir, const QList<QStringList> &films)
+{
+    QDir(dir).mkpath("image");
+    QFile logo(dir + "/image/logo.jpg");
+    QVERIFY(logo.open(QIODevice::WriteOnly));
+    FilmTable::Create(dir + "/film.dbf", FilmTable::Layout(), QDate(2025, 1, 1), films.size(),
+                      [&](int i) { return films[i]; });
+}
+
+void MakeSmallCatalogue(const QString &dir, int count = 3)
+{
+    QList<QStringList> films;
+    for (int i = 0; i < count; ++i)
+        films << SmallFilm(dir, i);
+    MakeCatalogue(dir, films);
+}
+
+void Patch(const QString &path, qint64 at, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(at));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray Le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char(v >> (8 * i));
+    return b;
+}
+
+// The small catalogue's layout: a 289-byte header, 585-byte records, the
+// description pointer at byte 355 of a record, film i's text in block i + 1.
+constexpr int kHeader = 289, kRecord = 585, kDescrip = 355;
+
+using Damage = std::function<void(const QString &dir)>;
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A film table written by the writer of new tables, then films deleted and
+// a description changed through the engine, so that the files hold dead
+// records and dead memo blocks.
+void MakeWornCatalogue(const QString &dir)
+{
+    MakeSmallCatalogue(dir, 6);
+    Table table;
+    table.SetDatabaseName(dir);
+    table.SetTableName("film.dbf");
+    table.SetActive(true);
+    int i = 0;
+    for (table.First(); !table.Eof(); ++i) {
+        if (i % 2) {
+            table.Edit();
+            table.Delete();
+            continue;   // the cursor moves on to the next live record
+        }
+        if (i == 2) {
+            table.Edit();
+            table.FieldByName("Descrip").SetAsString("Un résumé refait.\r\nSur deux lignes.");
+            table.Post();
+        }
+        table.Next();
+    }
+}
+
+struct Crash
+{
+};
+
+// A committed foreign table as the catalogue's film.dbf and its memo file.
+void CopyFixture(const QString &name, const QString &dir)
+{
+    const QDir fixtures(SourceRoot() + "/tests/fixtures/dbf");
+    for (const QString &f : fixtures.entryList({name + ".*"}, QDir::Files)) {
+        const QString target = dir + "/film." + f.section('.', -1);
+        QFile::remove(target);
+        QVERIFY(QFile::copy(fixtures.filePath(f), target));
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void helpAndErrorsNeedNoDisplay();
+    void checkFindsDamage_data();
+    void checkFindsDamage();
+    void checkFindsNothingInHealthyTables();
+    void checkWaitsForAChangeInProgress();
+    void checkOnForeignTablesReportsOnlyTheirPosters_data();
+    void checkOnForeignTablesReportsOnlyTheirPosters();
+    void exportWritesTheButtonsBytes();
+    void exportImportExportRoundTrip();
+    void importsLibreOfficeCsv_data();
+    void importsLibreOfficeCsv();
+    void importChecksEveryLine_data();
+    void importChecksEveryLine();
+    void importWritesNothingWhenTheTableRefuses();
+    void packDropsDeletedRecordsAndDeadBlocks_data();
+    void packDropsDeletedRecordsAndDeadBlocks();
+    void packRefusesWhileTheCatalogueIsOpen();
+    void packRefusesADamagedTable();
+    void packInterruptedAtEachStepRecovers_data();
+    void packInterruptedAtEachStepRecovers();
+};
+
+void TestCli::helpAndErrorsNeedNoDisplay()
+{
+    QTemporaryDir dir;
+    Outcome help = Filmorel(dir.path(), {"--help"});
+    QCOMPARE(help.code, 0);
+    QVERIFY(help.out.contains("--catalogue DOSSIER"));
+    QVERIFY(help.out.contains("import FICHIER"));
+
+    Outcome none = Filmorel(dir.path(), {"check"});
+    QCOMPARE(none.code, 1);
+    QVERIFY2(none.err.startsWith("Aucun catalogue film.dbf dans le dossier"), qPrintable(none.err));
+
+    Outcome unknown = Filmorel(dir.path(), {"--vite"});
+    QCOMPARE(unknown.code, 1);
+    QVERIFY(unknown.err.contains("Option inconnue : --vite"));
+
+    Outcome missing = Filmorel(dir.path(), {"--catalogue", dir.filePath("ailleurs"), "pack"});
+    QCOMPARE(missing.code, 1);
+    QVERIFY(missing.err.contains("n'existe pas"));
+}
+
+void TestCli::checkFindsDamage_data()
+{
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<QString>("finding");
+
+    const auto dbf = [](const QString &dir) { return dir + "/film.dbf"; };
+    const auto dbt = [](const QString &dir) { return dir + "/film.dbt"; };
+    QTest::newRow("count lower than the records held") << Damage([=](const QString &d) { Patch(dbf(d), 4, Le32(2)); })
+                                                       << "l'en-tête annonce 2 fiches mais le fichier en contient 3";
+    QTest::newRow("count higher than the records held") << Damage([=](const QString &d) { Patch(dbf(d), 4, Le32(5)); })
+                                                        << "l'en-tête annonce 5 fiches mais le fichier n'en contient que 3";
+    QTest::newRow("record length against the columns")
+        << Damage([=](const QString &d) { Patch(dbf(d), 10, QByteArray("\x4A\x02", 2)); })
+        << "la longueur d'enregistrement de l'en-tête (586 octets) ne correspond pas aux colonnes (585 octets";
+    QTest::newRow("unknown code page") << Damage([=](const QString &d) { Patch(dbf(d), 29, "\x7B"); })
+                                       << "jeu de caractères non pris en charge (pilote de langue 0x7b)";
+    QTest::newRow("leftover journal")
+        << Damage([](const QString &d) { WriteFile(Journal::PathFor(d + "/film.dbf"), "FLMJ0001 whatever"); })
+        << "un journal de modification inachevée reste à côté de la table (.film.dbf.journal)";
+    QTest::newRow("text without end mark runs into the next")
+        << Damage([=](const QString &d) { Patch(dbt(d), 512 + 17, "xx"); })
+        << "fiche 1, colonne Descrip : le texte au bloc 1 n'a pas de marque de fin (1A) et court dans le texte suivant";
+    QTest::newRow("text without end mark runs to the end")
+        << Damage([=](const QString &d) { Patch(dbt(d), 3 * 512 + 17, "xx"); })
+        << "fiche 3, colonne Descrip : le texte au bloc 3 n'a pas de marque de fin (1A) et court jusqu'à la fin";
+    QTest::newRow("pointer past the memo file")
+        << Damage([=](const QString &d) { Patch(dbf(d), kHeader + kRecord + kDescrip, "        99"); })
+        << "fiche 2, colonne Descrip : pointe au bloc 99, hors du fichier mémo (4 blocs)";
+    QTest::newRow("pointer that is no number")
+        << Damage([=](const QString &d) { Patch(dbf(d), kHeader + kDescrip, "   1x     "); })
+        << "fiche 1, colonne Descrip : le pointeur de mémo « " ;
+    QTest::newRow("memo file missing") << Damage([=](const QString &d) { QFile::remove(dbt(d)); })
+                                       << "le fichier mémo de la table (.dbt) est introuvable";
+    // dBASE IV texts carry their length: past the end, or absurd.
+    QTest::newRow("dBASE IV length past the end") << Damage([=](const QString &d) {
+        CopyFixture("dbase4", d);
+        Patch(dbt(d), 512 + 4, Le32(5000));
+    }) << "le texte au bloc 1 annonce 4992 octets, au-delà de la fin du fichier mémo";
+    QTest::newRow("dBASE IV length of 2 GB") << Damage([=](const QString &d) {
+        CopyFixture("dbase4", d);
+        Patch(dbt(d), 512 + 4, Le32(0x80000000u));
+    }) << "le texte au bloc 1 annonce 2147483640 octets, au-delà de la fin du fichier mémo";
+    QTest::newRow("dBASE IV length below its own header") << Damage([=](const QString &d) {
+        CopyFixture("dbase4", d);
+        Patch(dbt(d), 512 + 4, Le32(3));
+    }) << "le texte au bloc 1 annonce une longueur impossible (3 octets)";
+    // Values the windows would never have written.
+    QTest::newRow("title twice") << Damage([=](const QString &d) { Patch(dbf(d), kHeader + kRecord + 1, "film 0"); })
+                                 << "fiche 2 : le titre « film 0 » figure déjà à la fiche 1";
+    QTest::newRow("location twice")
+        << Damage([=](const QString &d) { Patch(dbf(d), kHeader + 2 * kRecord + 1 + 100 + 254 + 10 + 30, "r0"); })
+        << "fiche 3 : l'emplacement « r0 » est déjà celui de la fiche 1";
+    QTest::newRow("control character in a title")
+        << Damage([=](const QString &d) { Patch(dbf(d), kHeader + 1 + 4, "\t"); })
+        << "fiche 1, colonne Film : caractère de contrôle dans une valeur d'une seule ligne";
+    QTest::newRow("poster file missing") << Damage([](const QString &d) { QFile::remove(d + "/image/logo.jpg"); })
+                                         << "fiche 1, colonne Affiche : l'affiche « ";
+}
+
+void TestCli::checkFindsDamage()
+{
+    QFETCH(Damage, damage);
+    QFETCH(QString, finding);
+    ScratchDir dir(true);
+    MakeSmallCatalogue(dir.Path());
+    damage(dir.Path());
+    const QByteArray before = dir.Fingerprint();
+
+    const Outcome outcome = Filmorel(dir.Path(), {"check"});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.out.contains(finding), qPrintable(outcome.out));
+    QVERIFY2(outcome.err.contains("trouvé"), qPrintable(outcome.err));
+    // Nothing repaired, nothing replayed.
+    QCOMPARE(dir.Fingerprint(), before);
+}
+
+void TestCli::checkFindsNothingInHealthyTables()
+{
+    ScratchDir dir(true);
+    MakeSmallCatalogue(dir.Path());
+    Outcome outcome = Filmorel(dir.Path(), {"check"});
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(outcome.out, QStringLiteral("Aucun problème trouvé.\n"));
+
+    // After changes by the engine and by python3-dbf, from another directory.
+    MakeWornCatalogue(dir.Path());
+    bool ok = false;
+    RunPython("python_write.py", {dir.File()}, &ok);
+    QVERIFY(ok);
+    QTemporaryDir elsewhere;
+    outcome = Filmorel(elsewhere.path(), {"--catalogue", dir.Path(), "check"});
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(outcome.err, QString());
+}
+
+void TestCli::checkWaitsForAChangeInProgress()
+{
+    // Another program in the middle of a change holds the table's lock: the
+    // check does not read the half-written files, it says so after a wait.
+    ScratchDir dir(true);
+    MakeSmallCatalogue(dir.Path());
+    PosixFile writer;
+    writer.Open(dir.File());
+    FileLock change(writer, true);
+    const int wait = PosixFile::LockWait();
+    PosixFile::SetLockWait(100);
+    QVERIFY_THROWS_EXCEPTION(BusyException, CatalogueCheck::Run(dir.File()));
+    PosixFile::SetLockWait(wait);
+}
+
+void TestCli::checkOnForeignTablesReportsOnlyTheirPosters_data()
+{
+    QTest::addColumn<QString>("fixture");
+    for (const char *name : {"libreoffice", "libreoffice_plain", "db3_cp1252", "db3_cp850", "dbase4", "dbase7", "foxpro"})
+        QTest::newRow(name) << name;
+}
+
+void TestCli::checkOnForeignTablesReportsOnlyTheirPosters()
+{
+    // Their posters name files of another machine; nothing else is wrong.
+    QFETCH(QString, fixture);
+    ScratchDir dir(true);
+    dir.UseFixture(fixture);
+    const Outcome outcome = Filmorel(dir.Path(), {"check"});
+    for (const QString &line : outcome.out.split('\n', Qt::SkipEmptyParts))
+        QVERIFY2(line.contains(QRegularExpression("^fiche \\d+, colonne AFFICHE : l'affiche « .* » est introuvable$",
+                                                  QRegularExpression::CaseInsensitiveOption)),
+                 qPrintable(line));
+}
+
+void TestCli::exportWritesTheButtonsBytes()
+{
+    ScratchDir dir(true);
+    MakeCatalogue(dir.Path(), {{"la rivière aux saules", "/x.jpg", "Une description", "Aventure", "a12", "DVD Rip", "3", ""},
+                               {"nuit sur la lagune", "/x.jpg", "", "Policier", "?", "DVD Rip / Son Screemer", "4", "mon frère"}});
+    const Outcome outcome = Filmorel(dir.Path(), {"export", "films.xls"});
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(outcome.out, QStringLiteral("2 films exportés dans films.xls.\n"));
+    const QByteArray file = ReadAll(dir.File("films.xls"));
+    QVERIFY(file.startsWith("Titre Film \t Qualit\xe9 Globale \t Son/Image \t Type \t Disponibilit\xe9 \t Rangement\r\n"
+                            "la rivi\xe8re aux saules \t *** \t DVD Rip \t Aventure \t Dispo \t a12 \r\n"));
+    QVERIFY(file.endsWith("nuit sur la lagune \t **** \t DVD Rip / Son Screemer \t Policier \t mon fr\xe8re \t ? \r\n"));
+
+    // To standard output, for a pipe.
+    const Outcome piped = Filmorel(dir.Path(), {"export", "-"});
+    QCOMPARE(piped.code, 0);
+    QCOMPARE(piped.bytes, file);
+}
+
+void TestCli::exportImportExportRoundTrip()
+{
+    ScratchDir full(true), empty;
+    MakeCatalogue(full.Path(), {{"été à naples", "/a.jpg", "D", "Comédie", "a1", "DVD Rip", "1", ""},
+                                {"  deux blancs devant", "/a.jpg", "D", "", "?", "Screemer", "2", "paul"},
+                                {"l'homme \"au\" chapeau", "/a.jpg", "D", "Science Fiction", "?", "DVD Rip / Son Screemer", "4", "Dispo à côté"},
+                                {"øre;virgule,", "/a.jpg", "D", "Western", "étagère 3", "DVD Rip", "3", ""}});
+    QCOMPARE(Filmorel(full.Path(), {"export", "first.xls"}).code, 0);
+    const Outcome imported = Filmorel(empty.Path(), {"import", full.File("first.xls")});
+    QCOMPARE(imported.code, 0);
+    QVERIFY2(imported.out.contains("4 films importés"), qPrintable(imported.out + imported.err));
+    QCOMPARE(Filmorel(empty.Path(), {"export", "second.xls"}).code, 0);
+    QCOMPARE(ReadAll(empty.File("second.xls")), ReadAll(full.File("first.xls")));
+}
+
+void TestCli::importsLibreOfficeCsv_data()
+{
+    // Written by LibreOffice Calc from one sheet (soffice --headless
+    // --convert-to csv): its default (commas, Windows-1252) and UTF-8 with
+    // semicolons and every text quoted.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("encoding");
+    QTest::newRow("Windows-1252, commas") << "libreoffice_cp1252.csv" << "Windows-1252";
+    QTest::newRow("UTF-8, semicolons") << "libreoffice_utf8.csv" << "UTF-8";
+}
+
+void TestCli::importsLibreOfficeCsv()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, encoding);
+    ScratchDir dir;
+    const Outcome outcome = Filmorel(dir.Path(), {"import", SourceRoot() + "/tests/fixtures/import/" + file});
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.code, 0);
+    QVERIFY2(outcome.out.contains("fichier lu en " + encoding), qPrintable(outcome.out));
+    const QString logo = dir.Path() + "/image/logo.jpg";
+    const QList<QStringList> expected = {
+        {"la rivière aux saules", logo, "Deux enfants suivent la rivière.\r\nUne deuxième ligne, avec une virgule.",
+         "Aventure", "a12", "DVD Rip", "3", ""},
+        {"nuit sur la lagune", logo, NoDescription, "Policier", "?", "DVD Rip / Son Screemer", "4", "mon frère"},
+        {"le \"grand\" départ", logo, "Un titre entre guillemets", "Comédie", "b7", "Screemer", "1", ""},
+        {"l'été à naples", logo, NoDescription, "", "?", "DVD Rip", "2", ""},
+    };
+    QCOMPARE(ReadAllFilms(dir.Path()), expected);
+}
+
+void TestCli::importChecksEveryLine_data()
+{
+    // The catalogue holds "a" at "r1", lent to paul.
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("report");   // standard error, or output when 0
+    QTest::addColumn<QStringList>("films");  // Film|Ranger|Qualiter|Dispo after
+
+    const QString head = "Film\tQualite\tSon / Image\tCATEGORIE\tRangement\n";
+    QTest::newRow("location taken by another title")
+        << head + "b\t1\tDVD Rip\t\tr1\nc\t****\tdvd rip\taction\tr2\n" << QStringList() << 1
+        << "ligne 2 : un film est déjà rangé à l'emplacement « r1 » (« a »)\n"
+        << QStringList{"a|r1|1|paul", "c|r2|4|"};
+    QTest::newRow("location twice in the file")
+        << head + "b\t1\tDVD Rip\t\tr2\nc\t2\tDVD Rip\t\tr2\nd\t2\tDVD Rip\t\t?\ne\t2\tDVD Rip\t\t?\n" << QStringList() << 1
+        << "ligne 3 : l'emplacement « r2 » est déjà celui de la ligne 2\n"
+        << QStringList{"a|r1|1|paul", "b|r2|1|", "d|?|2|", "e|?|2|"};
+    QTest::newRow("title twice in the file")
+        << head + "b %2\t1\tDVD Rip\t\t?\nb %2\t2\tDVD Rip\t\t?\n" << QStringList() << 1
+        << "ligne 3 : le titre « b %2 » figure déjà à la ligne 2\n" << QStringList{"a|r1|1|paul", "b %2|?|1|"};
+    QTest::newRow("fields missing or unknown")
+        << head + "\t1\tDVD Rip\t\t?\nb\t5\tDVD Rip\t\t?\nc\t\tDVD Rip\t\t?\nd\t1\t\t\t?\ne\t1\tVHS\t\t?\nf\t1\tDVD Rip\tOpéra\t?\n"
+        << QStringList() << 1
+        << "ligne 2 : titre manquant\nligne 3 : qualité « 5 » invalide (1 à 4, ou * à ****)\nligne 4 : qualité manquante\n"
+           "ligne 5 : son/image manquant\nligne 6 : son/image « VHS » inconnu (DVD Rip, Screemer ou DVD Rip / Son Screemer)\n"
+           "ligne 7 : catégorie « Opéra » inconnue\n"
+        << QStringList{"a|r1|1|paul"};
+    QTest::newRow("values that do not fit")
+        << head + QString(101, 'x') + "\t1\tDVD Rip\t\t?\nΩ\t1\tDVD Rip\t\t?\n\"b" + QChar(1)
+               + "\"\t1\tDVD Rip\t\t?\n"
+        << QStringList() << 1
+        << "ligne 2 : la colonne Film dépasse 100 caractères\nligne 3 : le caractère « Ω » de la colonne Film n'existe pas "
+           "dans le jeu de caractères de la table (Windows-1252)\nligne 4 : caractère de contrôle dans la colonne Film\n"
+        << QStringList{"a|r1|1|paul"};
+    QTest::newRow("an existing title is skipped")
+        << head + "a\t4\tDVD Rip\t\tr9\n" << QStringList() << 0
+        << "ligne 2 : le film « a » existe déjà ; ligne ignorée (--replace pour le remplacer)\n"
+        << QStringList{"a|r1|1|paul"};
+    QTest::newRow("replaced, keeping its loan and its own location")
+        << head + "a\t4\tDVD Rip\t\tr1\n" << QStringList{"--replace"} << 0 << QString()
+        << QStringList{"a|r1|4|paul"};
+    QTest::newRow("replaced, with the loan the file gives")
+        << "Titre;Qualité;Son/Image;Disponibilité\na;**;Screemer;Dispo\n" << QStringList{"--replace"} << 0
+        << QString() << QStringList{"a|?|2|"};
+}
+
+void TestCli::importChecksEveryLine()
+{
+    QFETCH(QString, csv);
+    QFETCH(QStringList, options);
+    QFETCH(int, code);
+    QFETCH(QString, report);
+    QFETCH(QStringList, films);
+    ScratchDir dir;
+    {
+        const std::unique_ptr<Table> table = dir.Open();
+        AddFilm(*table, {"a", "/a.jpg", "D", "", "r1", "DVD Rip", "1", "paul"});
+    }
+    WriteFile(dir.File("films.csv"), csv.toUtf8());
+    const Outcome outcome = Filmorel(dir.Path(), QStringList{"import", "films.csv"} + options);
+    QCOMPARE(outcome.code, code);
+    if (code == 0)
+        QVERIFY2(outcome.out.startsWith(report), qPrintable(outcome.out));
+    else
+        QCOMPARE(outcome.err, report);
+
+    QStringList seen;
+    for (const QStringList &film : ReadAllFilms(dir.Path()))
+        seen << QStringList{film[0], film[4], film[6], film[7]}.join('|');
+    QCOMPARE(seen, films);
+}
+
+void TestCli::importWritesNothingWhenTheTableRefuses()
+{
+    // A table without write permission refuses even root: every line is
+    // good, the write fails, and nothing is in the table.
+    ScratchDir dir;
+    WriteFile(dir.File("films.csv"), "Titre,Qualité,Son/Image\nb,1,DVD Rip\nc,2,DVD Rip\n");
+    QFile::setPermissions(dir.File(), QFile::ReadOwner | QFile::ReadGroup);
+    const QByteArray before = dir.Fingerprint();
+    const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY(!outcome.err.isEmpty());
+    QCOMPARE(dir.Fingerprint(), before);
+}
+
+void TestCli::packDropsDeletedRecordsAndDeadBlocks_data()
+{
+    QTest::addColumn<QString>("fixture");   // empty: our own worn table
+    QTest::newRow("dBASE III, deleted films and a rewritten text") << QString();
+    QTest::newRow("dBASE IV") << "dbase4";
+    QTest::newRow("FoxPro") << "foxpro";
+    QTest::newRow("no memo file") << "libreoffice_plain";
+}
+
+void TestCli::packDropsDeletedRecordsAndDeadBlocks()
+{
+    QFETCH(QString, fixture);
+    ScratchDir dir(true);
+    if (fixture.isEmpty())
+        MakeWornCatalogue(dir.Path());
+    else
+        dir.UseFixture(fixture);
+    const QList<QStringList> films = ReadAllFilms(dir.Path());
+
+    const Outcome outcome = Filmorel(dir.Path(), {"pack"});
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.code, 0);
+    QVERIFY(outcome.out.startsWith("Catalogue compacté : "));
+    QCOMPARE(ReadAllFilms(dir.Path()), films);
+    QVERIFY(CataloguePack::Leftovers(dir.File()).isEmpty());
+    for (const CatalogueCheck::Finding &f : CatalogueCheck::Run(dir.File()))
+        QVERIFY2(!f.damage, qPrintable(f.text));
+
+    const QByteArray dbf = ReadAll(dir.File());
+    const DbfHeader header = DbfHeader::Parse(dbf, dbf.size(), dir.File());
+    QCOMPARE(int(header.recordCount), films.size());
+    QCOMPARE(dbf.size(), header.headerLength + films.size() * header.recordLength + 1);
+    if (fixture.isEmpty()) {
+        QVERIFY2(outcome.out.contains("3 fiches gardées, 3 fiches effacées retirées, fichier mémo de "),
+                 qPrintable(outcome.out));
+        QCOMPARE(QFileInfo(dir.File("film.dbt")).size(), 512 + 3 * 512);
+    }
+}
+
+void TestCli::packRefusesWhileTheCatalogueIsOpen()
+{
+    ScratchDir dir(true);
+    MakeWornCatalogue(dir.Path());
+    const std::unique_ptr<Table> open = dir.Open();
+    const QByteArray before = dir.Fingerprint();
+    const Outcome outcome = Filmorel(dir.Path(), {"pack"});
+    QCOMPARE(outcome.code, 1);
+    QCOMPARE(outcome.err, QStringLiteral("Le catalogue est ouvert dans un autre programme : fermez-le avant de le "
+                                         "compacter.\n"));
+    QCOMPARE(dir.Fingerprint(), before);
+}
+
+void TestCli::packRefusesADamagedTable()
+{
+    ScratchDir dir(true);
+    MakeWornCatalogue(dir.Path());
+    Patch(dir.File(), 4, Le32(2));
+    const QByteArray before = dir.Fingerprint();
+    const Outcome outcome = Filmorel(dir.Path(), {"pack"});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.startsWith("Compactage refusé, la table est endommagée : l'en-tête annonce 2 fiches"),
+             qPrintable(outcome.err));
+    QCOMPARE(dir.Fingerprint(), before);
+}
+
+void TestCli::packInterruptedAtEachStepRecovers_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("packed");   // whether the recovered table is the new one
+    QTest::newRow("new files written") << 1 << false;
+    QTest::newRow("old files kept") << 2 << false;
+    QTest::newRow("memo file switched") << 3 << true;
+    QTest::newRow("table switched") << 4 << true;
+}
+
+void TestCli::packInterruptedAtEachStepRecovers()
+{
+    QFETCH(int, step);
+    QFETCH(bool, packed);
+    ScratchDir dir(true);
+    MakeWornCatalogue(dir.Path());
+    const QList<QStringList> films = ReadAllFilms(dir.Path());
+
+    CataloguePack::SetStepHook([step](int reached) {
+        if (reached == step)
+            throw Crash();
+    });
+    QVERIFY_THROWS_EXCEPTION(Crash, CataloguePack::Run(dir.File()));
+    CataloguePack::SetStepHook({});
+
+    // What a check sees before anyone recovers.
+    const Outcome check = Filmorel(dir.Path(), {"check"});
+    QCOMPARE(check.code, 1);
+    QVERIFY2(check.out.contains("un compactage a été interrompu"), qPrintable(check.out));
+
+    // The next start recovers, the table and its memo file agree again.
+    CataloguePack::RecoverIfIdle(dir.File());
+    QVERIFY(CataloguePack::Leftovers(dir.File()).isEmpty());
+    QCOMPARE(ReadAllFilms(dir.Path()), films);
+    for (const CatalogueCheck::Finding &f : CatalogueCheck::Run(dir.File()))
+        QVERIFY2(!f.damage, qPrintable(f.text));
+    const QByteArray dbf = ReadAll(dir.File());
+    QCOMPARE(int(DbfHeader::Parse(dbf, dbf.size(), dir.File()).recordCount), packed ? 3 : 6);
+
+    // And the next pack goes through.
+    QCOMPARE(Filmorel(dir.Path(), {"pack"}).code, 0);
+    QCOMPARE(ReadAllFilms(dir.Path()), films);
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
