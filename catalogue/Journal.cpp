@@ -117,8 +117,16 @@ void Journal::Begin(const Writes &writes, const PosixFile &table)
     Content content;
     content.tableSize = quint64(table.Size());
     content.recordCount = RecordCountOf(table);
+    // Many small writes (a batch's flags) are read back in one go.
+    qint64 first = writes.isEmpty() ? 0 : writes.first().first, last = first;
     for (const auto &[offset, bytes] : writes) {
-        QByteArray before = table.ReadAt(offset, bytes.size());
+        first = qMin(first, offset);
+        last = qMax(last, offset + bytes.size());
+    }
+    const bool spanned = writes.size() > 8 && last - first <= (qint64(256) << 20);
+    const QByteArray span = spanned ? table.ReadAt(first, last - first) : QByteArray();
+    for (const auto &[offset, bytes] : writes) {
+        QByteArray before = spanned ? span.mid(offset - first, bytes.size()) : table.ReadAt(offset, bytes.size());
         if (before.size() != bytes.size())
             throw Exception(QStringLiteral("Le fichier « %1 » a été raccourci pendant la modification")
                                 .arg(table.Path()));
@@ -147,7 +155,7 @@ void Journal::Begin(const Writes &writes, const PosixFile &table)
 
 void Journal::End()
 {
-    m_file.WriteAt(0, QByteArray(kMagic.size(), '\0'));
+    m_file.Truncate(0);
     m_file.Sync();
 }
 

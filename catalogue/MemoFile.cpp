@@ -281,6 +281,7 @@ void MemoFile::ResetUsage()
     m_window = QByteArray();
     m_windowStart = 0;
     m_used.clear();
+    m_packedKnown = false;
     m_usageKnown = false;
     m_end = 0;
 }
@@ -296,20 +297,34 @@ void MemoFile::MarkUsed(quint32 block, quint32 limit)
         // A damaged text still owns its first block; never write over it.
     }
     m_used[block] = n;
+    m_packedKnown = false;
     m_end = qMax(m_end, block + n);
 }
 
 void MemoFile::Release(quint32 block)
 {
     m_used.erase(block);
+    m_packedKnown = false;
 }
 
 quint32 MemoFile::Allocate(quint32 blocks)
 {
     // First fit in the gaps between live texts; else past all of them and
     // past what the header says is taken (another program may append there).
-    quint32 candidate = FirstDataBlock();
-    for (const auto &[start, length] : m_used) {
+    // Up to m_packedUpTo every block is in use: the search starts there, so
+    // that many texts written one after the other cost no more each.
+    if (!m_packedKnown) {
+        m_packedUpTo = FirstDataBlock();
+        for (const auto &[start, length] : m_used) {
+            if (start > m_packedUpTo)
+                break;
+            m_packedUpTo = qMax(m_packedUpTo, start + length);
+        }
+        m_packedKnown = true;
+    }
+    quint32 candidate = m_packedUpTo;
+    for (auto it = m_used.lower_bound(candidate); it != m_used.end(); ++it) {
+        const auto &[start, length] = *it;
         if (start >= candidate && start - candidate >= blocks)
             break;
         candidate = qMax(candidate, start + length);
@@ -344,5 +359,7 @@ quint32 MemoFile::Write(const QByteArray &text)
     }
     m_used[block] = blocks;
     m_end = qMax(m_end, block + blocks);
+    if (m_packedKnown && block == m_packedUpTo)
+        m_packedUpTo = block + blocks;
     return block;
 }

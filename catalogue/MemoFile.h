@@ -72,6 +72,8 @@ private:
     bool m_usageKnown = false;
     std::map<quint32, quint32> m_used;   // first block -> number of blocks
     quint32 m_end = 0;                   // first block past every used extent
+    quint32 m_packedUpTo = 0;            // no free block below this one
+    bool m_packedKnown = false;
     mutable QByteArray m_window;
     mutable qint64 m_windowStart = 0;
 };
