@@ -70,8 +70,28 @@ void CommitSequence::Run(Overwrites how)
         return;
     }
     m_journal.Begin(m_overwrites, m_table);
-    for (const auto &[offset, bytes] : m_overwrites)
-        m_table.WriteAt(offset, bytes);
+    WriteTogether();
     m_table.Sync();
     m_journal.End();
+}
+
+void CommitSequence::WriteTogether()
+{
+    // Many small writes (a batch's flags, one per record) go out as one
+    // write of the bytes they span; the journal holds them in any case.
+    qint64 first = m_overwrites.first().first, last = first;
+    for (const auto &[offset, bytes] : m_overwrites) {
+        first = qMin(first, offset);
+        last = qMax(last, offset + bytes.size());
+    }
+    if (m_overwrites.size() <= 8 || last - first > (qint64(256) << 20)) {
+        for (const auto &[offset, bytes] : m_overwrites)
+            m_table.WriteAt(offset, bytes);
+        return;
+    }
+    QByteArray span = m_table.ReadAt(first, last - first);
+    span.resize(last - first);
+    for (const auto &[offset, bytes] : m_overwrites)
+        span.replace(offset - first, bytes.size(), bytes);
+    m_table.WriteAt(first, span);
 }

@@ -46,6 +46,7 @@ public:
 private:
     void Check(Overwrites how) const;
     void CheckCount(const QByteArray &bytes, qint64 offset) const;
+    void WriteTogether();
     PosixFile &m_table;
     MemoFile *m_memo;
     Journal &m_journal;

@@ -68,6 +68,8 @@ MemoFile::MemoFile(MemoKind kind, const QString &path) : m_kind(kind)
 
 quint64 MemoFile::BlockCount() const
 {
+    if (m_batch)
+        return m_batchBlocks;
     return (quint64(m_file.Size()) + m_blockSize - 1) / m_blockSize;
 }
 
@@ -78,6 +80,8 @@ quint32 MemoFile::FirstDataBlock() const
 
 quint32 MemoFile::NextFreeInHeader() const
 {
+    if (m_batch)
+        return m_batchNext;
     const QByteArray head = m_file.ReadAt(0, 4);
     if (head.size() < 4)
         return FirstDataBlock();
@@ -351,15 +355,66 @@ quint32 MemoFile::Write(const QByteArray &text)
     data.append(QByteArray(qint64(blocks) * m_blockSize - data.size(), '\0'));
 
     const quint32 block = Allocate(blocks);
-    m_file.WriteAt(qint64(block) * m_blockSize, data);
-    const quint32 headerNext = NextFreeInHeader();
-    if (block + blocks > headerNext || headerNext > BlockCount()) {
-        const QByteArray next = m_kind == MemoKind::FoxPro ? PutBe32(block + blocks) : PutLe32(block + blocks);
-        m_file.WriteAt(0, next);
+    const qint64 at = qint64(block) * m_blockSize;
+    if (m_batch) {
+        if (!m_pending.isEmpty() && m_pendingAt + m_pending.size() != at)
+            WritePending();
+        if (m_pending.isEmpty())
+            m_pendingAt = at;
+        m_pending += data;
+        m_batchBlocks = qMax<quint64>(m_batchBlocks, block + blocks);
+        if (block + blocks > m_batchNext) {
+            m_batchNext = block + blocks;
+            m_batchHeader = true;
+        }
+    } else {
+        m_file.WriteAt(at, data);
+        const quint32 headerNext = NextFreeInHeader();
+        if (block + blocks > headerNext || headerNext > BlockCount()) {
+            const QByteArray next = m_kind == MemoKind::FoxPro ? PutBe32(block + blocks) : PutLe32(block + blocks);
+            m_file.WriteAt(0, next);
+        }
     }
     m_used[block] = blocks;
     m_end = qMax(m_end, block + blocks);
     if (m_packedKnown && block == m_packedUpTo)
         m_packedUpTo = block + blocks;
     return block;
+}
+
+void MemoFile::BeginBatch()
+{
+    m_batchNext = NextFreeInHeader();
+    m_batchBlocks = BlockCount();
+    // The header's next free block is trusted only within the file.
+    if (m_batchNext > m_batchBlocks)
+        m_batchHeader = true;
+    m_batch = true;
+}
+
+void MemoFile::WritePending()
+{
+    if (!m_pending.isEmpty())
+        m_file.WriteAt(m_pendingAt, m_pending);
+    m_pending.clear();
+}
+
+void MemoFile::Sync()
+{
+    if (m_batch) {
+        WritePending();
+        if (m_batchHeader) {
+            m_file.WriteAt(0, m_kind == MemoKind::FoxPro ? PutBe32(m_batchNext) : PutLe32(m_batchNext));
+            m_batchHeader = false;
+        }
+    }
+    m_file.Sync();
+}
+
+void MemoFile::EndBatch()
+{
+    // Texts never synced were never pointed at: dropped with the batch.
+    m_pending.clear();
+    m_batchHeader = false;
+    m_batch = false;
 }

@@ -54,7 +54,14 @@ public:
     // Writes the text into unused blocks (reused or appended) and returns the
     // first block. Not synced: call Sync() before a record points at it.
     quint32 Write(const QByteArray &text);
-    void Sync() { m_file.Sync(); }
+    void Sync();
+
+    // Many texts written at once (the caller holds the table's lock until
+    // EndBatch): the header's next free block and the file's length are
+    // kept here, texts one after the other go out in one write, and the
+    // header is written once, all by Sync.
+    void BeginBatch();
+    void EndBatch();
 
 private:
     quint32 FirstDataBlock() const;
@@ -74,6 +81,13 @@ private:
     quint32 m_end = 0;                   // first block past every used extent
     quint32 m_packedUpTo = 0;            // no free block below this one
     bool m_packedKnown = false;
+    bool m_batch = false;
+    quint32 m_batchNext = 0;      // the header's next free block, in a batch
+    quint64 m_batchBlocks = 0;    // the file's length in blocks, in a batch
+    bool m_batchHeader = false;   // the header is to be written
+    qint64 m_pendingAt = 0;
+    QByteArray m_pending;         // texts not yet written, from m_pendingAt
+    void WritePending();
     mutable QByteArray m_window;
     mutable qint64 m_windowStart = 0;
 };

@@ -598,6 +598,13 @@ void TableFile::PostAll(const QVector<QMap<int, QString>> &inserts, const QStrin
     appended.reserve(qsizetype(inserts.size()) * length + 1);
     QVector<quint32> released;
     bool memoWritten = false;
+    EnsureMemoUsage();
+    struct Batch
+    {
+        MemoFile *memo;
+        explicit Batch(MemoFile *m) : memo(m) { if (memo) memo->BeginBatch(); }
+        ~Batch() { if (memo) memo->EndBatch(); }
+    } batch(m_memo.get());
     for (const auto &values : inserts) {
         QByteArray record = BuildRecord(blank, values, -1, &released, &memoWritten);
         record[0] = '*';
