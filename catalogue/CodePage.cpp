@@ -89,3 +89,17 @@ bool CodePage::EncodeInto(const QString &text, char *d, QString *bad) const
     }
     return true;
 }
+
+QByteArray CodePage::EncodeReplacing(const QString &text) const
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (ch.isLowSurrogate())
+            continue;   // its high half already gave one "?"
+        const unsigned char b = c < 0x80 ? static_cast<unsigned char>(c) : (ch.isSurrogate() ? 0 : m_reverse[c]);
+        out += (b == 0 && c != 0) ? '?' : static_cast<char>(b);
+    }
+    return out;
+}

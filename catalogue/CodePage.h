@@ -22,6 +22,10 @@ public:
     // The same into a buffer of text.size() bytes, for writers that build
     // large files without a string per value.
     bool EncodeInto(const QString &text, char *out, QString *bad) const;
+    // Every character, with "?" for one the code page lacks (a surrogate
+    // pair is one character): for files that store what they can, as INI
+    // files do.
+    QByteArray EncodeReplacing(const QString &text) const;
 
 private:
     CodePage(const char *name, const char16_t *upper, const unsigned char *reverse)

@@ -2,18 +2,18 @@
 
 #include "platform/Exception.h"
 
+#include <QtEndian>
+
 namespace {
 
 int Le16(const QByteArray &b, int at)
 {
-    return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
+    return qFromLittleEndian<quint16>(b.constData() + at);
 }
 
 quint32 Le32(const QByteArray &b, int at)
 {
-    return quint32(static_cast<unsigned char>(b[at])) | quint32(static_cast<unsigned char>(b[at + 1])) << 8
-           | quint32(static_cast<unsigned char>(b[at + 2])) << 16
-           | quint32(static_cast<unsigned char>(b[at + 3])) << 24;
+    return qFromLittleEndian<quint32>(b.constData() + at);
 }
 
 [[noreturn]] void Invalid(const QString &path, const QString &why)
@@ -171,6 +171,14 @@ DbfHeader DbfHeader::Parse(const QByteArray &head, qint64 fileSize, const QStrin
 }
 
 int DbfHeader::FieldIndex(const QString &name) const
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int DbfHeader::FieldIndex(QLatin1String name) const
 {
     for (int i = 0; i < fields.size(); ++i)
         if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)

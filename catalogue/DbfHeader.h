@@ -49,5 +49,6 @@ struct DbfHeader
     static int HeaderLengthOf(const QByteArray &first32);
 
     int FieldIndex(const QString &name) const;   // case-insensitive, -1 if none
+    int FieldIndex(QLatin1String name) const;    // the same, for a name written in the code
     bool HasMemo() const;
 };

@@ -17,9 +17,7 @@ public:
     MemoFile(MemoKind kind, const QString &path);
 
     const QString &Path() const { return m_file.Path(); }
-    MemoKind Kind() const { return m_kind; }
     PosixFile &File() { return m_file; }
-    quint32 BlockSize() const { return m_blockSize; }
     // Blocks the file spans (the last one possibly partial).
     quint64 BlockCount() const;
 

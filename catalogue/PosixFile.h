@@ -21,7 +21,6 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     bool ReadOnly() const { return m_readOnly; }
     const QString &Path() const { return m_path; }
-    int Fd() const { return m_fd; }
 
     struct stat Stat() const;
     qint64 Size() const { return Stat().st_size; }

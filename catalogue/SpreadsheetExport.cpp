@@ -113,13 +113,15 @@ QString WithDefaultExtension(const QString &fileName, const QString &extension)
 void WriteSpreadsheet(Table &table, const QString &path)
 {
     SpreadsheetFile file(path);
+    // The columns are looked up once the walk has begun: First() re-reads a
+    // table another program changed, perhaps with its columns reordered.
+    table.First();
     Field film = table.FieldByName("Film");
     Field qualiter = table.FieldByName("Qualiter");
     Field imgSon = table.FieldByName("ImgSon");
     Field type = table.FieldByName("Type");
     Field dispo = table.FieldByName("Dispo");
     Field ranger = table.FieldByName("Ranger");
-    table.First();
     file.WriteHeader();
     for (; !table.Eof(); table.Next())
         file.WriteRecord(film.AsString(), QualityStars(qualiter.AsString()), imgSon.AsString(), type.AsString(),

@@ -21,7 +21,6 @@ struct Table::State
     QMap<int, QString> pending;           // column index -> new text
     int savedRecord = -1;                 // where Cancel returns after Insert
     bool savedEof = true;
-    QVector<QPair<const char *, int>> literalNames;   // FieldByName("Film") lookups
 
     QString Path() const
     {
@@ -79,8 +78,6 @@ void Table::SetTableName(const QString &fileName)
     d->tableName = fileName;
 }
 
-QString Table::DatabaseName() const { return d->databaseName; }
-QString Table::TableName() const { return d->tableName; }
 
 void Table::SetActive(bool active)
 {
@@ -157,17 +154,12 @@ Field Table::FieldByName(const char *name)
 
 int Table::IndexOf(const char *name) const
 {
+    // Through the header each time: another program may have rewritten the
+    // table with its columns in another order.
     CheckActive();
-    // A name written in the code has one address: remember where it was found.
-    // Checked again, as another program may have rewritten the table with its
-    // columns in another order.
-    const auto &fields = d->file->Header().fields;
-    for (const auto &known : d->literalNames)
-        if (known.first == name && known.second < fields.size()
-            && fields[known.second].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return known.second;
-    const int index = IndexOf(QString::fromUtf8(name));
-    d->literalNames.append({name, index});
+    const int index = d->file->Header().FieldIndex(QLatin1String(name));
+    if (index < 0)
+        throw Exception(QStringLiteral("La table « %1 » n'a pas de colonne %2").arg(d->file->Path(), QLatin1String(name)));
     return index;
 }
 

@@ -44,8 +44,6 @@ public:
 
     void SetDatabaseName(const QString &directory);
     void SetTableName(const QString &fileName);
-    QString DatabaseName() const;
-    QString TableName() const;
     // Opens (true) or closes (false) the cursor; opening checks the file and
     // throws when it cannot be used.
     void SetActive(bool active);

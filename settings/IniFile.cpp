@@ -1,5 +1,6 @@
 #include "settings/IniFile.h"
 
+#include "catalogue/CodePage.h"
 #include "catalogue/FileReplacement.h"
 #include "platform/Exception.h"
 
@@ -10,46 +11,15 @@
 
 namespace {
 
-// Windows-1252 bytes 0x80 to 0x9F. The five bytes the code page leaves
-// undefined map to the control character of the same number, so that they
-// come back as the same byte.
-const char16_t kHighBytes[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
+// The file is Windows-1252 text, as the table is.
 QString Decode(const QByteArray &bytes)
 {
-    QString text;
-    text.reserve(bytes.size());
-    for (char c : bytes) {
-        const uchar b = uchar(c);
-        text += (b >= 0x80 && b < 0xA0) ? QChar(kHighBytes[b - 0x80]) : QChar(b);
-    }
-    return text;
+    return CodePage::Windows1252().Decode(bytes.constData(), int(bytes.size()));
 }
 
 QByteArray Encode(const QString &text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (ch.isLowSurrogate())
-            continue;   // its high half already gave one "?"
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            bytes += char(u);
-            continue;
-        }
-        char b = '?';
-        for (int i = 0; i < 32; ++i)
-            if (kHighBytes[i] == u)
-                b = char(0x80 + i);
-        bytes += b;
-    }
-    return bytes;
+    return CodePage::Windows1252().EncodeReplacing(text);
 }
 
 // A line of the file with its own line end ("\r\n", "\n", or none for a
