@@ -418,3 +418,13 @@ void MemoFile::EndBatch()
     m_batchHeader = false;
     m_batch = false;
 }
+
+void MemoFile::ScanUsage(const std::vector<quint32> &starts)
+{
+    // In block order, so that each text's end is looked for only up to the
+    // next text: one pass over the file, whatever state it is in.
+    ResetUsage();
+    for (size_t i = 0; i < starts.size(); ++i)
+        MarkUsed(starts[i], i + 1 < starts.size() ? starts[i + 1] - starts[i] : 0);
+    SetUsageKnown();
+}

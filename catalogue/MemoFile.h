@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <map>
+#include <vector>
 
 #include "catalogue/DbfHeader.h"
 #include "catalogue/PosixFile.h"
@@ -39,7 +40,9 @@ public:
     // text with control characters that therefore cannot be part of it).
     bool CanHold(const QByteArray &text, char *bad) const;
 
-    // Free-space bookkeeping: the extents that live records use.
+    // Free-space bookkeeping: the extents that live records use, found from
+    // the first blocks of their texts (sorted, each once).
+    void ScanUsage(const std::vector<quint32> &starts);
     void ResetUsage();
     bool UsageKnown() const { return m_usageKnown; }
     // Needs the memo's length, so reads it; `limit` (blocks, 0: none) bounds

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <ctime>
 #include <algorithm>
-#include <set>
 #include <utility>
 #include <unistd.h>
 
@@ -313,10 +312,10 @@ QString TableFile::Text(int record, int field) const
     return text;
 }
 
-quint32 TableFile::NextMemoStart(quint32 block) const
+const std::vector<quint32> &TableFile::LiveMemoStarts() const
 {
-    // Every text a live record points at: a reading stops where the next
-    // one begins. (A deleted record's text may have been written over.)
+    // Every text a live record points at, in block order. (A deleted
+    // record's text may have been written over.)
     if (!m_memoStartsKnown) {
         m_memoStarts.clear();
         for (const DbfField &f : m_header.fields) {
@@ -326,16 +325,24 @@ quint32 TableFile::NextMemoStart(quint32 block) const
                 quint32 start = 0;
                 if (IsLive(r)
                     && MemoFile::ParsePointer(m_records.Data() + qint64(r) * m_header.recordLength + f.offset, f.length,
-                                           f.binaryMemoPointer, &start)
+                                              f.binaryMemoPointer, &start)
                     && start)
                     m_memoStarts.push_back(start);
             }
         }
         std::sort(m_memoStarts.begin(), m_memoStarts.end());
+        m_memoStarts.erase(std::unique(m_memoStarts.begin(), m_memoStarts.end()), m_memoStarts.end());
         m_memoStartsKnown = true;
     }
-    const auto next = std::upper_bound(m_memoStarts.begin(), m_memoStarts.end(), block);
-    return next == m_memoStarts.end() ? block : *next;
+    return m_memoStarts;
+}
+
+quint32 TableFile::NextMemoStart(quint32 block) const
+{
+    // A reading stops where the next text begins.
+    const std::vector<quint32> &starts = LiveMemoStarts();
+    const auto next = std::upper_bound(starts.begin(), starts.end(), block);
+    return next == starts.end() ? block : *next;
 }
 
 void TableFile::ForgetDecoded(int record)
@@ -370,28 +377,8 @@ void TableFile::Check(int field, const QString &value) const
 
 void TableFile::EnsureMemoUsage()
 {
-    if (!m_memo || m_memo->UsageKnown())
-        return;
-    std::set<quint32> live;
-    for (const DbfField &f : m_header.fields) {
-        if (!f.IsMemo())
-            continue;
-        for (int r = 0; r < PhysicalCount(); ++r) {
-            const char *rec = m_records.Data() + qint64(r) * m_header.recordLength;
-            quint32 block = 0;
-            if (rec[0] != '*' && MemoFile::ParsePointer(rec + f.offset, f.length, f.binaryMemoPointer, &block)
-                && block)
-                live.insert(block);
-        }
-    }
-    // In block order, so that each text's end is looked for only up to the
-    // next text: one pass over the file, whatever state it is in.
-    m_memo->ResetUsage();
-    for (auto it = live.begin(); it != live.end(); ++it) {
-        const auto next = std::next(it);
-        m_memo->MarkUsed(*it, next == live.end() ? 0 : *next - *it);
-    }
-    m_memo->SetUsageKnown();
+    if (m_memo && !m_memo->UsageKnown())
+        m_memo->ScanUsage(LiveMemoStarts());
 }
 
 QByteArray TableFile::BuildRecord(const QByteArray &base, const QMap<int, QString> &changes, int record,
