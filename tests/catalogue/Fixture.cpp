@@ -24,7 +24,7 @@ ScratchDir::ScratchDir(bool empty)
 {
     if (empty)
         return;
-    for (const QString ext : {QStringLiteral("dbf"), QStringLiteral("dbt")}) {
+    for (const QString &ext : {QStringLiteral("dbf"), QStringLiteral("dbt")}) {
         const QString target = File("film." + ext);
         QFile::copy(SourceRoot() + "/resources/film." + ext, target);
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);

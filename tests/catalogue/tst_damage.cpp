@@ -179,7 +179,7 @@ void TestDamage::leftoverJournal()
     ScratchDir dir;
     {
         auto t = dir.Open();
-        for (const QString &title : {"a", "b", "c"})
+        for (const char *title : {"a", "b", "c"})
             AddFilm(*t, Film(title));
         StopAfterJournal stop;
         DiskEvents::Install(&stop);

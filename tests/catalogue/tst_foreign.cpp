@@ -181,7 +181,7 @@ void TestForeign::ourTableReadByOtherTools()
         t->Delete();
     }
     QCOMPARE(ReadAllFilms(dir.Path()), films);
-    for (const QString &tool : {"dbfread", "dbf", "dbview", "pgdbf"})
+    for (const char *tool : {"dbfread", "dbf", "dbview", "pgdbf"})
         CompareWithTool(tool, dir.File(), films);
 }
 

@@ -34,7 +34,7 @@ Outcome Filmorel(const QString &dir, const QStringList &args)
     p.setWorkingDirectory(dir);
     p.start(FILMOREL_EXE, args);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return {-1, QString(), QStringLiteral("filmorel did not finish")};
+        return {-1, QString(), QStringLiteral("filmorel did not finish"), QByteArray()};
     const QByteArray out = p.readAllStandardOutput();
     return {p.exitCode(), QString::fromUtf8(out), QString::fromUtf8(p.readAllStandardError()), out};
 }

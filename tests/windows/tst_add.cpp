@@ -494,7 +494,7 @@ private slots:
         DestroyWindows();
         const QString odd = program.catalogue.FilePath(QStringLiteral("Łódź"));
         QVERIFY(QDir().mkpath(odd + "/image"));
-        for (const QString &name : {"film.dbf", "film.dbt"})
+        for (const char *name : {"film.dbf", "film.dbt"})
             QVERIFY(QFile::copy(program.catalogue.FilePath(name), odd + "/" + name));
         for (const QString &name : QDir(program.catalogue.FilePath("image")).entryList(QDir::Files))
             QVERIFY(QFile::copy(program.catalogue.FilePath("image/" + name), odd + "/image/" + name));
@@ -666,7 +666,7 @@ private slots:
         QVERIFY(questionCaption.isEmpty());   // the question has no caption of its own
         // so the window system shows the program's name, as it is spelt.
         QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Filmorel"));
-        for (const QString &ext : {"bmp", "ico", "jpg", "jpeg", "gif"})
+        for (const char *ext : {"bmp", "ico", "jpg", "jpeg", "gif"})
             QVERIFY2(filters.first().contains("*." + QString(ext)), qPrintable(ext));
         for (const QString &ext : PictureExtensions())
             QVERIFY(filters.first().contains("*." + ext));

@@ -143,7 +143,7 @@ void TestMenu::keyboardRequestOpensAtTheListCorner()
 
     // What the window system sends to the window for the keyboard's
     // context-menu key; the window hands it to the widget with the focus.
-    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5));
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5), QPoint(5, 5));
     QApplication::sendEvent(Form1->windowHandle(), &request);
     QCOMPARE(OfferedCommands(), Lent);
     QCOMPARE(Form1->PopupMenu1->pos(), Form1->ListBox1->mapToGlobal(QPoint(0, 0)));
