@@ -13,7 +13,7 @@
 #include <QUrl>
 
 TForm5 *Form5 = nullptr;
-bool StayOnTop = true;
+bool &StayOnTop = ProgramSettings().StayOnTop;
 
 namespace {
 // Product settings, given at configure time.
@@ -124,11 +124,11 @@ void TForm5::Label3Click()
 
 void LoadSettings()
 {
-    StayOnTop = ReadStayOnTop();
+    ProgramSettings().Read();
     Form1->SetFormStyle(StayOnTop);
 }
 
 void SaveSettings()
 {
-    WriteStayOnTop(StayOnTop);
+    ProgramSettings().Write();
 }
