@@ -42,52 +42,49 @@ void TForm4::FormActivate()
 {
     SelectedIndex = Form1->ListBox1->ItemIndex();
     Loaded.reset();
-    for (Table1->First(); !Table1->Eof(); Table1->Next())
-        if (Table1->FieldByName("Film").AsString() == Form1->ListBox1->Item(SelectedIndex)) {
-            LoadRecord(*Form1->Table1);
-            Loaded = ReadFilm(*Form1->Table1);
-            break;
-        }
+    if (SeekTitle(*Table1, Form1->ListBox1->Item(SelectedIndex))) {
+        const ::Film shown = ReadFilm(*Form1->Table1);
+        LoadRecord(shown);
+        Loaded = shown;
+    }
     OriginalLocation = Ranger->text();
     OriginalTitle = Film->text();
 }
 
-void TForm4::LoadRecord(Table &shown)
+void TForm4::LoadRecord(const ::Film &film)
 {
-    auto stored = [&shown](const char *column) { return shown.FieldByName(column).Value().toString(); };
-
-    PosterPath = stored("Affiche");
+    PosterPath = film.Affiche;
     Edit1->setText(PosterPath);
     ShowIndicator("/image/hvert.gif");
     if (PosterPath == StartDir() + "/image/logo.jpg")
         SetChecked(CheckBox1, true);
 
-    Memo1->SetText(stored("Descrip"));
+    Memo1->SetText(film.Descrip);
     if (Memo1->Text() == NoDescription) {
         Memo1->setReadOnly(true);
         SetChecked(CheckBox2, true);
     }
 
-    Film->setText(stored("Film"));
-    StepTo(SonImage, stored("ImgSon"));
-    StepTo(Type, stored("Type"));
+    Film->setText(film.Film);
+    StepTo(SonImage, film.ImgSon);
+    StepTo(Type, film.Type);
 
-    SetChecked(CheckBox3, stored("Ranger") == QLatin1String("?"));
-    Ranger->setText(stored("Ranger"));
+    SetChecked(CheckBox3, film.Ranger == QLatin1String("?"));
+    Ranger->setText(film.Ranger);
 
     // Any other value leaves the stars as they were.
     TRadioButton *const stars[] = {Etoile1, Etoile2, Etoile3, Etoile4};
     for (int number = 1; number <= 4; ++number)
-        if (stored("Qualiter") == QString::number(number))
+        if (film.Qualiter == QString::number(number))
             stars[number - 1]->SetChecked(true);
 }
 
 void TForm4::BitBtn1Click()
 {
-    FilmValues values;
-    if (!CheckedValues(OriginalLocation, values))
+    ::Film film;
+    if (!CheckedValues(OriginalLocation, film))
         return;
-    if (TitleTaken(values.value("Film"), OriginalTitle)) {
+    if (TitleTaken(*Table1, film.Film, OriginalTitle)) {
         Dialogs::Current().Message(this, QStringLiteral("Impossible un film comporte déjà ce titre"));
         return;
     }
@@ -96,7 +93,7 @@ void TForm4::BitBtn1Click()
     const QString title = Form1->ListBox1->Item(SelectedIndex);
     if (!StillAsLoaded(title))
         return;
-    RewriteRecords(title, values, [this] {
+    RewriteRecords(title, film, [this] {
         SetStatusMessage(QStringLiteral("Film Modifié"));
         Form1->ClearDetails();
         Form1->ApplyCategoryFilter();
@@ -130,7 +127,7 @@ bool TForm4::StillAsLoaded(const QString &title)
                                               .arg(title)))
         return true;
     FormClose();
-    LoadRecord(*Table1);
+    LoadRecord(now);
     Loaded = now;
     OriginalLocation = Ranger->text();
     OriginalTitle = Film->text();

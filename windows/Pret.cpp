@@ -1,5 +1,6 @@
 #include "windows/Pret.h"
 
+#include "catalogue/Film.h"
 #include "catalogue/TextRules.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -78,8 +79,7 @@ void TForm3::BuildControls()
 
 void TForm3::FormActivate()
 {
-    TListBox *list = Form1->ListBox1;
-    setWindowTitle(QStringLiteral(" Prêt du film ") + list->Item(list->ItemIndex()));
+    setWindowTitle(QStringLiteral(" Prêt du film ") + Form1->ListBox1->Item(Form1->ListBox1->ItemIndex()));
 }
 
 void TForm3::BitBtn1Click()
@@ -103,15 +103,13 @@ void TForm3::BitBtn1Click()
     }
     // As typed, composed: an accent typed after its letter is the accented letter.
     const QString name = Edit1->text().normalized(QString::NormalizationForm_C);
-    TListBox *list = Form1->ListBox1;
-    for (Table1->First(); !Table1->Eof(); Table1->Next())
-        if (Table1->FieldByName("Film").AsString() == list->Item(list->ItemIndex())) {
-            Table1->Edit();
-            Table1->FieldByName("Dispo").SetAsString(name);   // as typed
-            Table1->Post();
-            SetStatusMessage(list->Item(list->ItemIndex()) + QStringLiteral(" prêté à ") + name);
-            break;
-        }
+    const QString title = Form1->ListBox1->Item(Form1->ListBox1->ItemIndex());
+    if (SeekTitle(*Table1, title)) {
+        Table1->Edit();
+        Table1->FieldByName("Dispo").SetAsString(name);   // as typed
+        Table1->Post();
+        SetStatusMessage(title + QStringLiteral(" prêté à ") + name);
+    }
     Form1->ShowSelectedFilm();
 }
 
