@@ -1,10 +1,11 @@
 #include "windows/FilmRecordForm.h"
 
+#include "catalogue/Categories.h"
 #include "catalogue/TextRules.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
-#include "windows/Main_Tivro.h"
+#include "windows/MainWindow.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -35,7 +36,7 @@ void LimitMemo(TMemo *memo, int maxLength, const QString &field)
 }
 
 TFilmRecordForm::TFilmRecordForm(const Look &look)
-    : TModalForm(Form1), Table1(std::make_unique<Table>()), m_centreOnDesktop(look.centreOnDesktop)
+    : TModalForm(MainWindow::Widget()), Table1(std::make_unique<Table>()), m_centreOnDesktop(look.centreOnDesktop)
 {
     BuildControls(look);
     Table1->SetDatabaseName(QDir::currentPath());
@@ -182,7 +183,7 @@ void TFilmRecordForm::LimitToColumns()
 
 QString TFilmRecordForm::StartDir()
 {
-    return Form1->StartDir;
+    return MainWindow::StartDir();
 }
 
 void TFilmRecordForm::setVisible(bool visible)
@@ -260,8 +261,8 @@ void TFilmRecordForm::CheckBox3Click()
 
 void TFilmRecordForm::BitBtn2Click()
 {
-    Form1->ClearDetails();
-    Form1->ApplyCategoryFilter();
+    MainWindow::ClearDetails();
+    MainWindow::ApplyCategoryFilter();
     Close();
 }
 

@@ -1,7 +1,7 @@
 #include "windows/Main_Modif.h"
 
 #include "platform/Dialogs.h"
-#include "windows/Main_Tivro.h"
+#include "windows/MainWindow.h"
 
 TForm4 *Form4 = nullptr;
 
@@ -40,10 +40,10 @@ TForm4::~TForm4()
 // window's cursor, which the opening of the context menu left on it.
 void TForm4::FormActivate()
 {
-    SelectedIndex = Form1->ListBox1->ItemIndex();
+    SelectedIndex = MainWindow::SelectedIndex();
     Loaded.reset();
-    if (SeekTitle(*Table1, Form1->ListBox1->Item(SelectedIndex))) {
-        const ::Film shown = ReadFilm(*Form1->Table1);
+    if (SeekTitle(*Table1, MainWindow::Title(SelectedIndex))) {
+        const ::Film shown = ReadFilm(MainWindow::Cursor());
         LoadRecord(shown);
         Loaded = shown;
     }
@@ -90,13 +90,13 @@ void TForm4::BitBtn1Click()
     }
     // Read once, before anything is written: the refreshed list may hold
     // another title at this position.
-    const QString title = Form1->ListBox1->Item(SelectedIndex);
+    const QString title = MainWindow::Title(SelectedIndex);
     if (!StillAsLoaded(title))
         return;
     RewriteRecords(title, film, [this] {
         SetStatusMessage(QStringLiteral("Film Modifié"));
-        Form1->ClearDetails();
-        Form1->ApplyCategoryFilter();
+        MainWindow::ClearDetails();
+        MainWindow::ApplyCategoryFilter();
         Close();
     });
 }
@@ -111,8 +111,8 @@ bool TForm4::StillAsLoaded(const QString &title)
                                                         "l'ouverture de cette fiche : la modification n'est pas "
                                                         "enregistrée.")
                                              .arg(title));
-        Form1->ClearDetails();
-        Form1->ApplyCategoryFilter();
+        MainWindow::ClearDetails();
+        MainWindow::ApplyCategoryFilter();
         Close();
         return false;
     }

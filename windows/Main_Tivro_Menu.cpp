@@ -6,10 +6,6 @@
 #include "windows/Main_Modif.h"
 #include "windows/Pret.h"
 
-namespace {
-const QString LentFilter = QStringLiteral("Films prêtés");
-}
-
 void TForm1::ListBox1ContextPopup(const QPoint &globalPos)
 {
     // The menu's opening handler is the list's click handler: it shows the
@@ -71,7 +67,7 @@ void TForm1::Rendre1Click()
     }
     // A returned film leaves the list of lent films; elsewhere it stays
     // selected and shows as at home.
-    if (ComboBox3->Text() == LentFilter) {
+    if (ComboBox3->Text() == LentFilmsFilter()) {
         ApplyCategoryFilter();
         ClearDetails();
     } else {

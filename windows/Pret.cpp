@@ -4,7 +4,7 @@
 #include "catalogue/TextRules.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
-#include "windows/Main_Tivro.h"
+#include "windows/MainWindow.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -23,7 +23,7 @@ constexpr int ClientWidth = 232;
 constexpr int ClientHeight = 117;
 }
 
-TForm3::TForm3() : TModalForm(Form1), Table1(std::make_unique<Table>())
+TForm3::TForm3() : TModalForm(MainWindow::Widget()), Table1(std::make_unique<Table>())
 {
     Form3 = this;
     BuildControls();
@@ -79,7 +79,7 @@ void TForm3::BuildControls()
 
 void TForm3::FormActivate()
 {
-    setWindowTitle(QStringLiteral(" Prêt du film ") + Form1->ListBox1->Item(Form1->ListBox1->ItemIndex()));
+    setWindowTitle(QStringLiteral(" Prêt du film ") + MainWindow::Title(MainWindow::SelectedIndex()));
 }
 
 void TForm3::BitBtn1Click()
@@ -103,14 +103,14 @@ void TForm3::BitBtn1Click()
     }
     // As typed, composed: an accent typed after its letter is the accented letter.
     const QString name = Edit1->text().normalized(QString::NormalizationForm_C);
-    const QString title = Form1->ListBox1->Item(Form1->ListBox1->ItemIndex());
+    const QString title = MainWindow::Title(MainWindow::SelectedIndex());
     if (SeekTitle(*Table1, title)) {
         Table1->Edit();
         Table1->FieldByName("Dispo").SetAsString(name);   // as typed
         Table1->Post();
         SetStatusMessage(title + QStringLiteral(" prêté à ") + name);
     }
-    Form1->ShowSelectedFilm();
+    MainWindow::ShowSelectedFilm();
 }
 
 void TForm3::done(int result)
