@@ -2,13 +2,20 @@
 // One film as the table keeps it, and the walks that every window makes on
 // its own cursor.
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
 
+class Exception;
 class Table;
 
 // The eight columns, as text, in the table's order.
 struct Film
 {
     QString Film, Affiche, Descrip, Type, Ranger, ImgSon, Qualiter, Dispo;
+
+    // The value of the column of this name.
+    const QString &Column(const QString &name) const;
 
     bool operator==(const struct Film &o) const
     {
@@ -21,6 +28,22 @@ struct Film
 // The cursor's current record.
 Film ReadFilm(Table &table);
 
+// Sets `columns` of the record being inserted or edited, in that order,
+// from `film`. When the table refuses a value, nothing half set stays
+// pending (the change is cancelled) and `refused` is told the column and
+// the error, to say it in the caller's words; then the error goes on.
+using ColumnRefused = std::function<void(const QString &column, const Exception &error)>;
+void WriteFilm(Table &table, const Film &film, const QStringList &columns, const ColumnRefused &refused);
+
 // Walks the cursor from the first record to the first whose title is
 // `title`; false (the cursor at the end) when there is none.
 bool SeekTitle(Table &table, const QString &title);
+
+// Walks from the first record until one keeps its film at `location`,
+// unless that is "?" (no location) or `ownLocation`, the location of the
+// film being changed.
+bool LocationTaken(Table &table, const QString &location, const std::optional<QString> &ownLocation);
+
+// Walks the whole table: does a record whose title is not `ownTitle` (the
+// film being changed) have the title `title`?
+bool TitleTaken(Table &table, const QString &title, const std::optional<QString> &ownTitle);

@@ -53,6 +53,12 @@ bool ReadStayOnTop()
     return IniFile(path).ReadBool(kSection, kKey, true);
 }
 
+Settings &ProgramSettings()
+{
+    static Settings settings;
+    return settings;
+}
+
 void WriteStayOnTop(bool stayOnTop)
 {
     const QString path = SettingsFilePath();

@@ -29,3 +29,20 @@ QString SettingsFilePath();
 // Exception when the file cannot be written.
 bool ReadStayOnTop();
 void WriteStayOnTop(bool stayOnTop);
+
+// The program's settings while it runs: read once at start-up, changed by
+// the Options window, written when the program ends.
+class Settings
+{
+public:
+    // Whether the main window stays in front of other programs' windows.
+    bool StayOnTop = true;
+
+    // Reads every setting from the settings file.
+    void Read() { StayOnTop = ReadStayOnTop(); }
+    // Writes every setting; throws Exception when the file cannot be written.
+    void Write() const { WriteStayOnTop(StayOnTop); }
+};
+
+// The one settings object of the program.
+Settings &ProgramSettings();

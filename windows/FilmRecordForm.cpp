@@ -1,10 +1,11 @@
 #include "windows/FilmRecordForm.h"
 
+#include "catalogue/Categories.h"
 #include "catalogue/TextRules.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
-#include "windows/Main_Tivro.h"
+#include "windows/MainWindow.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -35,7 +36,7 @@ void LimitMemo(TMemo *memo, int maxLength, const QString &field)
 }
 
 TFilmRecordForm::TFilmRecordForm(const Look &look)
-    : TModalForm(Form1), Table1(std::make_unique<Table>()), m_centreOnDesktop(look.centreOnDesktop)
+    : TModalForm(MainWindow::Widget()), Table1(std::make_unique<Table>()), m_centreOnDesktop(look.centreOnDesktop)
 {
     BuildControls(look);
     Table1->SetDatabaseName(QDir::currentPath());
@@ -182,7 +183,7 @@ void TFilmRecordForm::LimitToColumns()
 
 QString TFilmRecordForm::StartDir()
 {
-    return Form1->StartDir;
+    return MainWindow::StartDir();
 }
 
 void TFilmRecordForm::setVisible(bool visible)
@@ -260,8 +261,8 @@ void TFilmRecordForm::CheckBox3Click()
 
 void TFilmRecordForm::BitBtn2Click()
 {
-    Form1->ClearDetails();
-    Form1->ApplyCategoryFilter();
+    MainWindow::ClearDetails();
+    MainWindow::ApplyCategoryFilter();
     Close();
 }
 
@@ -312,7 +313,7 @@ QString TFilmRecordForm::TextFault() const
     return TextRules::CombinedCharacterFault(Label7->text(), Memo1->Text());
 }
 
-bool TFilmRecordForm::CheckedValues(const std::optional<QString> &ownLocation, FilmValues &values)
+bool TFilmRecordForm::CheckedValues(const std::optional<QString> &ownLocation, ::Film &film)
 {
     // Compared and written as the table keeps them, trailing blanks dropped:
     // "a1 " is the location "a1", and a title typed with a blank after it
@@ -321,12 +322,9 @@ bool TFilmRecordForm::CheckedValues(const std::optional<QString> &ownLocation, F
     const QString title = TextRules::Stored(Film->text());
     const int quality = QualityNumber();
 
-    for (Table1->First(); !Table1->Eof(); Table1->Next()) {
-        const QString stored = Table1->FieldByName("Ranger").Value().toString();
-        if (stored == location && stored != QLatin1String("?") && stored != ownLocation) {
-            Dialogs::Current().Message(this, QStringLiteral("Impossible un film est déjà rangé à cet emplacement"));
-            return false;
-        }
+    if (LocationTaken(*Table1, location, ownLocation)) {
+        Dialogs::Current().Message(this, QStringLiteral("Impossible un film est déjà rangé à cet emplacement"));
+        return false;
     }
 
     if (!FieldsComplete(title, location, quality)) {
@@ -343,29 +341,18 @@ bool TFilmRecordForm::CheckedValues(const std::optional<QString> &ownLocation, F
         return false;
     }
 
-    const QString description = Memo1->Text().normalized(QString::NormalizationForm_C);
-    values = FilmValues{{"Descrip", description},
-                        {"Film", title},
-                        {"ImgSon", TextRules::Stored(SonImage->Text())},
-                        {"Type", TextRules::Stored(Type->Text())},
-                        {"Ranger", location},
-                        {"Affiche", PosterPath},
-                        {"Qualiter", QString::number(quality)}};
+    film = ::Film();
+    film.Film = title;
+    film.Affiche = PosterPath;
+    film.Descrip = Memo1->Text().normalized(QString::NormalizationForm_C);
+    film.Type = TextRules::Stored(Type->Text());
+    film.Ranger = location;
+    film.ImgSon = TextRules::Stored(SonImage->Text());
+    film.Qualiter = QString::number(quality);
     return true;
 }
 
-bool TFilmRecordForm::TitleTaken(const QString &title, const std::optional<QString> &ownTitle)
-{
-    bool taken = false;
-    for (Table1->First(); !Table1->Eof(); Table1->Next()) {
-        const QString stored = Table1->FieldByName("Film").Value().toString();
-        if (stored == title && stored != ownTitle)
-            taken = true;
-    }
-    return taken;
-}
-
-void TFilmRecordForm::SetColumns(const FilmValues &values, ColumnOrder order)
+void TFilmRecordForm::SetColumns(const ::Film &film, ColumnOrder order)
 {
     // The orders in which a new record and an edited one receive their columns.
     static const QStringList insertOrder = {"Descrip", "ImgSon", "Film", "Affiche", "Ranger", "Type", "Qualiter"};
@@ -374,30 +361,26 @@ void TFilmRecordForm::SetColumns(const FilmValues &values, ColumnOrder order)
     const QMap<QString, QString> fieldNames = {{"Descrip", Label7->text()}, {"Film", Label2->text()},
                                                {"ImgSon", Label6->text()},  {"Type", Label4->text()},
                                                {"Ranger", Label3->text()},  {"Qualiter", Label1->text()}};
-    for (const QString &column : order == ColumnOrder::Insert ? insertOrder : editOrder) {
-        try {
-            Table1->FieldByName(column).SetValue(values.value(column));
-        } catch (const Exception &e) {
-            // Nothing half set stays pending; the message says which value
-            // could not be stored, even one the user never typed (the
-            // no-poster path holds the catalogue's directory).
-            Table1->Cancel();
-            if (column == QLatin1String("Affiche"))
-                throw Exception(QStringLiteral("Le chemin de l'affiche « %1 » ne peut pas être enregistré. %2")
-                                    .arg(values.value(column), e.Message()));
-            throw Exception(QStringLiteral("Le champ « %1 » ne peut pas être enregistré. %2")
-                                .arg(fieldNames.value(column), e.Message()));
-        }
-    }
+    WriteFilm(*Table1, film, order == ColumnOrder::Insert ? insertOrder : editOrder,
+              [&](const QString &column, const Exception &e) {
+                  // The message says which value could not be stored, even
+                  // one the user never typed (the no-poster path holds the
+                  // catalogue's directory).
+                  if (column == QLatin1String("Affiche"))
+                      throw Exception(
+                          QStringLiteral("Le chemin de l'affiche « %1 » ne peut pas être enregistré. %2")
+                              .arg(film.Affiche, e.Message()));
+                  throw Exception(QStringLiteral("Le champ « %1 » ne peut pas être enregistré. %2")
+                                      .arg(fieldNames.value(column), e.Message()));
+              });
 }
 
-void TFilmRecordForm::RewriteRecords(const QString &title, const FilmValues &values,
-                                     const std::function<void()> &written)
+void TFilmRecordForm::RewriteRecords(const QString &title, const ::Film &film, const std::function<void()> &written)
 {
     for (Table1->First(); !Table1->Eof(); Table1->Next())
-        if (Table1->FieldByName("Film").Value().toString() == title) {
+        if (Table1->FieldByName("Film").AsString() == title) {
             Table1->Edit();
-            SetColumns(values, ColumnOrder::Edit);
+            SetColumns(film, ColumnOrder::Edit);
             Table1->Post();
             written();
         }

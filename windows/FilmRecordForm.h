@@ -3,11 +3,11 @@
 // same places, the poster, description and location check boxes, the poster
 // choice, the lower-casing of typed capitals, and the checks and values of
 // their main button. Each window adds only what differs.
+#include "catalogue/Film.h"
 #include "catalogue/Table.h"
 #include "platform/Controls.h"
 #include "platform/Picture.h"
 
-#include <QMap>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,8 +60,6 @@ public:
 protected:
     explicit TFilmRecordForm(const Look &look);
 
-    // The seven values that the main button writes, by column name.
-    using FilmValues = QMap<QString, QString>;
     enum class ColumnOrder { Insert, Edit };
 
     // The start-up directory, in front of every picture path.
@@ -72,14 +70,12 @@ protected:
     // Location check, field check, then the values, as both main buttons
     // begin. A location equal to ownLocation does not clash. False (after
     // telling the user) when the input is refused.
-    bool CheckedValues(const std::optional<QString> &ownLocation, FilmValues &values);
-    // Walks the whole table: does a record other than ownTitle have this title?
-    bool TitleTaken(const QString &title, const std::optional<QString> &ownTitle);
+    // The film holds the seven values that the main button writes (not Dispo).
+    bool CheckedValues(const std::optional<QString> &ownLocation, ::Film &film);
     // Sets the columns of the record being inserted or edited.
-    void SetColumns(const FilmValues &values, ColumnOrder order);
+    void SetColumns(const ::Film &film, ColumnOrder order);
     // Rewrites every record with this title, running `written` after each.
-    void RewriteRecords(const QString &title, const FilmValues &values,
-                        const std::function<void()> &written);
+    void RewriteRecords(const QString &title, const ::Film &film, const std::function<void()> &written);
 
     // Sets a check box from code: its click handler runs when, and only
     // when, the state changes, and what it throws reaches the caller.

@@ -28,14 +28,13 @@ void TForm2::FormActivate()
 
 void TForm2::BitBtn1Click()
 {
-    FilmValues values;
-    if (!CheckedValues(std::nullopt, values))
+    ::Film film;
+    if (!CheckedValues(std::nullopt, film))
         return;
-    const QString title = values.value("Film");
-    if (!TitleTaken(title, std::nullopt)) {
+    if (!TitleTaken(*Table1, film.Film, std::nullopt)) {
         Table1->Cancel();
         Table1->Insert();
-        SetColumns(values, ColumnOrder::Insert);
+        SetColumns(film, ColumnOrder::Insert);
         Table1->Post();
         StatusBar1->SetPanelText(0, QStringLiteral("Film ajouté"));
         ResetAddForm();
@@ -44,7 +43,7 @@ void TForm2::BitBtn1Click()
     if (!Dialogs::Current().Question(this, QStringLiteral("Le Film existe déjà voulez vous l'écraser ?")))
         return;
     // Every record with the title gets the same values, the poster included.
-    RewriteRecords(title, values, [this] {
+    RewriteRecords(film.Film, film, [this] {
         StatusBar1->SetPanelText(0, QStringLiteral("Film ajouté"));
         ResetAddForm();
     });

@@ -1,7 +1,7 @@
 #include "windows/Main_Modif.h"
 
 #include "platform/Dialogs.h"
-#include "windows/Main_Tivro.h"
+#include "windows/MainWindow.h"
 
 TForm4 *Form4 = nullptr;
 
@@ -40,66 +40,63 @@ TForm4::~TForm4()
 // window's cursor, which the opening of the context menu left on it.
 void TForm4::FormActivate()
 {
-    SelectedIndex = Form1->ListBox1->ItemIndex();
+    SelectedIndex = MainWindow::SelectedIndex();
     Loaded.reset();
-    for (Table1->First(); !Table1->Eof(); Table1->Next())
-        if (Table1->FieldByName("Film").AsString() == Form1->ListBox1->Item(SelectedIndex)) {
-            LoadRecord(*Form1->Table1);
-            Loaded = ReadFilm(*Form1->Table1);
-            break;
-        }
+    if (SeekTitle(*Table1, MainWindow::Title(SelectedIndex))) {
+        const ::Film shown = ReadFilm(MainWindow::Cursor());
+        LoadRecord(shown);
+        Loaded = shown;
+    }
     OriginalLocation = Ranger->text();
     OriginalTitle = Film->text();
 }
 
-void TForm4::LoadRecord(Table &shown)
+void TForm4::LoadRecord(const ::Film &film)
 {
-    auto stored = [&shown](const char *column) { return shown.FieldByName(column).Value().toString(); };
-
-    PosterPath = stored("Affiche");
+    PosterPath = film.Affiche;
     Edit1->setText(PosterPath);
     ShowIndicator("/image/hvert.gif");
     if (PosterPath == StartDir() + "/image/logo.jpg")
         SetChecked(CheckBox1, true);
 
-    Memo1->SetText(stored("Descrip"));
+    Memo1->SetText(film.Descrip);
     if (Memo1->Text() == NoDescription) {
         Memo1->setReadOnly(true);
         SetChecked(CheckBox2, true);
     }
 
-    Film->setText(stored("Film"));
-    StepTo(SonImage, stored("ImgSon"));
-    StepTo(Type, stored("Type"));
+    Film->setText(film.Film);
+    StepTo(SonImage, film.ImgSon);
+    StepTo(Type, film.Type);
 
-    SetChecked(CheckBox3, stored("Ranger") == QLatin1String("?"));
-    Ranger->setText(stored("Ranger"));
+    SetChecked(CheckBox3, film.Ranger == QLatin1String("?"));
+    Ranger->setText(film.Ranger);
 
     // Any other value leaves the stars as they were.
     TRadioButton *const stars[] = {Etoile1, Etoile2, Etoile3, Etoile4};
     for (int number = 1; number <= 4; ++number)
-        if (stored("Qualiter") == QString::number(number))
+        if (film.Qualiter == QString::number(number))
             stars[number - 1]->SetChecked(true);
 }
 
 void TForm4::BitBtn1Click()
 {
-    FilmValues values;
-    if (!CheckedValues(OriginalLocation, values))
+    ::Film film;
+    if (!CheckedValues(OriginalLocation, film))
         return;
-    if (TitleTaken(values.value("Film"), OriginalTitle)) {
+    if (TitleTaken(*Table1, film.Film, OriginalTitle)) {
         Dialogs::Current().Message(this, QStringLiteral("Impossible un film comporte déjà ce titre"));
         return;
     }
     // Read once, before anything is written: the refreshed list may hold
     // another title at this position.
-    const QString title = Form1->ListBox1->Item(SelectedIndex);
+    const QString title = MainWindow::Title(SelectedIndex);
     if (!StillAsLoaded(title))
         return;
-    RewriteRecords(title, values, [this] {
+    RewriteRecords(title, film, [this] {
         SetStatusMessage(QStringLiteral("Film Modifié"));
-        Form1->ClearDetails();
-        Form1->ApplyCategoryFilter();
+        MainWindow::ClearDetails();
+        MainWindow::ApplyCategoryFilter();
         Close();
     });
 }
@@ -114,8 +111,8 @@ bool TForm4::StillAsLoaded(const QString &title)
                                                         "l'ouverture de cette fiche : la modification n'est pas "
                                                         "enregistrée.")
                                              .arg(title));
-        Form1->ClearDetails();
-        Form1->ApplyCategoryFilter();
+        MainWindow::ClearDetails();
+        MainWindow::ApplyCategoryFilter();
         Close();
         return false;
     }
@@ -130,7 +127,7 @@ bool TForm4::StillAsLoaded(const QString &title)
                                               .arg(title)))
         return true;
     FormClose();
-    LoadRecord(*Table1);
+    LoadRecord(now);
     Loaded = now;
     OriginalLocation = Ranger->text();
     OriginalTitle = Film->text();

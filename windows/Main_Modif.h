@@ -28,7 +28,7 @@ public:
     std::optional<::Film> Loaded;
 
 private:
-    void LoadRecord(Table &shown);
+    void LoadRecord(const ::Film &film);
     bool StillAsLoaded(const QString &title);
 };
 

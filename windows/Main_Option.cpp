@@ -4,7 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Picture.h"
 #include "settings/Settings.h"
-#include "windows/Main_Tivro.h"
+#include "windows/MainWindow.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -13,7 +13,7 @@
 #include <QUrl>
 
 TForm5 *Form5 = nullptr;
-bool StayOnTop = true;
+bool &StayOnTop = ProgramSettings().StayOnTop;
 
 namespace {
 // Product settings, given at configure time.
@@ -21,7 +21,7 @@ const QString MakerName = QString::fromUtf8(FILMOREL_MAKER_NAME);
 const QString ContactEmail = QString::fromUtf8(FILMOREL_CONTACT_EMAIL);
 }
 
-TForm5::TForm5() : TModalForm(Form1)
+TForm5::TForm5() : TModalForm(MainWindow::Widget())
 {
     Form5 = this;
     BuildControls();
@@ -108,13 +108,13 @@ void TForm5::CheckBox1Click()
 
 void TForm5::BitBtn2Click()
 {
-    Form1->SetFormStyle(StayOnTop);
+    MainWindow::SetFormStyle(StayOnTop);
     Close();
 }
 
 void TForm5::BitBtn1Click()
 {
-    Dialogs::Current().OpenUrl(this, QUrl::fromLocalFile(Form1->StartDir + QStringLiteral("/aide/aide.htm")));
+    Dialogs::Current().OpenUrl(this, QUrl::fromLocalFile(MainWindow::StartDir() + QStringLiteral("/aide/aide.htm")));
 }
 
 void TForm5::Label3Click()
@@ -124,11 +124,11 @@ void TForm5::Label3Click()
 
 void LoadSettings()
 {
-    StayOnTop = ReadStayOnTop();
-    Form1->SetFormStyle(StayOnTop);
+    ProgramSettings().Read();
+    MainWindow::SetFormStyle(StayOnTop);
 }
 
 void SaveSettings()
 {
-    WriteStayOnTop(StayOnTop);
+    ProgramSettings().Write();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The Options window: the stay-on-top choice, the help page, the maker's
-// contact; and the settings file that keeps the choice between runs.
+// contact; and when the program's settings are read and written.
 #include "platform/Controls.h"
 
 class QFrame;
@@ -32,9 +32,10 @@ private:
 };
 
 extern TForm5 *Form5;
-// Whether the main window stays in front of other programs' windows.
-extern bool StayOnTop;
-// Reads the flag from the settings file and applies it to the main window.
+// Whether the main window stays in front of other programs' windows: the
+// flag the main window and the Options window share, held by the settings.
+extern bool &StayOnTop;
+// Reads the settings file and applies the flag to the main window.
 void LoadSettings();
-// Writes the flag; throws Exception when the file cannot be written.
+// Writes the settings file; throws Exception when it cannot be written.
 void SaveSettings();

@@ -12,29 +12,6 @@
 
 TForm1 *Form1 = nullptr;
 
-const QStringList &Categories()
-{
-    static const QStringList categories = {
-        QStringLiteral("Action"),       QStringLiteral("Aventure"),    QStringLiteral("Comédie"),
-        QStringLiteral("Concert"),      QStringLiteral("Dessin animé"), QStringLiteral("Documentaire"),
-        QStringLiteral("Dramatique"),   QStringLiteral("Fantastique"), QStringLiteral("Guerre"),
-        QStringLiteral("Horreur"),      QStringLiteral("Humour"),      QStringLiteral("Policier"),
-        QStringLiteral("Science Fiction"), QStringLiteral("Thrillier"), QStringLiteral("Western")};
-    return categories;
-}
-
-const QStringList &FilterItems()
-{
-    static const QStringList items =
-        QStringList{QStringLiteral("Films prêtés"), QStringLiteral("Tout")} + Categories();
-    return items;
-}
-
-void SetStatusMessage(const QString &text)
-{
-    Form1->StatusBar1->SetPanelText(0, text);
-}
-
 TForm1::TForm1()
 {
     Form1 = this;

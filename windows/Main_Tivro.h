@@ -1,9 +1,11 @@
 #pragma once
 // The main window: title list and filter, details pane, search, the list's
 // context menu, the three command buttons and the status bar.
+#include "catalogue/Categories.h"
 #include "catalogue/Table.h"
 #include "platform/Controls.h"
 #include "platform/Picture.h"
+#include "windows/MainWindow.h"
 
 #include <QMenu>
 #include <QWidget>
@@ -85,13 +87,6 @@ private:
     bool m_activated = false;
 };
 
-// Status message panel of the main window: the outcome of an action.
-void SetStatusMessage(const QString &text);
-
 extern TForm1 *Form1;
 // The description of the film ShowSelectedFilm showed last in this run.
 extern QString LastDescription;
-// The filter items, in the box's order.
-const QStringList &FilterItems();
-// The 15 categories, in the order every category list shows them.
-const QStringList &Categories();

@@ -3,6 +3,7 @@
 #include "windows/Main_Tivro.h"
 #include "windows/Startup.h"
 
+#include "catalogue/Film.h"
 #include "platform/Exception.h"
 
 QString LastDescription;
@@ -68,12 +69,10 @@ void TForm1::ShowSelectedFilm()
     const int index = ListBox1->ItemIndex();
     if (index == -1)
         return;
-    for (Table1->First(); !Table1->Eof(); Table1->Next())
-        if (Table1->FieldByName("Film").AsString() == ListBox1->Item(index)) {
-            ShowRecord(true);
-            ShowLoanState();
-            return;   // the cursor stays on the film shown
-        }
+    if (SeekTitle(*Table1, ListBox1->Item(index))) {
+        ShowRecord(true);
+        ShowLoanState();   // the cursor stays on the film shown
+    }
 }
 
 void TForm1::ClearDetails()

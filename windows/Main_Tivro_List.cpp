@@ -31,11 +31,11 @@ void TForm1::ApplyCategoryFilter()
 {
     ListFill fill(ListBox1);
     const QString filter = ComboBox3->currentText();
-    if (filter == QStringLiteral("Films prêtés")) {
+    if (filter == LentFilmsFilter()) {
         for (Table1->First(); !Table1->Eof(); Table1->Next())
             if (!Table1->FieldByName("Dispo").AsString().isEmpty())
                 fill.Add(Table1->FieldByName("Film").AsString());
-    } else if (filter == QStringLiteral("Tout")) {
+    } else if (filter == AllFilmsFilter()) {
         for (Table1->First(); !Table1->Eof(); Table1->Next())
             fill.Add(Table1->FieldByName("Film").AsString());
     } else {

@@ -1,13 +1,10 @@
 // The title list's context menu: modify, delete, lend, return.
 #include "windows/Main_Tivro.h"
 
+#include "catalogue/Film.h"
 #include "platform/Dialogs.h"
 #include "windows/Main_Modif.h"
 #include "windows/Pret.h"
-
-namespace {
-const QString LentFilter = QStringLiteral("Films prêtés");
-}
 
 void TForm1::ListBox1ContextPopup(const QPoint &globalPos)
 {
@@ -45,16 +42,13 @@ void TForm1::Supprimer1Click()
         SetStatusMessage(QStringLiteral("Suppression annulée"));
         return;
     }
-    const int index = ListBox1->ItemIndex();
-    for (Table1->First(); !Table1->Eof(); Table1->Next())
-        if (Table1->FieldByName("Film").AsString() == ListBox1->Item(index)) {
-            Table1->Edit();
-            Table1->Delete();
-            ClearDetails();
-            SetStatusMessage(QStringLiteral("Film supprimé"));
-            ApplyCategoryFilter();   // the filter keeps its value
-            return;
-        }
+    if (!SeekTitle(*Table1, ListBox1->Item(ListBox1->ItemIndex())))
+        return;
+    Table1->Edit();
+    Table1->Delete();
+    ClearDetails();
+    SetStatusMessage(QStringLiteral("Film supprimé"));
+    ApplyCategoryFilter();   // the filter keeps its value
 }
 
 void TForm1::Prter1Click()
@@ -64,17 +58,16 @@ void TForm1::Prter1Click()
 
 void TForm1::Rendre1Click()
 {
-    for (Table1->First(); !Table1->Eof(); Table1->Next())
-        if (Table1->FieldByName("Film").AsString() == ListBox1->Item(ListBox1->ItemIndex())) {
-            Table1->Edit();
-            Table1->FieldByName("Dispo").SetAsString(QString());
-            Table1->Post();
-            SetStatusMessage(ListBox1->Item(ListBox1->ItemIndex()) + QStringLiteral(" est dispo."));
-            break;
-        }
+    const QString title = ListBox1->Item(ListBox1->ItemIndex());
+    if (SeekTitle(*Table1, title)) {
+        Table1->Edit();
+        Table1->FieldByName("Dispo").SetAsString(QString());
+        Table1->Post();
+        SetStatusMessage(title + QStringLiteral(" est dispo."));
+    }
     // A returned film leaves the list of lent films; elsewhere it stays
     // selected and shows as at home.
-    if (ComboBox3->Text() == LentFilter) {
+    if (ComboBox3->Text() == LentFilmsFilter()) {
         ApplyCategoryFilter();
         ClearDetails();
     } else {

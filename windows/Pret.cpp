@@ -1,9 +1,10 @@
 #include "windows/Pret.h"
 
+#include "catalogue/Film.h"
 #include "catalogue/TextRules.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
-#include "windows/Main_Tivro.h"
+#include "windows/MainWindow.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -22,7 +23,7 @@ constexpr int ClientWidth = 232;
 constexpr int ClientHeight = 117;
 }
 
-TForm3::TForm3() : TModalForm(Form1), Table1(std::make_unique<Table>())
+TForm3::TForm3() : TModalForm(MainWindow::Widget()), Table1(std::make_unique<Table>())
 {
     Form3 = this;
     BuildControls();
@@ -78,8 +79,7 @@ void TForm3::BuildControls()
 
 void TForm3::FormActivate()
 {
-    TListBox *list = Form1->ListBox1;
-    setWindowTitle(QStringLiteral(" Prêt du film ") + list->Item(list->ItemIndex()));
+    setWindowTitle(QStringLiteral(" Prêt du film ") + MainWindow::Title(MainWindow::SelectedIndex()));
 }
 
 void TForm3::BitBtn1Click()
@@ -103,16 +103,14 @@ void TForm3::BitBtn1Click()
     }
     // As typed, composed: an accent typed after its letter is the accented letter.
     const QString name = Edit1->text().normalized(QString::NormalizationForm_C);
-    TListBox *list = Form1->ListBox1;
-    for (Table1->First(); !Table1->Eof(); Table1->Next())
-        if (Table1->FieldByName("Film").AsString() == list->Item(list->ItemIndex())) {
-            Table1->Edit();
-            Table1->FieldByName("Dispo").SetAsString(name);   // as typed
-            Table1->Post();
-            SetStatusMessage(list->Item(list->ItemIndex()) + QStringLiteral(" prêté à ") + name);
-            break;
-        }
-    Form1->ShowSelectedFilm();
+    const QString title = MainWindow::Title(MainWindow::SelectedIndex());
+    if (SeekTitle(*Table1, title)) {
+        Table1->Edit();
+        Table1->FieldByName("Dispo").SetAsString(name);   // as typed
+        Table1->Post();
+        SetStatusMessage(title + QStringLiteral(" prêté à ") + name);
+    }
+    MainWindow::ShowSelectedFilm();
 }
 
 void TForm3::done(int result)

@@ -10,6 +10,31 @@
 
 namespace {
 
+// Where things lie in the shipped table: a 32-byte header, one 32-byte
+// descriptor a column, the end-of-columns byte, then the records.
+namespace Byte {
+constexpr int Version = 0;
+constexpr int LastUpdate = 1;       // year - 1900, month, day
+constexpr int RecordCount = 4;
+constexpr int CodePage = 29;        // the language driver
+constexpr int Header = 32;
+constexpr int Descriptor = 32;      // one a column, in the table's order
+constexpr int DescriptorType = 11;  // within a descriptor
+constexpr int DescriptorDecimals = 17;
+constexpr int EndOfColumns = 288;
+constexpr int FirstRecord = 289;    // also the header's whole length
+constexpr int Record = 585;
+// Within a record: the deletion flag, then Film (100), Affiche (254), then
+// the description's memo pointer (10).
+constexpr int DeletionFlag = 0;
+constexpr int Film = 1;
+constexpr int DescripPointer = 1 + 100 + 254;
+constexpr int PointerWidth = 10;
+// A column's descriptor, by its place in the table's order.
+constexpr int Column(int index) { return Header + index * Descriptor; }
+}
+constexpr int MemoBlock = 512;
+
 QStringList Sample(const QString &title, const QString &type = QStringLiteral("Action"))
 {
     return {title, "/films/" + title + ".jpg", "Résumé de " + title + "\r\nsur deux lignes", type,
@@ -70,10 +95,10 @@ void TestTable::shippedTableIsEmptyDbase3WithMemo()
 {
     const QByteArray dbf = ReadAll(SourceRoot() + "/resources/film.dbf");
     const QByteArray dbt = ReadAll(SourceRoot() + "/resources/film.dbt");
-    QCOMPARE(quint8(dbf[0]), quint8(0x83));
-    QCOMPARE(quint8(dbf[29]), quint8(0x03));
+    QCOMPARE(quint8(dbf[Byte::Version]), quint8(0x83));
+    QCOMPARE(quint8(dbf[Byte::CodePage]), quint8(0x03));
     QCOMPARE(dbf.right(2), QByteArray("\x0D\x1A"));
-    QCOMPARE(dbt.size(), 512);
+    QCOMPARE(dbt.size(), MemoBlock);
     QCOMPARE(dbt.left(4), QByteArray("\x01\x00\x00\x00", 4));
 }
 
@@ -265,8 +290,8 @@ void TestTable::editCancelDelete()
     QCOMPARE(films[0][0], QString("deux"));
     // The deleted record is still in the file, flagged.
     const QByteArray dbf = ReadAll(dir.File());
-    QCOMPARE(quint8(dbf[4]), quint8(4));
-    QCOMPARE(dbf[289], '*');
+    QCOMPARE(quint8(dbf[Byte::RecordCount]), quint8(4));
+    QCOMPARE(dbf[Byte::FirstRecord + Byte::DeletionFlag], '*');
 }
 
 void TestTable::eofStaysOnLastRecord()
@@ -328,11 +353,11 @@ void TestTable::headerKeptValidAfterEveryPost()
     const QDate today = QDate::currentDate();
     const auto check = [&](int count) {
         const QByteArray dbf = ReadAll(dir.File());
-        QCOMPARE(quint8(dbf[1]), quint8(today.year() - 1900));
-        QCOMPARE(quint8(dbf[2]), quint8(today.month()));
-        QCOMPARE(quint8(dbf[3]), quint8(today.day()));
-        QCOMPARE(quint8(dbf[4]), quint8(count));
-        QCOMPARE(dbf.size(), 289 + 585 * count + 1);
+        QCOMPARE(quint8(dbf[Byte::LastUpdate]), quint8(today.year() - 1900));
+        QCOMPARE(quint8(dbf[Byte::LastUpdate + 1]), quint8(today.month()));
+        QCOMPARE(quint8(dbf[Byte::LastUpdate + 2]), quint8(today.day()));
+        QCOMPARE(quint8(dbf[Byte::RecordCount]), quint8(count));
+        QCOMPARE(dbf.size(), Byte::FirstRecord + Byte::Record * count + 1);
         QCOMPARE(dbf.back(), '\x1A');
     };
     t->Insert();
@@ -340,16 +365,18 @@ void TestTable::headerKeptValidAfterEveryPost()
     t->Post();
     check(1);
     // An empty memo is a blank pointer; nothing goes to the memo file.
-    QCOMPARE(ReadAll(dir.File()).mid(289 + 1 + 100 + 254, 10), QByteArray(10, ' '));
-    QCOMPARE(ReadAll(dir.File("film.dbt")).size(), 512);
+    QCOMPARE(ReadAll(dir.File()).mid(Byte::FirstRecord + Byte::DescripPointer, Byte::PointerWidth),
+             QByteArray(Byte::PointerWidth, ' '));
+    QCOMPARE(ReadAll(dir.File("film.dbt")).size(), MemoBlock);
 
     AddFilm(*t, Sample("avec"));
     check(2);
     const QByteArray dbt = ReadAll(dir.File("film.dbt"));
-    QCOMPARE(ReadAll(dir.File()).mid(289 + 585 + 1 + 100 + 254, 10), QByteArray("         1"));
+    QCOMPARE(ReadAll(dir.File()).mid(Byte::FirstRecord + Byte::Record + Byte::DescripPointer, Byte::PointerWidth),
+             QByteArray("         1"));
     QCOMPARE(dbt.size(), 1024);
     QCOMPARE(dbt.left(4), QByteArray("\x02\x00\x00\x00", 4));
-    QVERIFY(dbt.mid(512).startsWith(Sample("avec")[2].toLatin1() + "\x1A\x1A"));
+    QVERIFY(dbt.mid(MemoBlock).startsWith(Sample("avec")[2].toLatin1() + "\x1A\x1A"));
     t->First();
     t->Edit();
     t->FieldByName("Qualiter").SetAsString("4");
@@ -386,7 +413,7 @@ void TestTable::bytesPastTheCountedRecordsIgnored()
     QCOMPARE(Titles(*t), QString("compté"));
     AddFilm(*t, Sample("suivant"));
     QCOMPARE(Titles(*t), QString("compté|suivant"));
-    QCOMPARE(QFileInfo(dir.File()).size(), 289 + 2 * 585 + 1);
+    QCOMPARE(QFileInfo(dir.File()).size(), Byte::FirstRecord + 2 * Byte::Record + 1);
 }
 
 void TestTable::strayDecimalCountOfTextColumn()
@@ -400,7 +427,7 @@ void TestTable::strayDecimalCountOfTextColumn()
     }
     QFile f(dir.File());
     QVERIFY(f.open(QIODevice::ReadWrite));
-    f.seek(32 + 3 * 32 + 17);   // Type
+    f.seek(Byte::Column(3) + Byte::DescriptorDecimals);   // Type
     f.write("\x02");
     f.close();
     QCOMPARE(ReadAllFilms(dir.Path()), QList<QStringList>{Sample("décimales")});
@@ -478,7 +505,7 @@ void TestTable::memoFileReusesFreedBlocks()
     // Live texts take at most 2 blocks each; each may have one more copy
     // waiting for reuse.
     const qint64 size = QFileInfo(dir.File("film.dbt")).size();
-    QVERIFY2(size <= 512 * (1 + 5 * 2 * 3), qPrintable(QString::number(size)));
+    QVERIFY2(size <= MemoBlock * (1 + 5 * 2 * 3), qPrintable(QString::number(size)));
     t.reset();
     const QList<QStringList> films = ReadAllFilms(dir.Path());
     QCOMPARE(films[4][2], QString("version 399 ").repeated(1 + 399 % 90));
@@ -514,38 +541,38 @@ void TestTable::badFiles_data()
     const QByteArray shipped = ReadAll(SourceRoot() + "/resources/film.dbf");
     const QByteArray memo = ReadAll(SourceRoot() + "/resources/film.dbt");
     // A table with one film whose description is in block 1.
-    QByteArray one = shipped.left(289);
-    one[4] = 1;
-    QByteArray record(585, ' ');
-    record.replace(1, 5, "titre");
-    record.replace(1 + 100 + 254, 10, "         1");
+    QByteArray one = shipped.left(Byte::FirstRecord);
+    one[Byte::RecordCount] = 1;
+    QByteArray record(Byte::Record, ' ');
+    record.replace(Byte::Film, 5, "titre");
+    record.replace(Byte::DescripPointer, Byte::PointerWidth, "         1");
     one += record + '\x1A';
-    const QByteArray oneMemo = memo.left(512).replace(0, 1, "\x02") + QByteArray("texte\x1A\x1A").leftJustified(512, '\0');
+    const QByteArray oneMemo = memo.left(MemoBlock).replace(0, 1, "\x02") + QByteArray("texte\x1A\x1A").leftJustified(MemoBlock, '\0');
 
     QTest::newRow("missing") << QByteArray() << memo << "est introuvable";
     QTest::newRow("empty file") << QByteArray("") << memo << "n'est pas une table dBASE valide : le fichier est vide";
     QTest::newRow("garbage") << QByteArray("Ceci n'est pas une table, mais un texte assez long pour un en-tête.\n")
                              << memo << "n'est pas une table dBASE valide";
     QTest::newRow("header cut") << shipped.left(100) << memo << "l'en-tête annonce 289 octets";
-    QTest::newRow("records cut") << one.left(289 + 300) << oneMemo
+    QTest::newRow("records cut") << one.left(Byte::FirstRecord + 300) << oneMemo
                                  << "est tronqué : l'en-tête annonce 1 fiches mais le fichier n'en contient que 0";
     QByteArray noTerminator = shipped;
-    noTerminator[288] = 'X';
+    noTerminator[Byte::EndOfColumns] = 'X';
     QTest::newRow("no end of columns") << noTerminator << memo << "la liste des colonnes n'est pas terminée";
     QTest::newRow("memo missing") << one << QByteArray("-") << "film.dbt » est introuvable";
     QTest::newRow("memo shorter than its pointers") << one << memo
                                                     << "film.dbt » est endommagé : la fiche 1 renvoie au bloc 1";
     QByteArray badPointer = one;
-    badPointer.replace(289 + 1 + 100 + 254, 10, "   12x4   ");
+    badPointer.replace(Byte::FirstRecord + Byte::DescripPointer, Byte::PointerWidth, "   12x4   ");
     QTest::newRow("pointer not a number") << badPointer << oneMemo << "la fiche 1 a un renvoi illisible";
     QByteArray noDispo = shipped;
-    noDispo.replace(32 + 7 * 32, 5, "Dispx");
+    noDispo.replace(Byte::Column(7), 5, "Dispx");
     QTest::newRow("column missing") << noDispo << memo << "n'a pas de colonne Dispo";
     QByteArray numeric = shipped;
-    numeric[32 + 6 * 32 + 11] = 'L';   // a logical column; a number column is read as text
+    numeric[Byte::Column(6) + Byte::DescriptorType] = 'L';   // a logical column; a number column is read as text
     QTest::newRow("column not text") << numeric << memo << "La colonne Qualiter";
     QByteArray codePage = shipped;
-    codePage[29] = char(0x65);
+    codePage[Byte::CodePage] = char(0x65);
     QTest::newRow("unknown code page") << codePage << memo << "jeu de caractères non pris en charge";
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The whole program for one test case: a catalogue directory, the scripted
-// dialogs, every window built in start-up order and the main window shown
-// and activated, as a user first sees it.
+// dialogs and every window built in start-up order, either shown and
+// activated as a user first sees it (Start) or only built with every title
+// listed, for the tests that open a record window straight away (Build).
 #include "platform/Application.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -26,8 +27,15 @@ public:
         Form1->show();
         return QTest::qWaitForWindowActive(Form1);
     }
+    // Builds the windows and lists every title, the main window not shown.
+    void Build()
+    {
+        CreateWindows();
+        Form1->ReloadAllTitles();
+    }
     ~Program() { DestroyWindows(); }
 
+    QString StartDir() const { return Form1->StartDir; }
     QStringList Titles() const
     {
         QStringList titles;

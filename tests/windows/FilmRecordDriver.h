@@ -1,35 +1,11 @@
 #pragma once
 // Drives the Add and Modify windows as a user would, on a fresh program per
 // test case, with the dialogs answered from a script.
-#include "platform/Application.h"
-#include "tests/support/Catalogue.h"
-#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/Program.h"
+#include "tests/support/WhenModal.h"
 #include "windows/FilmRecordForm.h"
-#include "windows/Main_Tivro.h"
-#include "windows/Startup.h"
 
-#include <QApplication>
 #include <QMessageBox>
-#include <QTest>
-#include <QTimer>
-#include <functional>
-
-// The catalogue directory, the scripted dialogs and every window, in the
-// order the program builds them; the main window lists every title.
-struct Program
-{
-    explicit Program(const QList<Film> &films = {})
-    {
-        catalogue.Add(films);
-        CreateWindows();
-        Form1->ReloadAllTitles();
-    }
-    ~Program() { DestroyWindows(); }
-    QString StartDir() const { return Form1->StartDir; }
-
-    CatalogueDir catalogue;
-    ScriptedDialogs dialogs;
-};
 
 // What a user enters in the record windows; an empty text or a 0 is left alone.
 struct Entry
@@ -93,33 +69,3 @@ inline Entry Complete(const QString &title, const QString &location)
 {
     return Entry{title, QStringLiteral("Une histoire"), location, QStringLiteral("/films/affiche.jpg"), 0, 2, 3};
 }
-
-// Runs `act` on the first modal widget of type W (a message box, a file
-// dialog) that shows over the window, while that widget's own loop runs.
-template <class W>
-void WhenModal(std::function<void(W *)> act)
-{
-    auto *poll = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, act, tries] {
-        if (auto *widget = qobject_cast<W *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(widget);
-        } else if (++*tries > 500) {
-            poll->stop();
-            poll->deleteLater();
-        }
-    });
-    poll->start(10);
-}
-
-// The program's own application object, so that errors show as they do in
-// the program.
-#define FILMOREL_TEST_MAIN(TestClass)                                                              \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        Application application(argc, argv);                                                       \
-        TestClass test;                                                                            \
-        return QTest::qExec(&test, argc, argv);                                                    \
-    }

@@ -3,6 +3,7 @@
 // user does: a right click delivered through the window system (so the list
 // sees the press and the request), the shown menu's items clicked.
 #include "tests/support/Catalogue.h"
+#include "tests/support/WhenModal.h"
 #include "windows/Main_Tivro.h"
 
 #include <QApplication>
@@ -59,34 +60,6 @@ inline void CloseMenu()
 {
     if (QWidget *popup = QApplication::activePopupWidget())
         QTest::keyClick(popup, Qt::Key_Escape);
-}
-
-// Runs `inside` with the modal window (a message box, the Loan window) that
-// what the caller does next shows. A window still open two seconds later is
-// closed, so that a failing test ends instead of waiting forever.
-inline void WhenModal(std::function<void(QDialog *)> inside)
-{
-    static int openings = 0;
-    const int opening = ++openings;
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    auto ticks = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, inside, opening, ticks] {
-        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!modal || !modal->isVisible()) {
-            if (++*ticks > 1000)   // nothing showed: give up
-                poll->deleteLater();
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        inside(modal);
-        QTimer::singleShot(2000, modal, [modal, opening] {
-            if (opening == openings && modal->isVisible())
-                modal->done(3);   // mrAbort: the Loan window ignores a result of 0
-        });
-    });
-    poll->start();
 }
 
 // Replaces the catalogue's table with one written by another dBASE program

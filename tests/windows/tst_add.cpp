@@ -63,6 +63,7 @@ private slots:
     void looks()
     {
         Program program;
+        program.Build();
         QCOMPARE(Form2->windowTitle(), QStringLiteral("Ajout d'un DivX"));
         QCOMPARE(Form2->parentWidget(), Form1);
         QCOMPARE(Form2->size(), QSize(542, 408));
@@ -106,13 +107,14 @@ private slots:
     void locationCheckComesFirst()
     {
         Program program({SampleFilm("a")});
+        program.Build();
         Open();
         TypeInto(Form2->Ranger, "r-a");
         Click(Form2->BitBtn1);
         QCOMPARE(program.dialogs.Messages(), QStringList{Clash});
         QVERIFY(Form2->StatusBar1->PanelText(0).isEmpty());
         QCOMPARE(Form2->Ranger->text(), QStringLiteral("r-a"));
-        QCOMPARE(program.catalogue.Films().size(), 1);
+        QCOMPARE(program.dir.Films().size(), 1);
     }
 
     void questionMarkNeverClashes()
@@ -122,6 +124,7 @@ private slots:
         Film other = SampleFilm("autre");
         other.Ranger = "?";
         Program program({lost, other});
+        program.Build();
         Open();
         Entry e = Complete("nouveau", QString());
         Fill(Form2, program.dialogs, e);
@@ -130,7 +133,7 @@ private slots:
         QVERIFY(Form2->Ranger->isReadOnly());
         Click(Form2->BitBtn1);
         QVERIFY(program.dialogs.Messages().isEmpty());
-        const QList<Film> films = program.catalogue.Films();
+        const QList<Film> films = program.dir.Films();
         QCOMPARE(films.size(), 3);
         QCOMPARE(films.last().Ranger, QStringLiteral("?"));
     }
@@ -147,6 +150,7 @@ private slots:
     {
         QFETCH(QString, missing);
         Program program;
+        program.Build();
         Open();
         Entry e = Complete("titre", "etagere");
         if (missing == "description")
@@ -171,7 +175,7 @@ private slots:
         Click(Form2->BitBtn1);
         QCOMPARE(program.dialogs.Messages(), QStringList{Incomplete});
         QCOMPARE(Form2->StatusBar1->PanelText(0), Incomplete);
-        QVERIFY(program.catalogue.Films().isEmpty());
+        QVERIFY(program.dir.Films().isEmpty());
         QCOMPARE(Form2->Film->text(), e.title);
         QCOMPARE(Form2->Ranger->text(), e.location);
     }
@@ -179,6 +183,7 @@ private slots:
     void insertsAndEmptiesTheWindow()
     {
         Program program;
+        program.Build();
         Open();
         Fill(Form2, program.dialogs, Complete("Le Parrain", "Salon B2"));
         QCOMPARE(Form2->Film->text(), QStringLiteral("le parrain"));
@@ -191,7 +196,7 @@ private slots:
         Click(Form2->BitBtn1);
 
         QVERIFY(program.dialogs.asked.size() == 1);   // the file dialog only
-        const QList<Film> films = program.catalogue.Films();
+        const QList<Film> films = program.dir.Films();
         QCOMPARE(films.size(), 1);
         const Film &f = films.first();
         QCOMPARE(f.Film, QStringLiteral("le parrain"));
@@ -214,13 +219,14 @@ private slots:
         Film second = SampleFilm("double", "Western");
         second.Ranger = "r-double-2";
         Program program({first, SampleFilm("seul"), second});
+        program.Build();
         Open();
         Fill(Form2, program.dialogs, Complete("double", "?"));
         program.dialogs.Answer(true);
         Click(Form2->BitBtn1);
 
         QCOMPARE(program.dialogs.Texts("Question"), QStringList{Overwrite});
-        const QList<Film> films = program.catalogue.Films();
+        const QList<Film> films = program.dir.Films();
         QCOMPARE(films.size(), 3);
         for (int i : {0, 2}) {
             QCOMPARE(films[i].Descrip, QStringLiteral("Une histoire"));
@@ -240,6 +246,7 @@ private slots:
     void overwriteKeepingItsOwnLocationIsRefused()
     {
         Program program({SampleFilm("film")});
+        program.Build();
         Open();
         Fill(Form2, program.dialogs, Complete("film", "r-film"));
         Click(Form2->BitBtn1);
@@ -250,14 +257,15 @@ private slots:
     void overwriteCancelledChangesNothing()
     {
         Program program({SampleFilm("film")});
+        program.Build();
         Form2->StatusBar1->SetPanelText(0, Incomplete);
-        const QList<Film> before = program.catalogue.Films();
+        const QList<Film> before = program.dir.Films();
         Open();
         Fill(Form2, program.dialogs, Complete("film", "ailleurs"));
         program.dialogs.Answer(false);
         Click(Form2->BitBtn1);
         QCOMPARE(program.dialogs.Texts("Question"), QStringList{Overwrite});
-        const QList<Film> after = program.catalogue.Films();
+        const QList<Film> after = program.dir.Films();
         QCOMPARE(after.size(), 1);
         QCOMPARE(after[0].Descrip, before[0].Descrip);
         QCOMPARE(after[0].Ranger, before[0].Ranger);
@@ -270,6 +278,7 @@ private slots:
     void posterChoice()
     {
         Program program;
+        program.Build();
         Open();
         const QString noPoster = program.StartDir() + "/image/logo.jpg";
         const QString green = program.StartDir() + "/image/hvert.gif";
@@ -303,6 +312,7 @@ private slots:
     void declaredDescriptionAndLocation()
     {
         Program program;
+        program.Build();
         Open();
         TypeInto(Form2->Memo1, "tapé");
         TypeInto(Form2->Ranger, "b2");
@@ -322,6 +332,7 @@ private slots:
     void typedText()
     {
         Program program;
+        program.Build();
         Open();
         TypeInto(Form2->Film, "AZaz Éric");
         QCOMPARE(Form2->Film->text(), QStringLiteral("azaz Éric"));
@@ -352,6 +363,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(bool, pasted);
         Program program;
+        program.Build();
         Open();
         QWidget *control = Form2->findChild<QWidget *>(edit);
         auto *box = qobject_cast<QComboBox *>(control);
@@ -411,7 +423,8 @@ private slots:
         QFETCH(QString, pasted);
         QFETCH(QString, message);
         Program program({SampleFilm("existant")});
-        const QList<Film> before = program.catalogue.Films();
+        program.Build();
+        const QList<Film> before = program.dir.Films();
         Open();
         Fill(Form2, program.dialogs, Complete("titre", "b1"));
         program.dialogs.Clear();
@@ -427,7 +440,7 @@ private slots:
         Click(Form2->BitBtn1);
         QCOMPARE(program.dialogs.Messages(), QStringList{message});
         QVERIFY(program.dialogs.Errors().isEmpty());
-        const QList<Film> after = program.catalogue.Films();
+        const QList<Film> after = program.dir.Films();
         QCOMPARE(after.size(), before.size());
         QCOMPARE(after[0].Film, before[0].Film);
         QVERIFY(Form2->StatusBar1->PanelText(0).isEmpty());
@@ -439,13 +452,14 @@ private slots:
     void decomposedAccentsAreStoredComposed()
     {
         Program program;
+        program.Build();
         Open();
         Entry e = Complete(QStringLiteral("e\u0301te\u0301"), QStringLiteral("a\u0300 droite"));
         e.description = QStringLiteral("Ce\u0301sar");
         Fill(Form2, program.dialogs, e);
         Click(Form2->BitBtn1);
         QVERIFY(program.dialogs.Errors().isEmpty());
-        const QList<Film> films = program.catalogue.Films();
+        const QList<Film> films = program.dir.Films();
         QCOMPARE(films.size(), 1);
         QCOMPARE(films[0].Film, QStringLiteral("été"));
         QCOMPARE(films[0].Ranger, QStringLiteral("à droite"));
@@ -473,6 +487,7 @@ private slots:
         Film stored = SampleFilm("la maison des brumes", "Fantastique");
         stored.Ranger = "a1";
         Program program({stored});
+        program.Build();
         Open();
         Fill(Form2, program.dialogs, Complete(title, location));
         program.dialogs.Clear();
@@ -480,7 +495,7 @@ private slots:
         Click(Form2->BitBtn1);
         QCOMPARE(asked == Overwrite ? program.dialogs.Texts("Question") : program.dialogs.Messages(),
                  QStringList{asked});
-        const QList<Film> films = program.catalogue.Films();
+        const QList<Film> films = program.dir.Films();
         QCOMPARE(films.size(), 1);
         QCOMPARE(films[0].Type, QStringLiteral("Fantastique"));
         QCOMPARE(films[0].Descrip, stored.Descrip);
@@ -491,13 +506,14 @@ private slots:
     void noPosterPathTheTableCannotStore()
     {
         Program program;
+        program.Build();
         DestroyWindows();
-        const QString odd = program.catalogue.FilePath(QStringLiteral("Łódź"));
+        const QString odd = program.dir.FilePath(QStringLiteral("Łódź"));
         QVERIFY(QDir().mkpath(odd + "/image"));
         for (const char *name : {"film.dbf", "film.dbt"})
-            QVERIFY(QFile::copy(program.catalogue.FilePath(name), odd + "/" + name));
-        for (const QString &name : QDir(program.catalogue.FilePath("image")).entryList(QDir::Files))
-            QVERIFY(QFile::copy(program.catalogue.FilePath("image/" + name), odd + "/image/" + name));
+            QVERIFY(QFile::copy(program.dir.FilePath(name), odd + "/" + name));
+        for (const QString &name : QDir(program.dir.FilePath("image")).entryList(QDir::Files))
+            QVERIFY(QFile::copy(program.dir.FilePath("image/" + name), odd + "/image/" + name));
         QDir::setCurrent(odd);
         CreateWindows();
         Open();
@@ -526,12 +542,13 @@ private slots:
     void descriptionOfLimitedWidth()
     {
         Program program;
+        program.Build();
         DestroyWindows();
         QVector<FilmTable::Column> layout = FilmTable::Layout();
         for (FilmTable::Column &column : layout)
             if (column.name == "Descrip")
                 column = {"Descrip", 'C', 20};
-        FilmTable::Create(program.catalogue.FilePath("film.dbf"), layout, QDate(2025, 1, 1));
+        FilmTable::Create(program.dir.FilePath("film.dbf"), layout, QDate(2025, 1, 1));
         CreateWindows();
         Open();
         TypeInto(Form2->Memo1, QString(25, 'a'));
@@ -552,7 +569,7 @@ private slots:
         Fill(Form2, program.dialogs, e);
         Click(Form2->BitBtn1);
         QCOMPARE(Form2->StatusBar1->PanelText(0), Added);
-        QCOMPARE(program.catalogue.Films().first().Descrip, "debut" + QString(15, 'b'));
+        QCOMPARE(program.dir.Films().first().Descrip, "debut" + QString(15, 'b'));
     }
 
     void unstorableTextIsRefusedBeforeAnyWrite_data()
@@ -571,7 +588,8 @@ private slots:
             films.last().Ranger = QString::number(i);
         }
         Program program(films);
-        const QList<Film> before = program.catalogue.Films();
+        program.Build();
+        const QList<Film> before = program.dir.Films();
         Open();
         // The title is fine; the description holds a letter Windows-1252 lacks.
         Entry e = Complete("omega", "?");
@@ -581,7 +599,7 @@ private slots:
         Click(Form2->BitBtn1);
         QCOMPARE(program.dialogs.Errors().size(), 1);
         QVERIFY(program.dialogs.Errors().first().contains(QStringLiteral("Ω")));
-        const QList<Film> after = program.catalogue.Films();
+        const QList<Film> after = program.dir.Films();
         QCOMPARE(after.size(), before.size());
         for (int i = 0; i < after.size(); ++i)
             QCOMPARE(after[i].Descrip, before[i].Descrip);
@@ -592,6 +610,7 @@ private slots:
     void closeRefreshesTheMainWindow()
     {
         Program program({SampleFilm("a", "Action"), SampleFilm("b", "Western")});
+        program.Build();
         Form1->ComboBox3->setCurrentIndex(FilterItems().indexOf("Western"));
         Form1->ApplyCategoryFilter();
         Form1->ListBox1->SetItemIndex(0);
@@ -619,6 +638,7 @@ private slots:
     void realDialogs()
     {
         Program program({SampleFilm("existant")});
+        program.Build();
         Dialogs::Install(nullptr);
         QString messageText, messageCaption, statusDuringMessage, questionCaption;
         QStringList filters;
@@ -670,7 +690,7 @@ private slots:
             QVERIFY2(filters.first().contains("*." + QString(ext)), qPrintable(ext));
         for (const QString &ext : PictureExtensions())
             QVERIFY(filters.first().contains("*." + ext));
-        const QList<Film> films = program.catalogue.Films();
+        const QList<Film> films = program.dir.Films();
         QCOMPARE(films.size(), 1);
         QCOMPARE(films[0].Descrip, QStringLiteral("nouvelle"));
         QCOMPARE(films[0].Affiche, program.StartDir() + "/image/logo.jpg");

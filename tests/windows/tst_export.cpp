@@ -1,6 +1,7 @@
 // "Générer fichier Excel": the whole catalogue as a tab-separated file that a
 // spreadsheet opens as a table, written all or nothing.
 #include "tests/support/Program.h"
+#include "tests/support/WhenModal.h"
 
 #include "catalogue/FilmTable.h"
 
@@ -40,23 +41,6 @@ mode_t Mode(const QString &path)
 {
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
-}
-
-// Runs `act` on the modal window of type T once it is shown; gives up when
-// `owner` goes.
-template <class T>
-void WhenModal(QObject *owner, std::function<void(T *)> act)
-{
-    auto *poll = new QTimer(owner);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (auto *window = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(window);
-        }
-    });
-    poll->start();
 }
 
 void WriteFile(const QString &path, const QByteArray &bytes)
@@ -544,7 +528,7 @@ void TestExport::realSaveDialog()
     QStringList proposed;
     bool confirmationAsked = false;
     auto answer = [&](const QString &typed) {
-        WhenModal<QFileDialog>(&scope, [&, typed](QFileDialog *dialog) {
+        WhenModal<QFileDialog>([&, typed](QFileDialog *dialog) {
             QCOMPARE(dialog->parentWidget(), Form1);
             QCOMPARE(dialog->nameFilters(), QStringList({"*.xls (*.xls)"}));
             proposed << dialog->selectedFiles().value(0);
@@ -559,12 +543,12 @@ void TestExport::realSaveDialog()
             if (name->completer() && name->completer()->popup())
                 name->completer()->popup()->hide();   // else it takes the Return
             // A box asking to confirm the replacement would be modal by now.
-            WhenModal<QMessageBox>(&scope, [&](QMessageBox *box) {
+            WhenModal<QMessageBox>([&](QMessageBox *box) {
                 confirmationAsked = true;
                 box->close();
-            });
+            }, &scope);
             QTest::keyClick(name, Qt::Key_Return);
-        });
+        }, &scope);
         QTest::mouseClick(Form1->BitBtn6, Qt::LeftButton);
     };
 

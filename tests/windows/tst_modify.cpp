@@ -49,6 +49,7 @@ private slots:
     void looks()
     {
         Program program;
+        program.Build();
         QCOMPARE(Form4->windowTitle(), QStringLiteral("Modification d'une fiche d'un Divx"));
         QCOMPARE(Form4->BitBtn1->text(), QStringLiteral("&Modifier"));
         QCOMPARE(Form4->BitBtn2->text(), QStringLiteral("&Annuler"));
@@ -70,6 +71,7 @@ private slots:
     void loadsAndRewritesALentFilm()
     {
         Program program({SampleFilm("avant"), Lent(), SampleFilm("apres")});
+        program.Build();
         Open("prete");
         QCOMPARE(Form4->SelectedIndex, 1);
         QCOMPARE(Form4->Film->text(), QStringLiteral("prete"));
@@ -87,11 +89,11 @@ private slots:
         QCOMPARE(Form4->OriginalLocation, QStringLiteral("r-prete"));
 
         // Unchanged: its own title and location never clash.
-        const QList<Film> before = program.catalogue.Films();
+        const QList<Film> before = program.dir.Films();
         Press(Form4->BitBtn1);
         QVERIFY(program.dialogs.asked.isEmpty());
         QVERIFY(!Form4->isVisible());
-        const QList<Film> after = program.catalogue.Films();
+        const QList<Film> after = program.dir.Films();
         QCOMPARE(after[1].Dispo, QStringLiteral("paul"));
         QCOMPARE(after[1].Film, before[1].Film);
         QCOMPARE(after[1].Affiche, before[1].Affiche);
@@ -114,10 +116,11 @@ private slots:
         QFETCH(QString, poster);
         QFETCH(bool, noPoster);
         Program program;
+        program.Build();
         const QString path = poster.startsWith("//") ? poster.mid(1) : program.StartDir() + poster;
         Film f = SampleFilm("film");
         f.Affiche = path;
-        program.catalogue.Add({f});
+        program.dir.Add({f});
         Form1->ReloadAllTitles();
         Open("film");
         QCOMPARE(Form4->CheckBox1->isChecked(), noPoster);
@@ -137,6 +140,7 @@ private slots:
         declared.Descrip = NoDescription;
         declared.Ranger = "?";
         Program program({declared, SampleFilm("range")});
+        program.Build();
         Open("declare");
         QVERIFY(Form4->CheckBox2->isChecked());
         QVERIFY(Form4->Memo1->isReadOnly());
@@ -184,6 +188,7 @@ private slots:
         Film f = SampleFilm("film", type);
         f.ImgSon = source;
         Program program({SampleFilm("avant", previousType), f});
+        program.Build();
         if (!previousType.isEmpty()) {
             Open("avant");
             Press(Form4->BitBtn2);
@@ -224,7 +229,8 @@ private slots:
         Film lost = SampleFilm("perdu");
         lost.Ranger = "?";
         Program program({SampleFilm("film"), SampleFilm("autre"), lost});
-        const QList<Film> before = program.catalogue.Films();
+        program.Build();
+        const QList<Film> before = program.dir.Films();
         Open("film");
         if (!title.isEmpty()) {
             Form4->Film->clear();
@@ -237,7 +243,7 @@ private slots:
             TypeInto(Form4->Ranger, location);
         }
         Press(Form4->BitBtn1);
-        const QList<Film> after = program.catalogue.Films();
+        const QList<Film> after = program.dir.Films();
         if (!refusal.isEmpty()) {
             QCOMPARE(program.dialogs.Messages(), QStringList{refusal});
             QVERIFY(Form4->isVisible());
@@ -261,13 +267,14 @@ private slots:
     void categoryChangedUnderAFilter()
     {
         Program program({SampleFilm("a"), SampleFilm("b"), SampleFilm("c"), SampleFilm("w", "Western")});
+        program.Build();
         Form1->ComboBox3->setCurrentIndex(FilterItems().indexOf("Action"));
         Form1->ApplyCategoryFilter();
         Open("b");
         QCOMPARE(Form4->SelectedIndex, 1);
         Pick(Form4->Type, Categories().indexOf("Western"));
         Press(Form4->BitBtn1);
-        const QList<Film> films = program.catalogue.Films();
+        const QList<Film> films = program.dir.Films();
         QCOMPARE(films[1].Type, QStringLiteral("Western"));
         QCOMPARE(films[2].Film, QStringLiteral("c"));
         QCOMPARE(films[2].Type, QStringLiteral("Action"));
@@ -293,10 +300,11 @@ private slots:
         QFETCH(QString, elsewhere);
         QFETCH(bool, replace);
         Program program({SampleFilm("avant"), SampleFilm("disputé"), SampleFilm("apres")});
+        program.Build();
         Open("disputé");
         {
             Table other;
-            other.SetDatabaseName(program.catalogue.Path());
+            other.SetDatabaseName(program.dir.Path());
             other.SetTableName("film.dbf");
             other.SetActive(true);
             QVERIFY(SeekTitle(other, "disputé"));
@@ -309,13 +317,13 @@ private slots:
                 other.Post();
             }
         }
-        const QList<Film> theirs = program.catalogue.Films();
+        const QList<Film> theirs = program.dir.Films();
         Form4->Ranger->clear();
         TypeInto(Form4->Ranger, "nouvelle place");
         program.dialogs.Answer(replace);
         Press(Form4->BitBtn1);
 
-        const QList<Film> after = program.catalogue.Films();
+        const QList<Film> after = program.dir.Films();
         if (elsewhere == "delete") {
             QCOMPARE(program.dialogs.Messages().size(), 1);
             QVERIFY(program.dialogs.Messages()[0].contains("a été supprimé par un autre programme"));
@@ -336,7 +344,7 @@ private slots:
             program.dialogs.Clear();
             Press(Form4->BitBtn1);
             QVERIFY(program.dialogs.asked.isEmpty());
-            QCOMPARE(program.catalogue.Films(), theirs);
+            QCOMPARE(program.dir.Films(), theirs);
         } else {
             QCOMPARE(after[1].Ranger, QStringLiteral("nouvelle place"));
             QCOMPARE(after[1].Descrip, SampleFilm("disputé").Descrip);
@@ -350,12 +358,13 @@ private slots:
         Film second = SampleFilm("double", "Western");
         second.Ranger = "r-double-2";
         Program program({first, second});
+        program.Build();
         Open("double");
         QCOMPARE(Form4->Type->Text(), QStringLiteral("Action"));   // the first in table order
         Form4->Memo1->clear();
         TypeInto(Form4->Memo1, "commune");
         Press(Form4->BitBtn1);
-        const QList<Film> films = program.catalogue.Films();
+        const QList<Film> films = program.dir.Films();
         for (const Film &f : films) {
             QCOMPARE(f.Descrip, QStringLiteral("commune"));
             QCOMPARE(f.Ranger, QStringLiteral("r-double"));
@@ -368,19 +377,20 @@ private slots:
     void cancelWritesNothing()
     {
         Program program;
+        program.Build();
         Film without = SampleFilm("film");
         without.Affiche = program.StartDir() + "/image/logo.jpg";
         without.Descrip = NoDescription;
-        program.catalogue.Add({without});
+        program.dir.Add({without});
         Form1->ReloadAllTitles();
-        const QList<Film> before = program.catalogue.Films();
+        const QList<Film> before = program.dir.Films();
         Open("film");
         TypeInto(Form4->Film, "x");
         Click(Form4->Etoile4);
-        program.catalogue.Add({SampleFilm("arrive")});   // shows once the list is refilled
+        program.dir.Add({SampleFilm("arrive")});   // shows once the list is refilled
         Press(Form4->BitBtn2);
         QVERIFY(!Form4->isVisible());
-        const QList<Film> after = program.catalogue.Films();
+        const QList<Film> after = program.dir.Films();
         QCOMPARE(after[0].Film, before[0].Film);
         QCOMPARE(after[0].Qualiter, before[0].Qualiter);
         QVERIFY(Form1->StatusBar1->PanelText(0).isEmpty());
@@ -400,13 +410,14 @@ private slots:
     void unstorableTextIsRefused()
     {
         Program program({SampleFilm("film")});
-        const QList<Film> before = program.catalogue.Films();
+        program.Build();
+        const QList<Film> before = program.dir.Films();
         Open("film");
         Form4->Memo1->clear();
         TypeInto(Form4->Memo1, QStringLiteral("Ωmega"));
         Press(Form4->BitBtn1);
         QCOMPARE(program.dialogs.Errors().size(), 1);
-        QCOMPARE(program.catalogue.Films()[0].Descrip, before[0].Descrip);
+        QCOMPARE(program.dir.Films()[0].Descrip, before[0].Descrip);
         QVERIFY(Form4->isVisible());
         QVERIFY(Form1->StatusBar1->PanelText(0).isEmpty());
     }
@@ -415,6 +426,7 @@ private slots:
     void fromTheContextMenuWithTheRealMessageBox()
     {
         Program program({SampleFilm("film"), SampleFilm("autre")});
+        program.Build();
         Dialogs::Install(nullptr);
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
@@ -445,7 +457,7 @@ private slots:
         QCOMPARE(caption, QStringLiteral("Filmorel"));
         QCOMPARE(titleAfterBox, QStringLiteral("autre"));
         QCOMPARE(Form4->OriginalTitle, QStringLiteral("film"));
-        QCOMPARE(program.catalogue.Films()[0].Film, QStringLiteral("film"));
+        QCOMPARE(program.dir.Films()[0].Film, QStringLiteral("film"));
     }
 };
 
