@@ -209,6 +209,22 @@ private:
 
 } // namespace
 
+namespace {
+// The table's structure and its memo texts; false when the header is too
+// damaged to read the records.
+bool CheckFile(const RawTable &table, Report &report)
+{
+    if (!table.HeaderOk()) {
+        report.Damage(table.HeaderError());
+        return false;
+    }
+    CheckSizes(table, report);
+    CheckMemos(table, report);
+    return true;
+}
+
+} // namespace
+
 QVector<Finding> Run(const QString &dbfPath)
 {
     const ReadHold hold(dbfPath);
@@ -223,26 +239,15 @@ QVector<Finding> Run(const QString &dbfPath)
                           .arg(QFileInfo(leftover).fileName()));
 
     const RawTable table(dbfPath);
-    if (!table.HeaderOk()) {
-        report.Damage(table.HeaderError());
-        return report.Take();
-    }
-    CheckSizes(table, report);
-    CheckMemos(table, report);
-    CheckValues(table, report);
+    if (CheckFile(table, report))
+        CheckValues(table, report);
     return report.Take();
 }
 
 QVector<Finding> FileDamage(const QString &dbfPath)
 {
     Report report;
-    const RawTable table(dbfPath);
-    if (!table.HeaderOk()) {
-        report.Damage(table.HeaderError());
-        return report.Take();
-    }
-    CheckSizes(table, report);
-    CheckMemos(table, report);
+    CheckFile(RawTable(dbfPath), report);
     return report.Take();
 }
 
