@@ -21,9 +21,14 @@ public:
     {
         const QString description = QStringLiteral("Résumé du film. ").repeated(30);
         FilmTable::Create(m_dir.filePath("film.dbf"), FilmTable::Layout(), QDate(2025, 1, 1), count, [&](int i) {
-            return QStringList{QStringLiteral("titre %1").arg(i), m_dir.filePath("image/logo.jpg"), description,
-                               Categories().at(i % 15), QStringLiteral("place %1").arg(i), "DVD Rip",
-                               QString::number(1 + i % 4), i % 10 == 9 ? QStringLiteral("paul") : QString()};
+            return QStringList{QStringLiteral("titre %1").arg(i),
+                               m_dir.filePath("image/logo.jpg"),
+                               description,
+                               Categories().at(i % 15),
+                               QStringLiteral("place %1").arg(i),
+                               "DVD Rip",
+                               QString::number(1 + i % 4),
+                               i % 10 == 9 ? QStringLiteral("paul") : QString()};
         });
         const QDir images(FILMOREL_SOURCE_DIR "/resources/image");
         QDir(m_dir.path()).mkdir("image");
@@ -54,12 +59,12 @@ private:
     LargeCatalogue m_catalogue;
 };
 
-#define FILMOREL_BENCHMARK_MAIN()                                                                  \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        qputenv("QT_QPA_PLATFORM", "offscreen");                                                   \
-        Application app(argc, argv);                                                               \
-        benchmark::Initialize(&argc, argv);                                                        \
-        benchmark::RunSpecifiedBenchmarks();                                                       \
-        return 0;                                                                                  \
+#define FILMOREL_BENCHMARK_MAIN()                                                                                      \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                                                                       \
+        Application app(argc, argv);                                                                                   \
+        benchmark::Initialize(&argc, argv);                                                                            \
+        benchmark::RunSpecifiedBenchmarks();                                                                           \
+        return 0;                                                                                                      \
     }

@@ -12,9 +12,9 @@
 
 namespace {
 
-const QStringList kTypes = {"Action", "Aventure", "Comédie", "Concert", "Dessin animé", "Documentaire",
-                            "Dramatique", "Fantastique", "Guerre", "Horreur", "Humour", "Policier",
-                            "Science Fiction", "Thrillier", "Western"};
+const QStringList kTypes = {"Action",       "Aventure",   "Comédie",         "Concert",   "Dessin animé",
+                            "Documentaire", "Dramatique", "Fantastique",     "Guerre",    "Horreur",
+                            "Humour",       "Policier",   "Science Fiction", "Thrillier", "Western"};
 
 QString Title(int i)
 {
@@ -24,9 +24,17 @@ QString Title(int i)
 QStringList Row(int i)
 {
     const QString description =
-        QStringLiteral("Résumé du film %1 : une histoire de cinéma, avec ses héros et ses scènes. ").arg(i).repeated(7).left(500);
-    return {Title(i), QStringLiteral("/home/cinéphile/affiches/%1.jpg").arg(i), description, kTypes[i % kTypes.size()],
-            QStringLiteral("boîte %1").arg(i), "DVD Rip", QString::number(1 + i % 4),
+        QStringLiteral("Résumé du film %1 : une histoire de cinéma, avec ses héros et ses scènes. ")
+            .arg(i)
+            .repeated(7)
+            .left(500);
+    return {Title(i),
+            QStringLiteral("/home/cinéphile/affiches/%1.jpg").arg(i),
+            description,
+            kTypes[i % kTypes.size()],
+            QStringLiteral("boîte %1").arg(i),
+            "DVD Rip",
+            QString::number(1 + i % 4),
             i % 10 == 0 ? QStringLiteral("Paul") : QString()};
 }
 
@@ -149,7 +157,7 @@ void BM_UpdateFilm(benchmark::State &state)
     }
 }
 
-} // namespace
+}   // namespace
 
 BENCHMARK(BM_OpenAndReloadAllTitles)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyCategoryFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

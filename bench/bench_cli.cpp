@@ -24,9 +24,9 @@
 
 namespace {
 
-const QStringList Categories = {"Action", "Aventure", "Comédie", "Concert", "Dessin animé", "Documentaire",
-                                "Dramatique", "Fantastique", "Guerre", "Horreur", "Humour", "Policier",
-                                "Science Fiction", "Thrillier", "Western"};
+const QStringList Categories = {"Action",       "Aventure",   "Comédie",         "Concert",   "Dessin animé",
+                                "Documentaire", "Dramatique", "Fantastique",     "Guerre",    "Horreur",
+                                "Humour",       "Policier",   "Science Fiction", "Thrillier", "Western"};
 
 void MakeCatalogue(const QString &dir, int count)
 {
@@ -35,9 +35,13 @@ void MakeCatalogue(const QString &dir, int count)
     logo.open(QIODevice::WriteOnly);
     const QString description = QString("Une description de film assez longue. ").repeated(13);
     FilmTable::Create(dir + "/film.dbf", FilmTable::Layout(), QDate(2025, 1, 1), count, [&](int i) {
-        return QStringList{QStringLiteral("film numéro %1 à l'été").arg(i), dir + "/image/logo.jpg", description,
-                           Categories.at(i % 15), QStringLiteral("r%1").arg(i),
-                           i % 2 ? "DVD Rip" : "DVD Rip / Son Screemer", QString::number(1 + i % 4),
+        return QStringList{QStringLiteral("film numéro %1 à l'été").arg(i),
+                           dir + "/image/logo.jpg",
+                           description,
+                           Categories.at(i % 15),
+                           QStringLiteral("r%1").arg(i),
+                           i % 2 ? "DVD Rip" : "DVD Rip / Son Screemer",
+                           QString::number(1 + i % 4),
                            i % 10 == 0 ? "mon frère" : ""};
     });
     // One film in ten deleted, as years of use leave a table.
@@ -136,7 +140,7 @@ void BM_Import(benchmark::State &state)
     }
 }
 
-} // namespace
+}   // namespace
 
 BENCHMARK(BM_Check)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pack)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -39,9 +39,13 @@ void MakeCatalogue(const QString &dir, int count)
     QDir().mkpath(dir);
     const QString description = QString("Une description de film assez longue. ").repeated(13);
     FilmTable::Create(dir + "/film.dbf", FilmTable::Layout(), QDate(2025, 1, 1), count, [&](int i) {
-        return QStringList{QStringLiteral("film numéro %1 à l'été").arg(i), dir + "/image/logo.jpg", description,
-                           FilterItems().at(2 + i % 15), QStringLiteral("r%1").arg(i),
-                           i % 2 ? "DVD Rip" : "DVD Rip / Son Screemer", QString::number(1 + i % 5),
+        return QStringList{QStringLiteral("film numéro %1 à l'été").arg(i),
+                           dir + "/image/logo.jpg",
+                           description,
+                           FilterItems().at(2 + i % 15),
+                           QStringLiteral("r%1").arg(i),
+                           i % 2 ? "DVD Rip" : "DVD Rip / Son Screemer",
+                           QString::number(1 + i % 5),
                            i % 10 == 0 ? "mon frère" : ""};
     });
 }
@@ -64,7 +68,8 @@ void BM_Export(benchmark::State &state)
     CreateWindows();
     for (auto _ : state)
         Form1->BitBtn6Click();
-    state.counters["films/s"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["films/s"] =
+        benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
     DestroyWindows();
 }
 
@@ -75,7 +80,7 @@ void BM_ReadSixColumns(benchmark::State &state)
     CreateWindows();
     Table &table = *Form1->Table1;
     Field columns[] = {table.FieldByName("Film"), table.FieldByName("Qualiter"), table.FieldByName("ImgSon"),
-                       table.FieldByName("Type"), table.FieldByName("Dispo"), table.FieldByName("Ranger")};
+                       table.FieldByName("Type"), table.FieldByName("Dispo"),    table.FieldByName("Ranger")};
     for (auto _ : state) {
         qsizetype characters = 0;
         for (table.First(); !table.Eof(); table.Next())
@@ -86,7 +91,7 @@ void BM_ReadSixColumns(benchmark::State &state)
     DestroyWindows();
 }
 
-} // namespace
+}   // namespace
 
 BENCHMARK(BM_ReadSixColumns)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Export)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -10,5 +10,11 @@ const QStringList &Categories();
 // The filter items, in the filter box's order: the lent films, every film,
 // then the categories.
 const QStringList &FilterItems();
-inline QString LentFilmsFilter() { return QStringLiteral("Films prêtés"); }
-inline QString AllFilmsFilter() { return QStringLiteral("Tout"); }
+inline QString LentFilmsFilter()
+{
+    return QStringLiteral("Films prêtés");
+}
+inline QString AllFilmsFilter()
+{
+    return QStringLiteral("Tout");
+}

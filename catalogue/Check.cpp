@@ -88,16 +88,16 @@ void CheckMemos(const RawTable &table, Report &report)
                 continue;
             quint32 block = 0;
             if (!RawTable::Pointer(record, f, &block))
-                report.Damage(At(r, f) + QStringLiteral("le pointeur de mémo « %1 » est illisible")
-                                             .arg(QString::fromLatin1(record + f.offset, f.length)));
+                report.Damage(At(r, f)
+                              + QStringLiteral("le pointeur de mémo « %1 » est illisible")
+                                    .arg(QString::fromLatin1(record + f.offset, f.length)));
             else if (block != 0)
                 starts[block].append({r, i});
         }
     }
     for (auto it = starts.begin(); it != starts.end(); ++it) {
         const auto next = std::next(it);
-        const qint64 limit =
-            next == starts.end() ? 0 : qint64(next->first - it->first) * table.BlockSize();
+        const qint64 limit = next == starts.end() ? 0 : qint64(next->first - it->first) * table.BlockSize();
         QByteArray text;
         QString why;
         if (table.MemoText(it->first, limit, &text, &why))
@@ -157,7 +157,8 @@ void CheckValues(const RawTable &table, Report &report)
             if (first == seen.constEnd())
                 seen.insert(value, r);
             else
-                report.Value(message.arg(QString::number(r + 1), table.Text(record, h.fields[field]), QString::number(first.value() + 1)));
+                report.Value(message.arg(QString::number(r + 1), table.Text(record, h.fields[field]),
+                                         QString::number(first.value() + 1)));
         };
         if (film >= 0)
             once(titles, film, QStringLiteral("fiche %1 : le titre « %2 » figure déjà à la fiche %3"));
@@ -166,7 +167,7 @@ void CheckValues(const RawTable &table, Report &report)
     }
 }
 
-} // namespace
+}   // namespace
 
 bool LeftoverJournal(const QString &dbfPath)
 {
@@ -207,7 +208,7 @@ private:
     QFile m_file;   // closing it releases the hold
 };
 
-} // namespace
+}   // namespace
 
 namespace {
 // The table's structure and its memo texts; false when the header is too
@@ -223,7 +224,7 @@ bool CheckFile(const RawTable &table, Report &report)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 QVector<Finding> Run(const QString &dbfPath)
 {
@@ -251,4 +252,4 @@ QVector<Finding> FileDamage(const QString &dbfPath)
     return report.Take();
 }
 
-} // namespace CatalogueCheck
+}   // namespace CatalogueCheck

@@ -26,4 +26,4 @@ bool LeftoverJournal(const QString &dbfPath);
 // values): what must be clear before the table may be rewritten.
 QVector<Finding> FileDamage(const QString &dbfPath);
 
-} // namespace CatalogueCheck
+}   // namespace CatalogueCheck

@@ -16,11 +16,23 @@ Reverse MakeReverse(const char16_t *upper)
     return r;
 }
 
-const Reverse &Rev1252() { static const Reverse r = MakeReverse(kCp1252); return r; }
-const Reverse &Rev850() { static const Reverse r = MakeReverse(kCp850); return r; }
-const Reverse &Rev437() { static const Reverse r = MakeReverse(kCp437); return r; }
+const Reverse &Rev1252()
+{
+    static const Reverse r = MakeReverse(kCp1252);
+    return r;
+}
+const Reverse &Rev850()
+{
+    static const Reverse r = MakeReverse(kCp850);
+    return r;
+}
+const Reverse &Rev437()
+{
+    static const Reverse r = MakeReverse(kCp437);
+    return r;
+}
 
-} // namespace
+}   // namespace
 
 CodePage CodePage::Windows1252()
 {
@@ -31,15 +43,36 @@ bool CodePage::FromLanguageDriver(unsigned char driver, CodePage *out)
 {
     switch (driver) {
     // 0x00 says nothing; the program's own text is Windows ANSI, so is ours.
-    case 0x00: case 0x03: case 0x57: case 0x58: case 0x59:
+    case 0x00:
+    case 0x03:
+    case 0x57:
+    case 0x58:
+    case 0x59:
         *out = Windows1252();
         return true;
-    case 0x02: case 0x0A: case 0x0E: case 0x10: case 0x12: case 0x14:
-    case 0x16: case 0x1A: case 0x1D: case 0x25: case 0x37:
+    case 0x02:
+    case 0x0A:
+    case 0x0E:
+    case 0x10:
+    case 0x12:
+    case 0x14:
+    case 0x16:
+    case 0x1A:
+    case 0x1D:
+    case 0x25:
+    case 0x37:
         *out = CodePage("DOS 850", kCp850, Rev850().data());
         return true;
-    case 0x01: case 0x09: case 0x0B: case 0x0D: case 0x0F: case 0x11:
-    case 0x15: case 0x18: case 0x19: case 0x1B:
+    case 0x01:
+    case 0x09:
+    case 0x0B:
+    case 0x0D:
+    case 0x0F:
+    case 0x11:
+    case 0x15:
+    case 0x18:
+    case 0x19:
+    case 0x1B:
         *out = CodePage("DOS 437", kCp437, Rev437().data());
         return true;
     default:
@@ -79,8 +112,7 @@ bool CodePage::EncodeInto(const QString &text, char *d, QString *bad) const
         const unsigned char b = s[i].isSurrogate() ? 0 : m_reverse[c];
         if (b == 0) {
             if (bad) {
-                const bool pair = s[i].isHighSurrogate() && i + 1 < text.size()
-                                  && s[i + 1].isLowSurrogate();
+                const bool pair = s[i].isHighSurrogate() && i + 1 < text.size() && s[i + 1].isLowSurrogate();
                 *bad = text.mid(i, pair ? 2 : 1);
             }
             return false;

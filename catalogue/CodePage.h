@@ -29,7 +29,8 @@ public:
 
 private:
     CodePage(const char *name, const char16_t *upper, const unsigned char *reverse)
-        : m_name(name), m_upper(upper), m_reverse(reverse) {}
+        : m_name(name), m_upper(upper), m_reverse(reverse)
+    {}
     const char *m_name;
     const char16_t *m_upper;          // bytes 0x80..0xFF
     const unsigned char *m_reverse;   // U+0000..U+FFFF -> byte, 0 = none (above 0x7F)

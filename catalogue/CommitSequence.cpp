@@ -23,11 +23,9 @@ bool WithinOneSector(qint64 offset, qint64 size)
 }
 }
 
-CommitSequence::CommitSequence(PosixFile &table, MemoFile *memo, Journal &journal, int headerLength,
-                               int recordLength)
+CommitSequence::CommitSequence(PosixFile &table, MemoFile *memo, Journal &journal, int headerLength, int recordLength)
     : m_table(table), m_memo(memo), m_journal(journal), m_headerLength(headerLength), m_recordLength(recordLength)
-{
-}
+{}
 
 void CommitSequence::Check(Overwrites how) const
 {

@@ -31,7 +31,10 @@ class PosixFile;
 class CommitSequence
 {
 public:
-    enum class Overwrites { EachAlone, AllTogether };
+    enum class Overwrites {
+        EachAlone,
+        AllTogether
+    };
 
     CommitSequence(PosixFile &table, MemoFile *memo, Journal &journal, int headerLength, int recordLength);
 

@@ -18,19 +18,29 @@ quint32 Le32(const QByteArray &b, int at)
 
 [[noreturn]] void Invalid(const QString &path, const QString &why)
 {
-    throw Exception(QStringLiteral("Le fichier « %1 » n'est pas une table dBASE valide : %2")
-                        .arg(path, why));
+    throw Exception(QStringLiteral("Le fichier « %1 » n'est pas une table dBASE valide : %2").arg(path, why));
 }
 
-bool IsFoxPro(unsigned char v) { return v == 0x30 || v == 0x31 || v == 0x32 || v == 0xF5 || v == 0xFB; }
+bool IsFoxPro(unsigned char v)
+{
+    return v == 0x30 || v == 0x31 || v == 0x32 || v == 0xF5 || v == 0xFB;
+}
 
 bool KnownVersion(unsigned char v)
 {
     if (IsFoxPro(v))
         return true;
     switch (v) {
-    case 0x02: case 0x03: case 0x04: case 0x05: case 0x43: case 0x63:
-    case 0x83: case 0x8B: case 0x8C: case 0xCB:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x05:
+    case 0x43:
+    case 0x63:
+    case 0x83:
+    case 0x8B:
+    case 0x8C:
+    case 0xCB:
         return true;
     default:
         return false;
@@ -38,9 +48,12 @@ bool KnownVersion(unsigned char v)
 }
 
 // dBASE level 7 tables have 48-byte field descriptors after a 68-byte header.
-bool IsLevel7(unsigned char v) { return (v & 0x07) == 4 && !IsFoxPro(v); }
+bool IsLevel7(unsigned char v)
+{
+    return (v & 0x07) == 4 && !IsFoxPro(v);
+}
 
-} // namespace
+}   // namespace
 
 int DbfHeader::HeaderLengthOf(const QByteArray &first32)
 {
@@ -57,8 +70,9 @@ DbfHeader DbfHeader::Parse(const QByteArray &head, qint64 fileSize, const QStrin
     DbfHeader h;
     h.version = static_cast<unsigned char>(head[0]);
     if (!KnownVersion(h.version))
-        Invalid(path, QStringLiteral("type de table inconnu (octet de version 0x%1)")
-                          .arg(h.version, 2, 16, QLatin1Char('0')));
+        Invalid(
+            path,
+            QStringLiteral("type de table inconnu (octet de version 0x%1)").arg(h.version, 2, 16, QLatin1Char('0')));
     const int month = static_cast<unsigned char>(head[2]);
     const int day = static_cast<unsigned char>(head[3]);
     if (month > 12 || day > 31)
@@ -73,8 +87,7 @@ DbfHeader DbfHeader::Parse(const QByteArray &head, qint64 fileSize, const QStrin
     if (h.headerLength < firstDescriptor + 1)
         Invalid(path, QStringLiteral("la longueur d'en-tête (%1) est trop petite").arg(h.headerLength));
     if (h.headerLength > fileSize || head.size() < h.headerLength)
-        Invalid(path, QStringLiteral("l'en-tête annonce %1 octets mais le fichier est plus court")
-                          .arg(h.headerLength));
+        Invalid(path, QStringLiteral("l'en-tête annonce %1 octets mais le fichier est plus court").arg(h.headerLength));
     if (h.recordLength < 2)
         Invalid(path, QStringLiteral("la longueur d'enregistrement (%1) est impossible").arg(h.recordLength));
 
@@ -141,7 +154,9 @@ DbfHeader DbfHeader::Parse(const QByteArray &head, qint64 fileSize, const QStrin
         Invalid(path, QStringLiteral("les colonnes demandent des enregistrements de %1 octets (%2 octets de colonnes "
                                      "et 1 octet de marque d'effacement), mais l'en-tête annonce des "
                                      "enregistrements de %3 octets")
-                          .arg(offset).arg(offset - 1).arg(h.recordLength));
+                          .arg(offset)
+                          .arg(offset - 1)
+                          .arg(h.recordLength));
     }
     for (int i = 0; i < h.fields.size(); ++i)
         for (int j = 0; j < i; ++j)
@@ -153,7 +168,9 @@ DbfHeader DbfHeader::Parse(const QByteArray &head, qint64 fileSize, const QStrin
         const qint64 present = (fileSize - h.headerLength) / h.recordLength;
         throw Exception(QStringLiteral("Le fichier « %1 » est tronqué : l'en-tête annonce %2 fiches "
                                        "mais le fichier n'en contient que %3")
-                            .arg(path).arg(h.recordCount).arg(present));
+                            .arg(path)
+                            .arg(h.recordCount)
+                            .arg(present));
     }
 
     bool anyMemo = false;

@@ -18,7 +18,7 @@ struct DbfField
 {
     QString name;
     char type = 'C';
-    int offset = 0;       // in the record, the deletion flag being byte 0
+    int offset = 0;   // in the record, the deletion flag being byte 0
     int length = 0;
     bool binaryMemoPointer = false;   // a 4-byte little-endian block number
 

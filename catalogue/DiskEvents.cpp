@@ -17,4 +17,4 @@ Observer *Current()
     return g_observer;
 }
 
-} // namespace DiskEvents
+}   // namespace DiskEvents

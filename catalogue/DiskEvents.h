@@ -52,4 +52,4 @@ inline void Renamed(const QString &from, const QString &to)
         o->Renamed(from, to);
 }
 
-} // namespace DiskEvents
+}   // namespace DiskEvents

@@ -19,8 +19,8 @@ struct Film
 
     bool operator==(const struct Film &o) const
     {
-        return Film == o.Film && Affiche == o.Affiche && Descrip == o.Descrip && Type == o.Type
-               && Ranger == o.Ranger && ImgSon == o.ImgSon && Qualiter == o.Qualiter && Dispo == o.Dispo;
+        return Film == o.Film && Affiche == o.Affiche && Descrip == o.Descrip && Type == o.Type && Ranger == o.Ranger
+               && ImgSon == o.ImgSon && Qualiter == o.Qualiter && Dispo == o.Dispo;
     }
     bool operator!=(const struct Film &o) const { return !(*this == o); }
 };

@@ -14,16 +14,15 @@ namespace FilmTable {
 
 const QStringList &ColumnNames()
 {
-    static const QStringList names = {"Film", "Affiche", "Descrip", "Type",
-                                      "Ranger", "ImgSon", "Qualiter", "Dispo"};
+    static const QStringList names = {"Film", "Affiche", "Descrip", "Type", "Ranger", "ImgSon", "Qualiter", "Dispo"};
     return names;
 }
 
 const QVector<Column> &Layout()
 {
     static const QVector<Column> layout = {
-        {"Film", 'C', 100},    {"Affiche", 'C', 254}, {"Descrip", 'M', 10}, {"Type", 'C', 30},
-        {"Ranger", 'C', 50},   {"ImgSon", 'C', 30},   {"Qualiter", 'C', 10}, {"Dispo", 'C', 100},
+        {"Film", 'C', 100},  {"Affiche", 'C', 254}, {"Descrip", 'M', 10},  {"Type", 'C', 30},
+        {"Ranger", 'C', 50}, {"ImgSon", 'C', 30},   {"Qualiter", 'C', 10}, {"Dispo", 'C', 100},
     };
     return layout;
 }
@@ -51,7 +50,7 @@ QByteArray Encode(const QString &value, const QString &column)
     return bytes;
 }
 
-} // namespace
+}   // namespace
 
 void Create(const QString &dbfPath, const QVector<Column> &columns, const QDate &date, int count,
             const std::function<QStringList(int)> &row)
@@ -130,4 +129,4 @@ void Create(const QString &dbfPath, const QVector<Column> &columns, const QDate 
     dbfOut.Commit();
 }
 
-} // namespace FilmTable
+}   // namespace FilmTable

@@ -16,8 +16,8 @@ const QStringList &ColumnNames();
 struct Column
 {
     QString name;
-    char type;     // 'C' or 'M'
-    int width;     // ignored for a memo (its pointer takes 10 bytes)
+    char type;   // 'C' or 'M'
+    int width;   // ignored for a memo (its pointer takes 10 bytes)
 };
 // The columns of a new film table, with their widths.
 const QVector<Column> &Layout();
@@ -29,4 +29,4 @@ const QVector<Column> &Layout();
 void Create(const QString &dbfPath, const QVector<Column> &columns, const QDate &date, int count = 0,
             const std::function<QStringList(int)> &row = {});
 
-} // namespace FilmTable
+}   // namespace FilmTable

@@ -60,7 +60,7 @@ quint64 RecordCountOf(const PosixFile &table)
     return head.size() == 4 ? qFromLittleEndian<quint32>(head.constData()) : 0;
 }
 
-} // namespace
+}   // namespace
 
 Journal::Journal(const QString &tablePath) : m_path(PathFor(tablePath)) {}
 
@@ -93,8 +93,8 @@ bool Journal::Parse(const QByteArray &b, Content *content)
         return false;
     qint64 at = kMagic.size();
     quint64 count = 0;
-    if (!GetU64(b, at, &content->tableSize) || !GetU64(b, at + 8, &content->recordCount)
-        || !GetU64(b, at + 16, &count) || count > kMaxEntries)
+    if (!GetU64(b, at, &content->tableSize) || !GetU64(b, at + 8, &content->recordCount) || !GetU64(b, at + 16, &count)
+        || count > kMaxEntries)
         return false;
     at += 24;
     for (quint64 i = 0; i < count; ++i) {
@@ -128,8 +128,8 @@ void Journal::Begin(const Writes &writes, const PosixFile &table)
     for (const auto &[offset, bytes] : writes) {
         QByteArray before = spanned ? span.mid(offset - first, bytes.size()) : table.ReadAt(offset, bytes.size());
         if (before.size() != bytes.size())
-            throw Exception(QStringLiteral("Le fichier « %1 » a été raccourci pendant la modification")
-                                .arg(table.Path()));
+            throw Exception(
+                QStringLiteral("Le fichier « %1 » a été raccourci pendant la modification").arg(table.Path()));
         content.entries.append({offset, before, bytes});
     }
     try {

@@ -33,7 +33,12 @@ public:
     // so that it is never applied a second time.
     void End();
 
-    enum class Outcome { Nothing, Completed, AlreadyDone, SetAside };
+    enum class Outcome {
+        Nothing,
+        Completed,
+        AlreadyDone,
+        SetAside
+    };
     // Deals with a leftover journal; the caller holds the table's lock.
     // *setAsidePath names where a leftover that no longer fits was moved.
     static Outcome Recover(const QString &tablePath, PosixFile &table, QString *setAsidePath = nullptr);

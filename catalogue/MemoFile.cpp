@@ -32,10 +32,10 @@ QByteArray PutLe32(quint32 v)
 }
 
 constexpr int kHeaderSize = 512;
-constexpr int kDbase4Header = 8;    // FF FF 08 00, then the length
-constexpr int kFoxHeader = 8;       // type, then the length (big-endian)
+constexpr int kDbase4Header = 8;   // FF FF 08 00, then the length
+constexpr int kFoxHeader = 8;      // type, then the length (big-endian)
 
-} // namespace
+}   // namespace
 
 MemoFile::MemoFile(MemoKind kind, const QString &path) : m_kind(kind)
 {

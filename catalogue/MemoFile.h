@@ -87,7 +87,7 @@ private:
     quint64 m_batchBlocks = 0;    // the file's length in blocks, in a batch
     bool m_batchHeader = false;   // the header is to be written
     qint64 m_pendingAt = 0;
-    QByteArray m_pending;         // texts not yet written, from m_pendingAt
+    QByteArray m_pending;   // texts not yet written, from m_pendingAt
     void WritePending();
     mutable QByteArray m_window;
     mutable qint64 m_windowStart = 0;

@@ -275,7 +275,8 @@ Result Rewrite(const RawTable &table, const QString &dbfNew, const QString &memo
             QByteArray text;
             QString why;
             if (!table.MemoText(block, 0, &text, &why))
-                throw Exception(QStringLiteral("Compactage impossible : fiche %1, colonne %2 : %3").arg(r + 1).arg(f.name, why));
+                throw Exception(
+                    QStringLiteral("Compactage impossible : fiche %1, colonne %2 : %3").arg(r + 1).arg(f.name, why));
             const QByteArray pointer = MemoFile::MakePointer(memo->Write(text), f.length, f.binaryMemoPointer);
             std::memcpy(record.data() + f.offset, pointer.constData(), size_t(pointer.size()));
         }
@@ -296,7 +297,7 @@ Result Rewrite(const RawTable &table, const QString &dbfNew, const QString &memo
     return result;
 }
 
-} // namespace
+}   // namespace
 
 void SetStepHook(std::function<void(int)> hook)
 {
@@ -407,8 +408,9 @@ Result Run(const QString &dbfPath)
         Rename(dbfPath + ".new", dbfPath);
         SyncDirectory(dbfPath);
     } catch (const Exception &e) {
-        throw Exception(e.Message() + QStringLiteral(" ; le prochain démarrage de Filmorel ou le prochain "
-                                                     "compactage terminera le compactage"));
+        throw Exception(e.Message()
+                        + QStringLiteral(" ; le prochain démarrage de Filmorel ou le prochain "
+                                         "compactage terminera le compactage"));
     }
     Step(4);
     Remove(dbfPath + ".bak");
@@ -419,4 +421,4 @@ Result Run(const QString &dbfPath)
     return result;
 }
 
-} // namespace CataloguePack
+}   // namespace CataloguePack

@@ -26,8 +26,8 @@ namespace CataloguePack {
 
 struct Result
 {
-    int kept = 0;         // live records written
-    int dropped = 0;      // deleted records left out
+    int kept = 0;                           // live records written
+    int dropped = 0;                        // deleted records left out
     qint64 memoBefore = 0, memoAfter = 0;   // memo file sizes, in bytes
 };
 
@@ -49,4 +49,4 @@ void RecoverIfIdle(const QString &dbfPath);
 // without any cleaning up.
 void SetStepHook(std::function<void(int step)> hook);
 
-} // namespace CataloguePack
+}   // namespace CataloguePack

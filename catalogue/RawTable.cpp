@@ -33,7 +33,7 @@ const char *MapReadOnly(QFile &file, qint64 size, QByteArray &copy)
     return copy.constData();
 }
 
-} // namespace
+}   // namespace
 
 RawTable::RawTable(const QString &dbfPath) : m_path(dbfPath), m_file(dbfPath)
 {
@@ -99,7 +99,7 @@ QString RawTable::FindMemoFile(const QString &dbfPath, MemoKind headerKind, Memo
         }
         if (!found.isEmpty()) {
             *kind = qstrcmp(ext, ".fpt") == 0 ? MemoKind::FoxPro
-                                               : (headerKind == MemoKind::FoxPro ? MemoKind::Dbase3 : headerKind);
+                                              : (headerKind == MemoKind::FoxPro ? MemoKind::Dbase3 : headerKind);
             return dir.filePath(found);
         }
     }
@@ -154,8 +154,8 @@ bool RawTable::MemoText(quint32 block, qint64 limit, QByteArray *text, QString *
     }
     const char *start = m_memoBytes + at;
     const qint64 available = m_memoSize - at;
-    if (m_memoKind == MemoKind::FoxPro || (m_memoKind == MemoKind::Dbase4 && available >= 8
-                                           && std::memcmp(start, "\xFF\xFF\x08\x00", 4) == 0)) {
+    if (m_memoKind == MemoKind::FoxPro
+        || (m_memoKind == MemoKind::Dbase4 && available >= 8 && std::memcmp(start, "\xFF\xFF\x08\x00", 4) == 0)) {
         if (available < 8) {
             *why = QStringLiteral("l'en-tête du texte au bloc %1 est coupé par la fin du fichier mémo").arg(block);
             return false;

@@ -15,7 +15,7 @@ qint64 RoundUp(qint64 size)
     return (size + kHugePage - 1) / kHugePage * kHugePage;
 }
 
-} // namespace
+}   // namespace
 
 RecordImage::RecordImage(qint64 size)
 {

@@ -22,8 +22,7 @@ const char kSeparator[] = " \t ";
 // while the rest of the catalogue is read.
 constexpr qsizetype kChunk = 1 << 20;
 
-} // namespace
-
+}   // namespace
 
 SpreadsheetFile::SpreadsheetFile(const QString &path) : m_file(std::make_unique<FileReplacement>(path))
 {
@@ -38,8 +37,7 @@ void SpreadsheetFile::WriteHeader()
 }
 
 void SpreadsheetFile::WriteRecord(const QString &title, const QString &quality, const QString &source,
-                                  const QString &category, const QString &availability,
-                                  const QString &location)
+                                  const QString &category, const QString &availability, const QString &location)
 {
     const QString *fields[] = {&title, &quality, &source, &category, &availability, &location};
     // Windows-1252 has one byte per character, so the line's length is known

@@ -26,8 +26,8 @@ public:
     void WriteHeader();
     // Throws Exception when a text holds a character Windows-1252 lacks:
     // a "?" in its place would silently change the catalogue's data.
-    void WriteRecord(const QString &title, const QString &quality, const QString &source,
-                     const QString &category, const QString &availability, const QString &location);
+    void WriteRecord(const QString &title, const QString &quality, const QString &source, const QString &category,
+                     const QString &availability, const QString &location);
     void Close();
 
 private:

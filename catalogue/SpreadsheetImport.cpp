@@ -31,12 +31,12 @@ QString Folded(const QString &text)
 QString ColumnFor(const QString &heading)
 {
     static const QHash<QString, QString> names = {
-        {"titre", "Film"},          {"film", "Film"},           {"titrefilm", "Film"},
-        {"titredufilm", "Film"},    {"qualite", "Qualiter"},    {"qualiteglobale", "Qualiter"},
-        {"qualiter", "Qualiter"},   {"sonimage", "ImgSon"},     {"imageson", "ImgSon"},
-        {"imgson", "ImgSon"},       {"type", "Type"},           {"categorie", "Type"},
-        {"disponibilite", "Dispo"}, {"pretea", "Dispo"},        {"dispo", "Dispo"},
-        {"rangement", "Ranger"},    {"ranger", "Ranger"},       {"description", "Descrip"},
+        {"titre", "Film"},          {"film", "Film"},        {"titrefilm", "Film"},
+        {"titredufilm", "Film"},    {"qualite", "Qualiter"}, {"qualiteglobale", "Qualiter"},
+        {"qualiter", "Qualiter"},   {"sonimage", "ImgSon"},  {"imageson", "ImgSon"},
+        {"imgson", "ImgSon"},       {"type", "Type"},        {"categorie", "Type"},
+        {"disponibilite", "Dispo"}, {"pretea", "Dispo"},     {"dispo", "Dispo"},
+        {"rangement", "Ranger"},    {"ranger", "Ranger"},    {"description", "Descrip"},
         {"descrip", "Descrip"},     {"affiche", "Affiche"},
     };
     return names.value(Folded(heading));
@@ -161,7 +161,7 @@ QChar GuessSeparator(const QString &headerLine)
     if (headerLine.contains(QLatin1Char('\t')))
         return QLatin1Char('\t');
     return headerLine.count(QLatin1Char(';')) > headerLine.count(QLatin1Char(',')) ? QLatin1Char(';')
-                                                                                    : QLatin1Char(',');
+                                                                                   : QLatin1Char(',');
 }
 
 QString RightTrimmed(const QString &text)
@@ -212,9 +212,9 @@ const QStringList &Sources()
 
 const QStringList &Categories()
 {
-    static const QStringList items = {"Action", "Aventure", "Comédie", "Concert", "Dessin animé",
-                                      "Documentaire", "Dramatique", "Fantastique", "Guerre", "Horreur",
-                                      "Humour", "Policier", "Science Fiction", "Thrillier", "Western"};
+    static const QStringList items = {"Action",       "Aventure",   "Comédie",         "Concert",   "Dessin animé",
+                                      "Documentaire", "Dramatique", "Fantastique",     "Guerre",    "Horreur",
+                                      "Humour",       "Policier",   "Science Fiction", "Thrillier", "Western"};
     return items;
 }
 
@@ -239,7 +239,7 @@ QString WithCrLf(const QString &text)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 Sheet Read(const QString &path)
 {
@@ -313,7 +313,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
 
     Plan plan;
     plan.refused = sheet.refused;
-    QHash<QString, int> titleLines;     // in the file, accepted so far
+    QHash<QString, int> titleLines;   // in the file, accepted so far
     QHash<QString, int> placeLines;
     const bool hasDispo = sheet.columns.contains(QStringLiteral("Dispo"));
 
@@ -343,7 +343,8 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             continue;
         }
         if (titleLines.contains(title)) {
-            refuse(QStringLiteral("le titre « %1 » figure déjà à la ligne %2").arg(title, QString::number(titleLines[title])));
+            refuse(QStringLiteral("le titre « %1 » figure déjà à la ligne %2")
+                       .arg(title, QString::number(titleLines[title])));
             continue;
         }
         const bool exists = loans.contains(title);
@@ -361,7 +362,8 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
         if (location != QLatin1String("?")) {
             const auto owner = placeOwners.constFind(location);
             if (owner != placeOwners.constEnd() && owner.value() != title) {
-                refuse(QStringLiteral("un film est déjà rangé à l'emplacement « %1 » (« %2 »)").arg(location, owner.value()));
+                refuse(QStringLiteral("un film est déjà rangé à l'emplacement « %1 » (« %2 »)")
+                           .arg(location, owner.value()));
                 continue;
             }
             if (placeLines.contains(location)) {
@@ -440,4 +442,4 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
     return plan;
 }
 
-} // namespace SpreadsheetImport
+}   // namespace SpreadsheetImport

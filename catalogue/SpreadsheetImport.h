@@ -13,15 +13,15 @@ namespace SpreadsheetImport {
 
 struct Row
 {
-    int line;                        // where the row starts in the file, from 1
-    QStringList fields;              // in the order of Sheet::columns
+    int line;             // where the row starts in the file, from 1
+    QStringList fields;   // in the order of Sheet::columns
 };
 
 struct Sheet
 {
-    QString encoding;    // "UTF-8" or "Windows-1252"
-    QStringList columns; // the table column each of the file's columns stands
-                         // for (Film, Qualiter...), empty for an unnamed one
+    QString encoding;      // "UTF-8" or "Windows-1252"
+    QStringList columns;   // the table column each of the file's columns stands
+                           // for (Film, Qualiter...), empty for an unnamed one
     QVector<Row> rows;
     QVector<QPair<int, QString>> refused;   // rows that could not be read
 };
@@ -44,4 +44,4 @@ struct Plan
 // replaced (its loan kept unless the file says otherwise), else skipped.
 Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QString &startDir, bool replace);
 
-} // namespace SpreadsheetImport
+}   // namespace SpreadsheetImport

@@ -13,13 +13,17 @@ struct Table::State
     QString tableName;
     std::shared_ptr<TableFile> file;
 
-    int record = -1;    // physical index of the current record; -1: none
+    int record = -1;   // physical index of the current record; -1: none
     bool eof = true;
 
-    enum class Mode { Browse, Edit, Insert } mode = Mode::Browse;
+    enum class Mode {
+        Browse,
+        Edit,
+        Insert
+    } mode = Mode::Browse;
     int editRecord = -1;
-    QMap<int, QString> pending;           // column index -> new text
-    int savedRecord = -1;                 // where Cancel returns after Insert
+    QMap<int, QString> pending;   // column index -> new text
+    int savedRecord = -1;         // where Cancel returns after Insert
     bool savedEof = true;
 
     QString Path() const
@@ -56,12 +60,30 @@ struct Table::State
 
 // ---- Field ----
 
-QString Field::AsString() const { return m_table->ReadField(m_index); }
-void Field::SetAsString(const QString &value) { m_table->WriteField(m_index, value); }
-QVariant Field::Value() const { return QVariant(AsString()); }
-void Field::SetValue(const QVariant &value) { SetAsString(value.toString()); }
-int Field::Size() const { return m_table->FieldSize(m_index); }
-QString Field::FieldName() const { return m_table->FieldNameAt(m_index); }
+QString Field::AsString() const
+{
+    return m_table->ReadField(m_index);
+}
+void Field::SetAsString(const QString &value)
+{
+    m_table->WriteField(m_index, value);
+}
+QVariant Field::Value() const
+{
+    return QVariant(AsString());
+}
+void Field::SetValue(const QVariant &value)
+{
+    SetAsString(value.toString());
+}
+int Field::Size() const
+{
+    return m_table->FieldSize(m_index);
+}
+QString Field::FieldName() const
+{
+    return m_table->FieldNameAt(m_index);
+}
 
 // ---- Table ----
 
@@ -77,7 +99,6 @@ void Table::SetTableName(const QString &fileName)
 {
     d->tableName = fileName;
 }
-
 
 void Table::SetActive(bool active)
 {
@@ -159,7 +180,8 @@ int Table::IndexOf(const char *name) const
     CheckActive();
     const int index = d->file->Header().FieldIndex(QLatin1String(name));
     if (index < 0)
-        throw Exception(QStringLiteral("La table « %1 » n'a pas de colonne %2").arg(d->file->Path(), QLatin1String(name)));
+        throw Exception(
+            QStringLiteral("La table « %1 » n'a pas de colonne %2").arg(d->file->Path(), QLatin1String(name)));
     return index;
 }
 
@@ -214,8 +236,8 @@ void Table::Edit()
         return;
     }
     if (!d->file->IsLive(d->record))
-        throw Exception(QStringLiteral("La fiche courante de la table « %1 » a été supprimée entre-temps")
-                            .arg(d->file->Path()));
+        throw Exception(
+            QStringLiteral("La fiche courante de la table « %1 » a été supprimée entre-temps").arg(d->file->Path()));
     d->mode = State::Mode::Edit;
     d->editRecord = d->record;
     d->pending.clear();

@@ -20,8 +20,8 @@ class Field
 public:
     QString AsString() const;
     void SetAsString(const QString &value);
-    QVariant Value() const;                  // always a QString variant
-    void SetValue(const QVariant &value);    // written as its text
+    QVariant Value() const;                 // always a QString variant
+    void SetValue(const QVariant &value);   // written as its text
     // Longest text the column holds, in characters; 0 for a memo (no limit
     // that an edit needs to enforce).
     int Size() const;
@@ -59,7 +59,7 @@ public:
 
     void Edit();
     void Insert();
-    void Post();     // on disk before it returns
+    void Post();   // on disk before it returns
     void Cancel();
     void Delete();
 

@@ -34,7 +34,7 @@ int TrimmedSize(const char *p, int size)
     return size;
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 QStringList &Notices()
@@ -76,8 +76,8 @@ std::shared_ptr<TableFile> TableFile::Open(const QString &path, const QStringLis
             struct stat st;
             const int error = ::stat(QFile::encodeName(path).constData(), &st) == 0 ? 0 : errno;
             if (error && error != ENOENT && error != ENOTDIR)
-                throw Exception(QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : %2")
-                                    .arg(path, SystemReason(error)));
+                throw Exception(
+                    QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : %2").arg(path, SystemReason(error)));
             throw Exception(QStringLiteral("Le fichier « %1 » est introuvable").arg(path));
         }
     }
@@ -194,7 +194,9 @@ void TableFile::Load()
                     if (!MemoFile::ParsePointer(rec + field->offset, field->length, field->binaryMemoPointer, &block))
                         throw Exception(QStringLiteral("Le fichier « %1 » est endommagé : la fiche %2 a un renvoi "
                                                        "illisible vers la colonne %3")
-                                            .arg(m_path).arg(r + 1).arg(field->name));
+                                            .arg(m_path)
+                                            .arg(r + 1)
+                                            .arg(field->name));
                     if (block >= blocks)
                         throw Exception(QStringLiteral("Le fichier mémo « %1 » est endommagé : la fiche %2 renvoie "
                                                        "au bloc %3, au-delà de la fin du fichier")
@@ -589,8 +591,16 @@ void TableFile::PostAll(const QVector<QMap<int, QString>> &inserts, const QStrin
     struct Batch
     {
         MemoFile *memo;
-        explicit Batch(MemoFile *m) : memo(m) { if (memo) memo->BeginBatch(); }
-        ~Batch() { if (memo) memo->EndBatch(); }
+        explicit Batch(MemoFile *m) : memo(m)
+        {
+            if (memo)
+                memo->BeginBatch();
+        }
+        ~Batch()
+        {
+            if (memo)
+                memo->EndBatch();
+        }
     } batch(m_memo.get());
     for (const auto &values : inserts) {
         QByteArray record = BuildRecord(blank, values, -1, &released, &memoWritten);

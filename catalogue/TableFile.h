@@ -72,7 +72,7 @@ public:
 private:
     TableFile(const QString &path, const QStringList &required);
 
-    void Load();                  // the caller holds a lock on the file
+    void Load();   // the caller holds a lock on the file
     bool ChangedOnDisk() const;
     void CheckNothingPastCount(const DbfHeader &header, qint64 fileSize) const;
     void FindMemoFile(QString *path, MemoKind *kind) const;

@@ -54,4 +54,4 @@ QString OneLineFieldFault(const QString &field, const QString &text)
     return fault.isEmpty() ? CombinedCharacterFault(field, text) : fault;
 }
 
-} // namespace TextRules
+}   // namespace TextRules

@@ -26,4 +26,4 @@ QString CombinedCharacterFault(const QString &field, const QString &text);
 // Both checks of a one-line field, the first fault found.
 QString OneLineFieldFault(const QString &field, const QString &text);
 
-} // namespace TextRules
+}   // namespace TextRules

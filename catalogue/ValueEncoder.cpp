@@ -14,8 +14,7 @@ QString TooLongMessage(const QString &value, const QString &column, int width)
 
 ValueEncoder::ValueEncoder(const DbfHeader &header, const MemoFile *memo, const QString &path)
     : m_header(header), m_memo(memo), m_path(path)
-{
-}
+{}
 
 QByteArray ValueEncoder::Encode(int field, const QString &value) const
 {
@@ -55,4 +54,3 @@ QByteArray ValueEncoder::EncodeNumber(const DbfField &f, const QString &value) c
         throw Exception(TooLongMessage(value, f.name, f.length));
     return value.toLatin1().rightJustified(f.length, ' ');
 }
-

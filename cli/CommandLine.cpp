@@ -20,31 +20,30 @@ namespace {
 
 const char *const kCommands[] = {"check", "export", "import", "pack"};
 
-const char kHelp[] =
-    "Usage : filmorel [--catalogue DOSSIER] COMMANDE [ARGUMENTS]\n"
-    "        filmorel              (sans argument : ouvre les fenêtres)\n"
-    "\n"
-    "Travaille sans fenêtre sur film.dbf du dossier courant, ou du dossier donné\n"
-    "par --catalogue. Peut tourner pendant que le programme est ouvert, sauf pack.\n"
-    "\n"
-    "Commandes :\n"
-    "  check            vérifie le catalogue sans rien changer et signale chaque\n"
-    "                   problème sur une ligne ; code de sortie 1 s'il en trouve\n"
-    "  export FICHIER   écrit le fichier pour tableur du bouton « Générer fichier\n"
-    "                   Excel » (mêmes octets) ; - pour la sortie standard\n"
-    "  import FICHIER   ajoute les films d'un fichier pour tableur : celui de\n"
-    "                   l'export, ou un CSV ou un fichier séparé par des tabulations\n"
-    "                   avec une ligne d'en-tête (Titre, Qualité, Son/Image,\n"
-    "                   Catégorie, Disponibilité ou Prêté à, Rangement, Description,\n"
-    "                   Affiche), en UTF-8 ou Windows-1252 ; tout ou rien\n"
-    "  pack             réécrit la table et le fichier mémo sans les fiches effacées\n"
-    "                   ni les blocs inutilisés (programme fermé)\n"
-    "\n"
-    "Options :\n"
-    "  --catalogue DOSSIER  le dossier du catalogue (film.dbf)\n"
-    "  --replace            import : remplace les films qui existent déjà au lieu\n"
-    "                       de les ignorer\n"
-    "  -h, --help           affiche cette aide\n";
+const char kHelp[] = "Usage : filmorel [--catalogue DOSSIER] COMMANDE [ARGUMENTS]\n"
+                     "        filmorel              (sans argument : ouvre les fenêtres)\n"
+                     "\n"
+                     "Travaille sans fenêtre sur film.dbf du dossier courant, ou du dossier donné\n"
+                     "par --catalogue. Peut tourner pendant que le programme est ouvert, sauf pack.\n"
+                     "\n"
+                     "Commandes :\n"
+                     "  check            vérifie le catalogue sans rien changer et signale chaque\n"
+                     "                   problème sur une ligne ; code de sortie 1 s'il en trouve\n"
+                     "  export FICHIER   écrit le fichier pour tableur du bouton « Générer fichier\n"
+                     "                   Excel » (mêmes octets) ; - pour la sortie standard\n"
+                     "  import FICHIER   ajoute les films d'un fichier pour tableur : celui de\n"
+                     "                   l'export, ou un CSV ou un fichier séparé par des tabulations\n"
+                     "                   avec une ligne d'en-tête (Titre, Qualité, Son/Image,\n"
+                     "                   Catégorie, Disponibilité ou Prêté à, Rangement, Description,\n"
+                     "                   Affiche), en UTF-8 ou Windows-1252 ; tout ou rien\n"
+                     "  pack             réécrit la table et le fichier mémo sans les fiches effacées\n"
+                     "                   ni les blocs inutilisés (programme fermé)\n"
+                     "\n"
+                     "Options :\n"
+                     "  --catalogue DOSSIER  le dossier du catalogue (film.dbf)\n"
+                     "  --replace            import : remplace les films qui existent déjà au lieu\n"
+                     "                       de les ignorer\n"
+                     "  -h, --help           affiche cette aide\n";
 
 void Out(const QString &text)
 {
@@ -204,7 +203,7 @@ int Pack(const Arguments &a)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 bool Wanted(int argc, char **argv)
 {
@@ -246,4 +245,4 @@ int Run(int argc, char **argv)
     return 1;
 }
 
-} // namespace CommandLine
+}   // namespace CommandLine

@@ -11,4 +11,4 @@ bool Wanted(int argc, char **argv);
 // process's exit status.
 int Run(int argc, char **argv);
 
-} // namespace CommandLine
+}   // namespace CommandLine

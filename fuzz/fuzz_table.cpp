@@ -59,7 +59,7 @@ void Exercise()
         (void)t.FieldByName("Descrip").AsString();
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -25,12 +25,12 @@ QFont WindowFont(int pixelSize, bool bold)
 {
     static const bool substituted = [] {
         // These fonts are rare outside Windows; take the nearest in metrics.
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                                    QStringLiteral("DejaVu Sans")});
-        QFont::insertSubstitutions(QStringLiteral("Baskerville Old Face"),
-                                   {QStringLiteral("Liberation Serif"), QStringLiteral("Times New Roman"),
-                                    QStringLiteral("DejaVu Serif")});
+        QFont::insertSubstitutions(
+            QStringLiteral("MS Sans Serif"),
+            {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+        QFont::insertSubstitutions(
+            QStringLiteral("Baskerville Old Face"),
+            {QStringLiteral("Liberation Serif"), QStringLiteral("Times New Roman"), QStringLiteral("DejaVu Serif")});
         return true;
     }();
     Q_UNUSED(substituted);
@@ -40,8 +40,8 @@ QFont WindowFont(int pixelSize, bool bold)
     return font;
 }
 
-QLabel *MakeLabel(QWidget *parent, const QString &name, int left, int top, int width, int height,
-                  const QString &text, const QColor &color, bool autoSize)
+QLabel *MakeLabel(QWidget *parent, const QString &name, int left, int top, int width, int height, const QString &text,
+                  const QColor &color, bool autoSize)
 {
     auto *label = new QLabel(text, parent);
     Place(label, name, left, top, width, height);
@@ -139,8 +139,7 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if (type != QEvent::Move && type != QEvent::Show && type != QEvent::Expose
-            && type != QEvent::WindowActivate)
+        if (type != QEvent::Move && type != QEvent::Show && type != QEvent::Expose && type != QEvent::WindowActivate)
             return false;
         QWindow *handle = m_window->windowHandle();
         if (!handle || handle->frameMargins().isNull())
@@ -182,8 +181,7 @@ void CentreWindow(QWidget *window, const QRect &area)
     later->Placed(area, placed, frame);
 }
 
-TPanel::TPanel(QWidget *parent, const QString &name, int left, int top, int width, int height,
-               const QString &caption)
+TPanel::TPanel(QWidget *parent, const QString &name, int left, int top, int width, int height, const QString &caption)
     : QLabel(caption, parent)
 {
     Place(this, name, left, top, width, height);
@@ -194,8 +192,8 @@ TPanel::TPanel(QWidget *parent, const QString &name, int left, int top, int widt
     setFocusPolicy(Qt::NoFocus);
 }
 
-TBitBtn::TBitBtn(QWidget *parent, const QString &name, int left, int top, int width, int height,
-                 const QString &caption, const QString &picture)
+TBitBtn::TBitBtn(QWidget *parent, const QString &name, int left, int top, int width, int height, const QString &caption,
+                 const QString &picture)
     : QPushButton(caption, parent)
 {
     Place(this, name, left, top, width, height);
@@ -219,8 +217,8 @@ void TBitBtn::keyPressEvent(QKeyEvent *event)
     QPushButton::keyPressEvent(event);
 }
 
-TSpeedButton::TSpeedButton(QWidget *parent, const QString &name, int left, int top, int width,
-                           int height, const QString &caption, const QString &picture)
+TSpeedButton::TSpeedButton(QWidget *parent, const QString &name, int left, int top, int width, int height,
+                           const QString &caption, const QString &picture)
     : QToolButton(parent)
 {
     Place(this, name, left, top, width, height);
@@ -240,8 +238,7 @@ TSpeedButton::TSpeedButton(QWidget *parent, const QString &name, int left, int t
                                  "QToolButton:pressed { background: rgba(0, 0, 0, 60); }"));
 }
 
-TEdit::TEdit(QWidget *parent, const QString &name, int left, int top, int width, int height,
-             const QString &text)
+TEdit::TEdit(QWidget *parent, const QString &name, int left, int top, int width, int height, const QString &text)
     : QLineEdit(text, parent)
 {
     Place(this, name, left, top, width, height);
@@ -256,8 +253,8 @@ void TEdit::keyPressEvent(QKeyEvent *event)
         QChar key = text.at(0);
         OnKeyPress(key);
         if (key != text.at(0)) {
-            QKeyEvent replaced(event->type(), event->key(), event->modifiers(), QString(key),
-                               event->isAutoRepeat(), ushort(event->count()));
+            QKeyEvent replaced(event->type(), event->key(), event->modifiers(), QString(key), event->isAutoRepeat(),
+                               ushort(event->count()));
             QLineEdit::keyPressEvent(&replaced);
             event->setAccepted(replaced.isAccepted());
             return;
@@ -279,8 +276,7 @@ void LowerCaseAsciiCapital(QChar &key)
         key = QChar(key.unicode() + 32);
 }
 
-TMemo::TMemo(QWidget *parent, const QString &name, int left, int top, int width, int height)
-    : QPlainTextEdit(parent)
+TMemo::TMemo(QWidget *parent, const QString &name, int left, int top, int width, int height) : QPlainTextEdit(parent)
 {
     Place(this, name, left, top, width, height);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -381,8 +377,7 @@ void TListBox::keyPressEvent(QKeyEvent *event)
 void TListBox::contextMenuEvent(QContextMenuEvent *event)
 {
     event->accept();
-    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                                   : mapToGlobal(QPoint(0, 0));
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : mapToGlobal(QPoint(0, 0));
     emit ContextPopup(at);
 }
 
@@ -412,8 +407,7 @@ TCheckBox::TCheckBox(QWidget *parent, const QString &name, int left, int top, in
     Place(this, name, left, top, width, height);
 }
 
-TRadioButton::TRadioButton(QWidget *parent, const QString &name, int left, int top, int width,
-                           int height)
+TRadioButton::TRadioButton(QWidget *parent, const QString &name, int left, int top, int width, int height)
     : QRadioButton(parent)
 {
     Place(this, name, left, top, width, height);
@@ -432,8 +426,8 @@ void TRadioButton::SetChecked(bool checked)
     setAutoExclusive(true);
 }
 
-TStatusBar::TStatusBar(QWidget *parent, const QString &name, int left, int top, int width,
-                       int height, const QList<int> &panelWidths)
+TStatusBar::TStatusBar(QWidget *parent, const QString &name, int left, int top, int width, int height,
+                       const QList<int> &panelWidths)
     : QStatusBar(parent)
 {
     Place(this, name, left, top, width, height);

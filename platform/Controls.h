@@ -23,8 +23,8 @@ QFont WindowFont(int pixelSize = 11, bool bold = false);
 
 // Bold white text on a transparent background, the look of the windows'
 // labels. Auto-sized labels take the width of their text.
-QLabel *MakeLabel(QWidget *parent, const QString &name, int left, int top, int width, int height,
-                  const QString &text, const QColor &color = Qt::white, bool autoSize = false);
+QLabel *MakeLabel(QWidget *parent, const QString &name, int left, int top, int width, int height, const QString &text,
+                  const QColor &color = Qt::white, bool autoSize = false);
 
 // The Tab key goes through the controls in this order, and back.
 void SetTabOrder(const QList<QWidget *> &controls);
@@ -60,8 +60,8 @@ public:
 class TBitBtn : public QPushButton
 {
 public:
-    TBitBtn(QWidget *parent, const QString &name, int left, int top, int width, int height,
-            const QString &caption, const QString &picture);
+    TBitBtn(QWidget *parent, const QString &name, int left, int top, int width, int height, const QString &caption,
+            const QString &picture);
 
 protected:
     // Enter presses the button that has the focus, as Space does.
@@ -72,8 +72,8 @@ protected:
 class TSpeedButton : public QToolButton
 {
 public:
-    TSpeedButton(QWidget *parent, const QString &name, int left, int top, int width, int height,
-                 const QString &caption, const QString &picture);
+    TSpeedButton(QWidget *parent, const QString &name, int left, int top, int width, int height, const QString &caption,
+                 const QString &picture);
 };
 
 // A one-line edit with the key events of the handlers: OnKeyDown sees the key
@@ -164,8 +164,8 @@ private:
 class TComboBox : public QComboBox
 {
 public:
-    TComboBox(QWidget *parent, const QString &name, int left, int top, int width, int height,
-              const QStringList &items, bool editable);
+    TComboBox(QWidget *parent, const QString &name, int left, int top, int width, int height, const QStringList &items,
+              bool editable);
     int ItemIndex() const { return currentIndex(); }
     // -1 leaves no item selected and, for an editable box, empty text.
     void SetItemIndex(int index);
@@ -205,7 +205,12 @@ private:
 };
 
 // Modal results, as the windows' buttons report them.
-enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3 };
+enum ModalResult {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3
+};
 
 // A window shown modally from the main window and hidden between showings.
 // FormActivate runs once per showing (not when a message box over it closes);

@@ -13,7 +13,10 @@ Dialogs *current = &realDialogs;
 const QString appTitle = QStringLiteral("Filmorel");
 }
 
-Dialogs &Dialogs::Current() { return *current; }
+Dialogs &Dialogs::Current()
+{
+    return *current;
+}
 
 Dialogs *Dialogs::Install(Dialogs *dialogs)
 {
@@ -66,8 +69,8 @@ QString QtDialogs::OpenPictureFileName(QWidget *parent)
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))),
-                           QStringLiteral("Tous les fichiers (*)")});
+    dialog.setNameFilters(
+        {QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))), QStringLiteral("Tous les fichiers (*)")});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();

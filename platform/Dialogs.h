@@ -19,8 +19,8 @@ public:
     // True only for OK.
     virtual bool Question(QWidget *parent, const QString &text) = 0;
     // Save dialog; empty text when cancelled. Replaces without asking.
-    virtual QString SaveFileName(QWidget *parent, const QString &proposed,
-                                 const QString &filter, const QString &defaultSuffix) = 0;
+    virtual QString SaveFileName(QWidget *parent, const QString &proposed, const QString &filter,
+                                 const QString &defaultSuffix) = 0;
     // Picture-file open dialog offering every format a poster can have.
     virtual QString OpenPictureFileName(QWidget *parent) = 0;
     // Hands a document or a link to the desktop ("open").

@@ -9,8 +9,7 @@
 
 QStringList PictureExtensions()
 {
-    static const QStringList wanted = {"bmp", "ico", "jpg", "jpeg", "gif", "png", "webp", "tif", "tiff",
-                                       "wmf", "emf"};
+    static const QStringList wanted = {"bmp", "ico", "jpg", "jpeg", "gif", "png", "webp", "tif", "tiff", "wmf", "emf"};
     static const QStringList readable = [] {
         QStringList list;
         const auto supported = QImageReader::supportedImageFormats();
@@ -31,13 +30,11 @@ QPixmap ReadPicture(const QString &path)
     reader.setAutoTransform(true);
     const QImage image = reader.read();
     if (image.isNull())
-        throw Exception(QStringLiteral("Impossible de charger l'image « %1 » : %2")
-                            .arg(path, reader.errorString()));
+        throw Exception(QStringLiteral("Impossible de charger l'image « %1 » : %2").arg(path, reader.errorString()));
     return QPixmap::fromImage(image);
 }
 
-TImage::TImage(QWidget *parent, const QString &name, int left, int top, int width, int height,
-               Draw draw)
+TImage::TImage(QWidget *parent, const QString &name, int left, int top, int width, int height, Draw draw)
     : QLabel(parent), m_draw(draw)
 {
     setObjectName(name);

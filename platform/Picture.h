@@ -16,10 +16,13 @@ class TImage : public QLabel
 {
     Q_OBJECT
 public:
-    enum class Draw { Stretch, Center, TopLeft };
+    enum class Draw {
+        Stretch,
+        Center,
+        TopLeft
+    };
 
-    TImage(QWidget *parent, const QString &name, int left, int top, int width, int height,
-           Draw draw = Draw::Stretch);
+    TImage(QWidget *parent, const QString &name, int left, int top, int width, int height, Draw draw = Draw::Stretch);
 
     void LoadFromFile(const QString &path);
     // A picture compiled into the program (":/window/...").

@@ -5,8 +5,8 @@
 QString LongTimeString(const QTime &time, const QLocale &locale)
 {
     const QString pattern = locale.timeFormat(QLocale::LongFormat);
-    const bool twelveHour = pattern.contains(QLatin1Char('a'), Qt::CaseInsensitive)
-                            && !pattern.contains(QLatin1Char('H'));
+    const bool twelveHour =
+        pattern.contains(QLatin1Char('a'), Qt::CaseInsensitive) && !pattern.contains(QLatin1Char('H'));
     const bool leadingZero = pattern.contains(QStringLiteral("hh"), Qt::CaseInsensitive);
     // The separator is what follows the hour in the pattern.
     QString separator = QStringLiteral(":");
@@ -23,10 +23,9 @@ QString LongTimeString(const QTime &time, const QLocale &locale)
         if (hour == 0)
             hour = 12;
     }
-    QString text = (leadingZero ? QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0'))
-                                : QString::number(hour))
-                   + separator + QStringLiteral("%1").arg(time.minute(), 2, 10, QLatin1Char('0'))
-                   + separator + QStringLiteral("%1").arg(time.second(), 2, 10, QLatin1Char('0'));
+    QString text = (leadingZero ? QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')) : QString::number(hour))
+                   + separator + QStringLiteral("%1").arg(time.minute(), 2, 10, QLatin1Char('0')) + separator
+                   + QStringLiteral("%1").arg(time.second(), 2, 10, QLatin1Char('0'));
     if (twelveHour) {
         const int designatorAt = pattern.indexOf(QRegularExpression(QStringLiteral("[aA]")));
         const int hourAt = pattern.indexOf(QRegularExpression(QStringLiteral("[hH]")));

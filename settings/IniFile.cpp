@@ -78,7 +78,11 @@ QString Trimmed(QStringView text)
 
 struct Entry
 {
-    enum Kind { Other, Section, Key } kind = Other;
+    enum Kind {
+        Other,
+        Section,
+        Key
+    } kind = Other;
     QString name;
     QString value;
 };
@@ -149,7 +153,7 @@ Place Find(const QVector<Line> &lines, const QString &section, const QString &ke
     throw Exception(QStringLiteral("Impossible d'écrire dans %1").arg(fullPath));
 }
 
-} // namespace
+}   // namespace
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
@@ -236,8 +240,7 @@ bool ParseWholeNumberFlag(const QString &text, bool *ok)
     bool nonZero = false;
     for (QChar ch : digits) {
         const char16_t c = ch.unicode();
-        const bool digit = (c >= u'0' && c <= u'9')
-                           || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+        const bool digit = (c >= u'0' && c <= u'9') || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
         if (!digit) {
             *ok = false;
             return false;

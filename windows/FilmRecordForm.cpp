@@ -91,8 +91,7 @@ void TFilmRecordForm::BuildControls(const Look &look)
     Image5 = picture("Image5", 240, 98, 57, 17, ":/window/etoiles3.png", Draw::Center);
     Image6 = picture("Image6", 240, 122, 57, 17, ":/window/etoiles4.png", Draw::Center);
 
-    auto label = [this](const QString &name, int l, int t, const QString &text,
-                        const QColor &color = Qt::white) {
+    auto label = [this](const QString &name, int l, int t, const QString &text, const QColor &color = Qt::white) {
         return MakeLabel(this, name, l, t, 0, 13, text, color, true);
     };
     Label2 = label("Label2", 147, 2, QStringLiteral("Titre du film"));
@@ -124,16 +123,15 @@ void TFilmRecordForm::BuildControls(const Look &look)
     QPalette grey = Edit1->palette();
     grey.setColor(QPalette::Text, Qt::gray);
     Edit1->setPalette(grey);
-    SonImage = new TComboBox(this, "SonImage", 19, 178, 121, 21,
-                             {QStringLiteral("DVD Rip"), QStringLiteral("Screemer"),
-                              QStringLiteral("DVD Rip / Son Screemer")},
-                             true);
+    SonImage = new TComboBox(
+        this, "SonImage", 19, 178, 121, 21,
+        {QStringLiteral("DVD Rip"), QStringLiteral("Screemer"), QStringLiteral("DVD Rip / Son Screemer")}, true);
     Memo1 = new TMemo(this, "Memo1", 352, 24, 177, 273);
     // The two boxes beside a label of their own show only the box.
     CheckBox1 = new TCheckBox(this, "CheckBox1", 16, 272, 15, 15, QStringLiteral("CheckBox1"));
     CheckBox1->setAccessibleName(Label8->text());
-    CheckBox2 = new TCheckBox(this, "CheckBox2", 352, 296, 177, 17,
-                              QStringLiteral("Pas de description pour l'instant"));
+    CheckBox2 =
+        new TCheckBox(this, "CheckBox2", 352, 296, 177, 17, QStringLiteral("Pas de description pour l'instant"));
     CheckBox2->setFont(WindowFont(8));
     CheckBox2->setAutoFillBackground(true);
     QPalette light = CheckBox2->palette();
@@ -144,8 +142,8 @@ void TFilmRecordForm::BuildControls(const Look &look)
     StatusBar1 = new TStatusBar(this, "StatusBar1", 0, look.backgroundHeight, 542, StatusBarHeight, {542});
 
     // What a screen reader says of the controls: their labels' texts.
-    const QList<QPair<QWidget *, QLabel *>> labelled = {
-        {Film, Label2}, {Ranger, Label3}, {Type, Label4}, {SonImage, Label6}, {Edit1, Label5}, {Memo1, Label7}};
+    const QList<QPair<QWidget *, QLabel *>> labelled = {{Film, Label2},     {Ranger, Label3}, {Type, Label4},
+                                                        {SonImage, Label6}, {Edit1, Label5},  {Memo1, Label7}};
     for (const auto &[control, caption] : labelled) {
         control->setAccessibleName(caption->text());
         caption->setBuddy(control);
@@ -156,8 +154,8 @@ void TFilmRecordForm::BuildControls(const Look &look)
 
     for (QWidget *image : findChildren<TImage *>(QString(), Qt::FindDirectChildrenOnly))
         image->setFocusPolicy(Qt::NoFocus);
-    SetTabOrder({Film, Ranger, Type, BitBtn1, BitBtn2, BitBtn3, Etoile1, Etoile2, Etoile3, Etoile4, Edit1,
-                 SonImage, Memo1, CheckBox1, CheckBox2, CheckBox3});
+    SetTabOrder({Film, Ranger, Type, BitBtn1, BitBtn2, BitBtn3, Etoile1, Etoile2, Etoile3, Etoile4, Edit1, SonImage,
+                 Memo1, CheckBox1, CheckBox2, CheckBox3});
 
     connect(BitBtn1, &QPushButton::clicked, this, Handler(this, &TFilmRecordForm::BitBtn1Click));
     connect(BitBtn2, &QPushButton::clicked, this, Handler(this, &TFilmRecordForm::BitBtn2Click));
@@ -296,8 +294,8 @@ int TFilmRecordForm::QualityNumber() const
 // location of blanks only is an empty one.
 bool TFilmRecordForm::FieldsComplete(const QString &title, const QString &location, int quality) const
 {
-    return !Memo1->Text().isEmpty() && quality != 0 && !title.isEmpty() && !PosterPath.isEmpty()
-           && !location.isEmpty() && SonImage->ItemIndex() != -1 && Type->ItemIndex() != -1;
+    return !Memo1->Text().isEmpty() && quality != 0 && !title.isEmpty() && !PosterPath.isEmpty() && !location.isEmpty()
+           && SonImage->ItemIndex() != -1 && Type->ItemIndex() != -1;
 }
 
 QString TFilmRecordForm::TextFault() const
@@ -367,9 +365,8 @@ void TFilmRecordForm::SetColumns(const ::Film &film, ColumnOrder order)
                   // one the user never typed (the no-poster path holds the
                   // catalogue's directory).
                   if (column == QLatin1String("Affiche"))
-                      throw Exception(
-                          QStringLiteral("Le chemin de l'affiche « %1 » ne peut pas être enregistré. %2")
-                              .arg(film.Affiche, e.Message()));
+                      throw Exception(QStringLiteral("Le chemin de l'affiche « %1 » ne peut pas être enregistré. %2")
+                                          .arg(film.Affiche, e.Message()));
                   throw Exception(QStringLiteral("Le champ « %1 » ne peut pas être enregistré. %2")
                                       .arg(fieldNames.value(column), e.Message()));
               });

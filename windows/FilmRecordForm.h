@@ -20,11 +20,11 @@ public:
     struct Look
     {
         QString name, caption;
-        QStringList buttons;     // captions of BitBtn1, BitBtn2, BitBtn3
-        QStringList pictures;    // pictures of BitBtn1, BitBtn2
-        int backgroundHeight;    // the status bar lies below the background
+        QStringList buttons;    // captions of BitBtn1, BitBtn2, BitBtn3
+        QStringList pictures;   // pictures of BitBtn1, BitBtn2
+        int backgroundHeight;   // the status bar lies below the background
         bool sizeable;
-        bool centreOnDesktop;    // else on the (primary) screen
+        bool centreOnDesktop;   // else on the (primary) screen
     };
 
     // The text a film without a description is given.
@@ -45,8 +45,8 @@ public:
     QString PosterPath;
     std::unique_ptr<Table> Table1;
 
-    TImage *Image15, *Image19, *Image3, *Image14, *Image10, *Image12, *Image9, *Image17, *Image18,
-        *Image2, *Image13, *Image8, *Image11, *Image7, *Image16, *Image20;
+    TImage *Image15, *Image19, *Image3, *Image14, *Image10, *Image12, *Image9, *Image17, *Image18, *Image2, *Image13,
+        *Image8, *Image11, *Image7, *Image16, *Image20;
     TImage *Image1, *qualite, *Image4, *Image5, *Image6;
     QLabel *Label2, *Label1, *Label6, *Label4, *Label5, *Label8, *Label3, *Label9, *Label7;
     TEdit *Film, *Ranger, *Edit1;
@@ -60,7 +60,10 @@ public:
 protected:
     explicit TFilmRecordForm(const Look &look);
 
-    enum class ColumnOrder { Insert, Edit };
+    enum class ColumnOrder {
+        Insert,
+        Edit
+    };
 
     // The start-up directory, in front of every picture path.
     static QString StartDir();

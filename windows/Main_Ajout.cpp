@@ -7,8 +7,13 @@ TForm2 *Form2 = nullptr;
 namespace {
 TFilmRecordForm::Look AddLook()
 {
-    return {"Form2", "Ajout d'un DivX", {"&Ajouter", "&Fermer", "&Charger affiche"},
-            {":/window/btn_ajouter.png", ":/window/btn_fermer.png"}, 389, false, false};
+    return {"Form2",
+            "Ajout d'un DivX",
+            {"&Ajouter", "&Fermer", "&Charger affiche"},
+            {":/window/btn_ajouter.png", ":/window/btn_fermer.png"},
+            389,
+            false,
+            false};
 }
 }
 

@@ -8,8 +8,13 @@ TForm4 *Form4 = nullptr;
 namespace {
 TFilmRecordForm::Look ModifyLook()
 {
-    return {"Form4", "Modification d'une fiche d'un Divx", {"&Modifier", "&Annuler", "&Changer affiche"},
-            {":/window/btn_modifier.png", ":/window/btn_annuler.png"}, 388, true, true};
+    return {"Form4",
+            "Modification d'une fiche d'un Divx",
+            {"&Modifier", "&Annuler", "&Changer affiche"},
+            {":/window/btn_modifier.png", ":/window/btn_annuler.png"},
+            388,
+            true,
+            true};
 }
 
 // Steps the box through its items from the first until its text is the

@@ -41,8 +41,7 @@ void TForm5::BuildControls()
     Image20 = new TImage(this, QStringLiteral("Image20"), 0, 0, 450, 295, TImage::Draw::TopLeft);
     Image20->SetResource(QStringLiteral(":/window/fond.png"));
     CheckBox1 = new TCheckBox(this, QStringLiteral("CheckBox1"), 8, 8, 15, 15, QStringLiteral("CheckBox1"));
-    Label1 = MakeLabel(this, QStringLiteral("Label1"), 24, 10, 136, 13,
-                       QStringLiteral("Afficher en premier plan"));
+    Label1 = MakeLabel(this, QStringLiteral("Label1"), 24, 10, 136, 13, QStringLiteral("Afficher en premier plan"));
     // The box's own caption is cut off; screen readers get the visible one.
     CheckBox1->setAccessibleName(Label1->text());
     BitBtn1 = new TBitBtn(this, QStringLiteral("BitBtn1"), 8, 64, 121, 41, QStringLiteral("&Aide"),
@@ -63,8 +62,8 @@ void TForm5::BuildControls()
     Label2 = MakeLabel(this, QStringLiteral("Label2"), 8, 248, 159, 13,
                        QStringLiteral("Réalisé par ") + MakerName + QStringLiteral(" : "));
     // A longer credit than the window was drawn for pushes the address along.
-    Label3 = MakeLabel(this, QStringLiteral("Label3"), qMax(168, Label2->geometry().right() + 1), 248,
-                       121, 13, ContactEmail, Qt::yellow);
+    Label3 = MakeLabel(this, QStringLiteral("Label3"), qMax(168, Label2->geometry().right() + 1), 248, 121, 13,
+                       ContactEmail, Qt::yellow);
     QFont underlined = Label3->font();
     underlined.setUnderline(true);
     Label3->setFont(underlined);

@@ -86,8 +86,8 @@ void TForm1::BuildControls()
     Label10 = MakeLabel(this, "Label10", 232, 160, 0, 15, QString(), Qt::white, true);
     Label5 = MakeLabel(this, "Label5", 242, 194, 55, 13, QStringLiteral("Catégorie"));
     Image3 = picture("Image3", 192, 208, 145, 33, box);
-    Label2 = MakeLabel(this, "Label2", 224, 216, 0, 15, QString(),
-                       QGuiApplication::palette().color(QPalette::Base), true);
+    Label2 =
+        MakeLabel(this, "Label2", 224, 216, 0, 15, QString(), QGuiApplication::palette().color(QPalette::Base), true);
     QFont categoryFont(QStringLiteral("Baskerville Old Face"));
     categoryFont.setPixelSize(15);
     categoryFont.setBold(true);
@@ -111,12 +111,11 @@ void TForm1::BuildControls()
     Label4 = MakeLabel(this, "Label4", 357, 315, 145, 13, QStringLiteral("Sélection  du type de film"));
     Image14 = picture("Image14", 344, 328, 177, 65, box);
     ComboBox3 = new TComboBox(this, "ComboBox3", 352, 352, 161, 21, FilterItems(), false);
-    BitBtn2 = new TBitBtn(this, "BitBtn2", 8, 400, 145, 41, QStringLiteral("&Ajouter Divx"),
-                          ":/window/btn_ajouter_divx.png");
+    BitBtn2 =
+        new TBitBtn(this, "BitBtn2", 8, 400, 145, 41, QStringLiteral("&Ajouter Divx"), ":/window/btn_ajouter_divx.png");
     BitBtn6 = new TBitBtn(this, "BitBtn6", 192, 400, 145, 41, QStringLiteral("Générer fichier Excel"),
                           ":/window/btn_excel.png");
-    BitBtn1 = new TBitBtn(this, "BitBtn1", 376, 400, 145, 41, QStringLiteral("Options"),
-                          ":/window/btn_options.png");
+    BitBtn1 = new TBitBtn(this, "BitBtn1", 376, 400, 145, 41, QStringLiteral("Options"), ":/window/btn_options.png");
     StatusBar1 = new TStatusBar(this, "StatusBar1", 0, 454, 534, 19, {300, 115, 100});
 
     PopupMenu1 = new QMenu(this);
@@ -142,9 +141,12 @@ void TForm1::BuildControls()
     dispo->setAccessibleName(Label8->text());
     // The controls that show a film's values keep the value as their name,
     // so that a screen reader says it; what they show is their description.
-    const QList<QPair<QWidget *, QString>> values = {
-        {Panel1, QStringLiteral("Titre du film")}, {qualite, Label1->text()}, {Label11, Label7->text()},
-        {Label10, Label8->text()},                 {Label2, Label5->text()},  {Label3, Label6->text()}};
+    const QList<QPair<QWidget *, QString>> values = {{Panel1, QStringLiteral("Titre du film")},
+                                                     {qualite, Label1->text()},
+                                                     {Label11, Label7->text()},
+                                                     {Label10, Label8->text()},
+                                                     {Label2, Label5->text()},
+                                                     {Label3, Label6->text()}};
     for (const auto &[control, role] : values)
         control->setAccessibleDescription(role);
 
@@ -165,9 +167,7 @@ void TForm1::BuildControls()
     connect(Image1, &TImage::Click, this, Handler(this, &TForm1::Image1Click));
     connect(Memo1, &TMemo::Click, this, Handler(this, &TForm1::Memo1Click));
     connect(Edit1, &TEdit::Click, this, Handler(this, &TForm1::Edit1Click));
-    Edit1->OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
-        Guard([&] { Edit1KeyDown(key, shift); });
-    };
+    Edit1->OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) { Guard([&] { Edit1KeyDown(key, shift); }); };
     Edit1->OnKeyPress = [this](QChar &key) { Edit1KeyPress(key); };
     connect(SpeedButton2, &QToolButton::clicked, this, Handler(this, &TForm1::SpeedButton2Click));
     connect(Mofifier1, &QAction::triggered, this, Handler(this, &TForm1::Mofifier1Click));

@@ -53,13 +53,12 @@ public:
     QString StartDir;
     std::unique_ptr<Table> Table1;
 
-    TImage *Image20, *Image6, *Image5, *Image1, *Image13, *Image12, *Image11, *Image8, *Image7,
-        *Image2, *qualite, *Image9, *Image10, *dispo, *Image3, *Image4, *Image17, *Image16,
-        *Image19, *Image18, *Image15, *Image14;
+    TImage *Image20, *Image6, *Image5, *Image1, *Image13, *Image12, *Image11, *Image8, *Image7, *Image2, *qualite,
+        *Image9, *Image10, *dispo, *Image3, *Image4, *Image17, *Image16, *Image19, *Image18, *Image15, *Image14;
     TPanel *Panel1, *Panel2;
     TMemo *Memo1;
-    QLabel *Label1, *Label7, *son, *Label11, *Label8, *image, *Label10, *Label5, *Label2, *Label6,
-        *Label3, *Label9, *Label4;
+    QLabel *Label1, *Label7, *son, *Label11, *Label8, *image, *Label10, *Label5, *Label2, *Label6, *Label3, *Label9,
+        *Label4;
     TListBox *ListBox1;
     TEdit *Edit1;
     TSpeedButton *SpeedButton2;

@@ -46,7 +46,8 @@ void TForm1::ShowStars()
         if (Table1->FieldByName("Qualiter").AsString() == QString::number(stars)) {
             qualite->LoadFromFile(StartDir + QStringLiteral("/image/etoile%1.gif").arg(stars));
             // The picture's value, for a screen reader.
-            qualite->setAccessibleName(stars == 1 ? QStringLiteral("1 étoile") : QStringLiteral("%1 étoiles").arg(stars));
+            qualite->setAccessibleName(stars == 1 ? QStringLiteral("1 étoile")
+                                                  : QStringLiteral("%1 étoiles").arg(stars));
             return;
         }
 }

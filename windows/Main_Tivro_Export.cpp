@@ -6,8 +6,7 @@
 
 void TForm1::BitBtn6Click()
 {
-    const QString chosen = Dialogs::Current().SaveFileName(this, SaveDialog1FileName,
-                                                           QStringLiteral("*.xls (*.xls)"),
+    const QString chosen = Dialogs::Current().SaveFileName(this, SaveDialog1FileName, QStringLiteral("*.xls (*.xls)"),
                                                            QStringLiteral("xls"));
     if (chosen.isEmpty())
         return;

@@ -61,8 +61,7 @@ void TForm3::BuildControls()
     Edit1->setAccessibleName(QStringLiteral("Prêter à"));   // the label's text without its typo
     Label1->setBuddy(Edit1);
     BitBtn1 = new TBitBtn(this, "BitBtn1", 8, 64, 89, 41, QStringLiteral("OK"), ":/window/btn_ok.png");
-    BitBtn2 = new TBitBtn(this, "BitBtn2", 128, 64, 89, 41, QStringLiteral("Abandon"),
-                          ":/window/btn_abandon.png");
+    BitBtn2 = new TBitBtn(this, "BitBtn2", 128, 64, 89, 41, QStringLiteral("Abandon"), ":/window/btn_abandon.png");
     SetCloseButton(BitBtn2);
 
     SetTabOrder({Edit1, BitBtn1, BitBtn2});
@@ -94,8 +93,7 @@ void TForm3::BitBtn1Click()
         return;
     }
     // A tab or a line break in the name would break the export's line.
-    if (const QString fault = TextRules::OneLineFieldFault(Edit1->accessibleName(), Edit1->text());
-        !fault.isEmpty()) {
+    if (const QString fault = TextRules::OneLineFieldFault(Edit1->accessibleName(), Edit1->text()); !fault.isEmpty()) {
         SetModalResult(mrNone);
         Dialogs::Current().Message(this, fault);
         Edit1->setFocus();

@@ -71,8 +71,9 @@ int RunProgram(Application &application)
         } catch (const BusyException &e) {
             // Another program holds the catalogue: it may let go soon.
             DestroyWindows();
-            if (!Dialogs::Current().Question(nullptr, e.Message() + QStringLiteral(".\n\nOK : réessayer ; "
-                                                                                   "Annuler : quitter Filmorel.")))
+            if (!Dialogs::Current().Question(nullptr, e.Message()
+                                                          + QStringLiteral(".\n\nOK : réessayer ; "
+                                                                           "Annuler : quitter Filmorel.")))
                 return 0;
         } catch (const std::exception &e) {
             ShowCaughtException(e);

@@ -5,7 +5,11 @@
 
 struct CrashOp
 {
-    enum Kind { Insert, Edit, Delete } kind;
+    enum Kind {
+        Insert,
+        Edit,
+        Delete
+    } kind;
     QString title;
     QString descrip;   // Insert, Edit
     QString dispo;     // Edit (Insert puts it in Ranger)
@@ -25,7 +29,9 @@ inline QString Text(int i, int version)
 inline CrashOp For(int i)
 {
     switch (i % 5) {
-    case 0: case 1: case 3:
+    case 0:
+    case 1:
+    case 3:
         return {CrashOp::Insert, "f" + QString::number(i), Text(i, 0), "r" + QString::number(i)};
     case 2:
         return {CrashOp::Edit, "f" + QString::number(i - 7), Text(i, 1), "d" + QString::number(i)};
@@ -34,4 +40,4 @@ inline CrashOp For(int i)
     }
 }
 
-} // namespace CrashOps
+}   // namespace CrashOps

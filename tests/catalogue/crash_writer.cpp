@@ -72,7 +72,7 @@ void Fill(Table &t, const QString &prefix, int count)
     Say("done");
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -73,7 +73,7 @@ QString Describe(const Films &films)
     return titles.join(' ');
 }
 
-} // namespace
+}   // namespace
 
 class TestCrash : public QObject
 {

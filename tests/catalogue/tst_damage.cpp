@@ -73,7 +73,8 @@ QStringList Titles(const QString &dir)
 // before the table is touched: what a crash at that moment leaves.
 struct StopAfterJournal : DiskEvents::Observer
 {
-    struct Stop {};
+    struct Stop
+    {};
     void BeforeWrite(const QString &, qint64, qint64) override {}
     void Wrote(const QString &, qint64, const QByteArray &) override {}
     void Truncated(const QString &, qint64) override {}
@@ -85,7 +86,7 @@ struct StopAfterJournal : DiskEvents::Observer
     void Renamed(const QString &, const QString &) override {}
 };
 
-} // namespace
+}   // namespace
 
 class TestDamage : public QObject
 {
@@ -147,8 +148,7 @@ void TestDamage::countBelowWhatTheFileHolds()
         open = dir.Open();
     Patch(dir.File(), kCountAt, Le32(count));
     const QByteArray before = dir.Fingerprint();
-    const QString error = alreadyOpen ? Thrown([&] { AddFilm(*open, Film("nouveau")); })
-                                      : Thrown([&] { dir.Open(); });
+    const QString error = alreadyOpen ? Thrown([&] { AddFilm(*open, Film("nouveau")); }) : Thrown([&] { dir.Open(); });
     QVERIFY2(error.contains(QStringLiteral("son en-tête compte %1 fiches, mais le fichier en contient 20").arg(count)),
              qPrintable(error));
     QVERIFY(error.contains(dir.File()));
@@ -157,8 +157,8 @@ void TestDamage::countBelowWhatTheFileHolds()
 
 void TestDamage::leftoverJournal_data()
 {
-    QTest::addColumn<QString>("change");        // what another program did before the restart
-    QTest::addColumn<QStringList>("expected");  // titles and the second film's loan after it
+    QTest::addColumn<QString>("change");         // what another program did before the restart
+    QTest::addColumn<QStringList>("expected");   // titles and the second film's loan after it
     QTest::addColumn<bool>("setAside");
     QTest::newRow("nothing: the edit is completed") << "" << QStringList{"a", "b", "c", "Paul"} << false;
     QTest::newRow("renamed") << "rename" << QStringList{"a", "b renommé", "c", ""} << true;
@@ -394,7 +394,8 @@ void TestDamage::batchIsAllOrNothing()
     AddFilm(*t, Film("a"));
     AddFilm(*t, Film("b"));
     const auto record = [](const QString &title, const QString &descrip) {
-        return QMap<QString, QString>{{"Film", title}, {"Descrip", descrip}, {"Ranger", "r " + title}, {"Qualiter", "3"}};
+        return QMap<QString, QString>{
+            {"Film", title}, {"Descrip", descrip}, {"Ranger", "r " + title}, {"Qualiter", "3"}};
     };
     const QByteArray before = dir.Fingerprint();
     const QString error = Thrown([&] {
@@ -476,7 +477,8 @@ void TestDamage::journalCannotBeWritten()
     t->Edit();
     t->FieldByName("Dispo").SetAsString("Paul");
     const QString error = Thrown([&] { t->Post(); });
-    QVERIFY2(error.startsWith("La modification n'a pas été enregistrée") && error.contains("un dossier porte déjà ce nom"),
+    QVERIFY2(error.startsWith("La modification n'a pas été enregistrée")
+                 && error.contains("un dossier porte déjà ce nom"),
              qPrintable(error));
     QCOMPARE(dir.Fingerprint(), before);
     AddFilm(*t, Film("autre"));
@@ -551,7 +553,8 @@ void TestDamage::foreignQuirks()
         Patch(dbf, 0, QByteArray(1, char(0x8B)));
         Patch(dbt, 20, QByteArray("\x00\x02", 2));
         QByteArray block("\xFF\xFF\x08\x00", 4);
-        block += Le32(8 + 12) + (quirk.endsWith("1a") ? QByteArray("court\x1A\x1A rest") : QByteArray("court\x1F\x1F rest"));
+        block +=
+            Le32(8 + 12) + (quirk.endsWith("1a") ? QByteArray("court\x1A\x1A rest") : QByteArray("court\x1F\x1F rest"));
         Patch(dbt, kBlock, block.leftJustified(kBlock, '\0'));
     } else if (quirk == "deleted-far") {
         QByteArray record = ReadAll(dbf).mid(kHeader, kRecord);

@@ -53,10 +53,14 @@ void TestFilm::seekTitleStopsAtTheFirstMatch_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("location");   // of the record found; empty: none
-    QTest::newRow("repeated title: the first") << "alien" << "a1";
-    QTest::newRow("single title") << "brazil" << "b1";
-    QTest::newRow("a prefix is another title") << "alie" << "";
-    QTest::newRow("case counts") << "Alien" << "";
+    QTest::newRow("repeated title: the first") << "alien"
+                                               << "a1";
+    QTest::newRow("single title") << "brazil"
+                                  << "b1";
+    QTest::newRow("a prefix is another title") << "alie"
+                                               << "";
+    QTest::newRow("case counts") << "Alien"
+                                 << "";
 }
 
 void TestFilm::seekTitleStopsAtTheFirstMatch()
@@ -75,12 +79,18 @@ void TestFilm::locationTaken_data()
     QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("own");   // "-": a new film, with none of its own
     QTest::addColumn<bool>("taken");
-    QTest::newRow("free") << "z9" << "-" << false;
-    QTest::newRow("another film's") << "b1" << "-" << true;
-    QTest::newRow("no location never clashes") << "?" << "-" << false;
-    QTest::newRow("the film's own") << "a2" << "a2" << false;
-    QTest::newRow("another's while changing one") << "b1" << "a2" << true;
-    QTest::newRow("case counts") << "B1" << "-" << false;
+    QTest::newRow("free") << "z9"
+                          << "-" << false;
+    QTest::newRow("another film's") << "b1"
+                                    << "-" << true;
+    QTest::newRow("no location never clashes") << "?"
+                                               << "-" << false;
+    QTest::newRow("the film's own") << "a2"
+                                    << "a2" << false;
+    QTest::newRow("another's while changing one") << "b1"
+                                                  << "a2" << true;
+    QTest::newRow("case counts") << "B1"
+                                 << "-" << false;
 }
 
 void TestFilm::locationTaken()
@@ -97,10 +107,14 @@ void TestFilm::titleTaken_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("own");   // "-": a new film
     QTest::addColumn<bool>("taken");
-    QTest::newRow("new title") << "casablanca" << "-" << false;
-    QTest::newRow("repeated title") << "alien" << "-" << true;
-    QTest::newRow("the film's own title") << "alien" << "alien" << false;
-    QTest::newRow("another's while changing one") << "brazil" << "alien" << true;
+    QTest::newRow("new title") << "casablanca"
+                               << "-" << false;
+    QTest::newRow("repeated title") << "alien"
+                                    << "-" << true;
+    QTest::newRow("the film's own title") << "alien"
+                                          << "alien" << false;
+    QTest::newRow("another's while changing one") << "brazil"
+                                                  << "alien" << true;
 }
 
 void TestFilm::titleTaken()

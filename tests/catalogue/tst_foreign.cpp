@@ -52,8 +52,9 @@ void CompareWithTool(const QString &tool, const QString &path, QList<QStringList
         for (int c = 0; c < expected[r].size(); ++c)
             QVERIFY2(shown[r][c] == expected[r][c],
                      qPrintable(QString("%1, film %2, column %3: « %4 » instead of « %5 »")
-                                    .arg(tool).arg(r + 1).arg(FilmTable::ColumnNames()[c], shown[r][c].left(80),
-                                                              expected[r][c].left(80))));
+                                    .arg(tool)
+                                    .arg(r + 1)
+                                    .arg(FilmTable::ColumnNames()[c], shown[r][c].left(80), expected[r][c].left(80))));
 }
 
 QByteArray Record(const QString &path, int index, DbfHeader *header)
@@ -63,7 +64,7 @@ QByteArray Record(const QString &path, int index, DbfHeader *header)
     return bytes.mid(header->headerLength + index * header->recordLength, header->recordLength);
 }
 
-} // namespace
+}   // namespace
 
 class TestForeign : public QObject
 {
@@ -81,8 +82,8 @@ private slots:
 void TestForeign::readsForeignTables_data()
 {
     QTest::addColumn<QString>("fixture");
-    for (const char *name : {"db3_cp1252", "db3_cp850", "db3_cp437", "foxpro", "dbase4", "dbase7", "libreoffice",
-                             "libreoffice_plain"})
+    for (const char *name :
+         {"db3_cp1252", "db3_cp850", "db3_cp437", "foxpro", "dbase4", "dbase7", "libreoffice", "libreoffice_plain"})
         QTest::newRow(name) << name;
 }
 
@@ -92,8 +93,7 @@ void TestForeign::readsForeignTables()
     ScratchDir dir(true);
     dir.UseFixture(fixture);
     const QByteArray before = dir.Fingerprint();
-    const QList<QStringList> expected =
-        FromJson(ReadAll(SourceRoot() + "/tests/fixtures/dbf/" + fixture + ".json"));
+    const QList<QStringList> expected = FromJson(ReadAll(SourceRoot() + "/tests/fixtures/dbf/" + fixture + ".json"));
     QCOMPARE(expected.size(), 3);
     QCOMPARE(ReadAllFilms(dir.Path()), expected);
     QCOMPARE(dir.Fingerprint(), before);   // reading writes nothing
@@ -127,8 +127,7 @@ void TestForeign::writesKeepForeignTablesReadable()
     DbfHeader header;
     const QByteArray firstBefore = Record(dir.File(), 0, &header);
 
-    const QStringList added{"l'été meurtrier", "", "Été 1983.\r\nà Pâques.", "Dramatique", "c3",
-                            "DVD Rip", "4", ""};
+    const QStringList added{"l'été meurtrier", "", "Été 1983.\r\nà Pâques.", "Dramatique", "c3", "DVD Rip", "4", ""};
     {
         auto t = dir.Open();
         t->First();
@@ -167,8 +166,8 @@ void TestForeign::ourTableReadByOtherTools()
 {
     ScratchDir dir;
     const QList<QStringList> films{
-        {"amélie", "/home/zoé/affiches/amélie.jpg", "Paris, Montmartre.\r\n« Fabuleux » destin…", "Comédie",
-         "a1", "DVD Rip", "4", ""},
+        {"amélie", "/home/zoé/affiches/amélie.jpg", "Paris, Montmartre.\r\n« Fabuleux » destin…", "Comédie", "a1",
+         "DVD Rip", "4", ""},
         {QString(100, QChar(0xEA)), QString(254, 'p'), "", "", "?", "Screemer", "1", "Ève"},
         {"sans affiche", "", QString("Longue description. ").repeated(80), "Science Fiction", "b7",
          "DVD Rip / Son Screemer", "2", "Œdipe"},

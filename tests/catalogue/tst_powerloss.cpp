@@ -20,7 +20,8 @@
 
 namespace {
 
-struct Stop {};
+struct Stop
+{};
 constexpr qint64 kSector = 512;
 
 // Follows the writes of the program and stops it after the chosen one.
@@ -48,9 +49,9 @@ public:
     }
     void Synced(const QString &path) override
     {
-        m_unsynced.erase(std::remove_if(m_unsynced.begin(), m_unsynced.end(),
-                                        [&](const Write &w) { return w.path == path; }),
-                         m_unsynced.end());
+        m_unsynced.erase(
+            std::remove_if(m_unsynced.begin(), m_unsynced.end(), [&](const Write &w) { return w.path == path; }),
+            m_unsynced.end());
         m_durable.remove(path);
         Step();
     }
@@ -206,7 +207,7 @@ QString State(const QString &dir)
     return lines.join('\n');
 }
 
-} // namespace
+}   // namespace
 
 class TestPowerLoss : public QObject
 {
@@ -284,7 +285,8 @@ void TestPowerLoss::everyPointOfAChange()
                                     .arg(fates.join(' '), found)));
             // A restart after a plain crash has nothing to set aside.
             const QStringList notices = Table::TakeNotices();
-            QVERIFY2(notices.isEmpty(), qPrintable(QString("%1, step %2: %3").arg(op).arg(stop).arg(notices.join(" "))));
+            QVERIFY2(notices.isEmpty(),
+                     qPrintable(QString("%1, step %2: %3").arg(op).arg(stop).arg(notices.join(" "))));
             ++cases;
             int i = 0;
             while (i < fate.size() && ++fate[i] == ways[i])

@@ -14,15 +14,15 @@ namespace {
 // descriptor a column, the end-of-columns byte, then the records.
 namespace Byte {
 constexpr int Version = 0;
-constexpr int LastUpdate = 1;       // year - 1900, month, day
+constexpr int LastUpdate = 1;   // year - 1900, month, day
 constexpr int RecordCount = 4;
-constexpr int CodePage = 29;        // the language driver
+constexpr int CodePage = 29;   // the language driver
 constexpr int Header = 32;
-constexpr int Descriptor = 32;      // one a column, in the table's order
-constexpr int DescriptorType = 11;  // within a descriptor
+constexpr int Descriptor = 32;       // one a column, in the table's order
+constexpr int DescriptorType = 11;   // within a descriptor
 constexpr int DescriptorDecimals = 17;
 constexpr int EndOfColumns = 288;
-constexpr int FirstRecord = 289;    // also the header's whole length
+constexpr int FirstRecord = 289;   // also the header's whole length
 constexpr int Record = 585;
 // Within a record: the deletion flag, then Film (100), Affiche (254), then
 // the description's memo pointer (10).
@@ -31,14 +31,23 @@ constexpr int Film = 1;
 constexpr int DescripPointer = 1 + 100 + 254;
 constexpr int PointerWidth = 10;
 // A column's descriptor, by its place in the table's order.
-constexpr int Column(int index) { return Header + index * Descriptor; }
+constexpr int Column(int index)
+{
+    return Header + index * Descriptor;
+}
 }
 constexpr int MemoBlock = 512;
 
 QStringList Sample(const QString &title, const QString &type = QStringLiteral("Action"))
 {
-    return {title, "/films/" + title + ".jpg", "Résumé de " + title + "\r\nsur deux lignes", type,
-            "boîte " + title, "DVD Rip", "3", QString()};
+    return {title,
+            "/films/" + title + ".jpg",
+            "Résumé de " + title + "\r\nsur deux lignes",
+            type,
+            "boîte " + title,
+            "DVD Rip",
+            "3",
+            QString()};
 }
 
 QString Titles(Table &t)
@@ -61,7 +70,7 @@ QString Thrown(F f)
     return QString();
 }
 
-} // namespace
+}   // namespace
 
 class TestTable : public QObject
 {
@@ -145,20 +154,30 @@ void TestTable::awkwardValues_data()
     const QString accents = QStringLiteral("Comédie à l'œuvre — « Noël » ÿ € Š ‰ ƒ");
     QTest::newRow("accents") << "Film" << accents << accents;
     QTest::newRow("accents in memo") << "Descrip" << accents << accents;
-    QTest::newRow("multi-line memo") << "Descrip" << "ligne 1\r\nligne 2\nligne 3\r\n\r\n"
+    QTest::newRow("multi-line memo") << "Descrip"
+                                     << "ligne 1\r\nligne 2\nligne 3\r\n\r\n"
                                      << "ligne 1\r\nligne 2\nligne 3\r\n\r\n";
-    QTest::newRow("empty") << "Type" << "" << "";
-    QTest::newRow("empty memo") << "Descrip" << "" << "";
-    QTest::newRow("leading blanks kept") << "Ranger" << "  a1" << "  a1";
+    QTest::newRow("empty") << "Type"
+                           << ""
+                           << "";
+    QTest::newRow("empty memo") << "Descrip"
+                                << ""
+                                << "";
+    QTest::newRow("leading blanks kept") << "Ranger"
+                                         << "  a1"
+                                         << "  a1";
     // A character column pads with blanks, so trailing blanks cannot survive.
-    QTest::newRow("trailing blanks of a column") << "Film" << "titre   " << "titre";
-    QTest::newRow("trailing blanks of a memo") << "Descrip" << "texte   " << "texte   ";
+    QTest::newRow("trailing blanks of a column") << "Film"
+                                                 << "titre   "
+                                                 << "titre";
+    QTest::newRow("trailing blanks of a memo") << "Descrip"
+                                               << "texte   "
+                                               << "texte   ";
     QTest::newRow("full width title") << "Film" << QString(100, QChar(0xE9)) << QString(100, QChar(0xE9));
     QTest::newRow("full width poster") << "Affiche" << QString(254, 'x') << QString(254, 'x');
     const QString longMemo = QString("Une description de plusieurs blocs. ").repeated(200);
     QTest::newRow("memo over several blocks") << "Descrip" << longMemo << longMemo;
-    QTest::newRow("memo of exactly one block minus terminator") << "Descrip" << QString(510, 'm')
-                                                                << QString(510, 'm');
+    QTest::newRow("memo of exactly one block minus terminator") << "Descrip" << QString(510, 'm') << QString(510, 'm');
     QTest::newRow("C1 byte kept") << "Dispo" << QString(QChar(0x81)) << QString(QChar(0x81));
 }
 
@@ -203,10 +222,15 @@ void TestTable::refusedValues_data()
 
     QTest::newRow("title too long") << "Film" << QString(101, 'a')
                                     << "est trop longue pour la colonne Film (100 caractères au plus)";
-    QTest::newRow("stars too long") << "Qualiter" << "12345678901"
+    QTest::newRow("stars too long") << "Qualiter"
+                                    << "12345678901"
                                     << "est trop longue pour la colonne Qualiter (10 caractères au plus)";
-    QTest::newRow("Polish letter") << "Film" << "Łódź" << "Le caractère « Ł » ne peut pas être enregistré";
-    QTest::newRow("Japanese in memo") << "Descrip" << "映画" << "Le caractère « 映 »";
+    QTest::newRow("Polish letter") << "Film"
+                                   << "Łódź"
+                                   << "Le caractère « Ł » ne peut pas être enregistré";
+    QTest::newRow("Japanese in memo") << "Descrip"
+                                      << "映画"
+                                      << "Le caractère « 映 »";
     QTest::newRow("emoji") << "Dispo" << QString::fromUtf8("Paul \xF0\x9F\x98\x80")
                            << QString::fromUtf8("Le caractère « \xF0\x9F\x98\x80 »");
     QTest::newRow("memo end marker") << "Descrip" << QString("a\x1A b") << "caractère de contrôle 0x1a";
@@ -453,9 +477,8 @@ void TestTable::numberColumnReadAndWrittenAsText()
     for (FilmTable::Column &c : layout)
         if (c.name == "Qualiter")
             c = {"Qualiter", 'N', 3};
-    FilmTable::Create(dir.File(), layout, QDate(2025, 1, 1), 1, [](int) {
-        return QStringList{"n", "/a.jpg", "", "Action", "a1", "DVD Rip", "  2", ""};
-    });
+    FilmTable::Create(dir.File(), layout, QDate(2025, 1, 1), 1,
+                      [](int) { return QStringList{"n", "/a.jpg", "", "Action", "a1", "DVD Rip", "  2", ""}; });
     auto t = dir.Open();
     t->First();
     QCOMPARE(t->FieldByName("Qualiter").AsString(), QString("2"));
@@ -534,8 +557,8 @@ void TestTable::readOnlyTableListsAndRefusesChanges()
 
 void TestTable::badFiles_data()
 {
-    QTest::addColumn<QByteArray>("dbf");          // empty: no film.dbf at all
-    QTest::addColumn<QByteArray>("dbt");          // "-": no memo file
+    QTest::addColumn<QByteArray>("dbf");   // empty: no film.dbf at all
+    QTest::addColumn<QByteArray>("dbt");   // "-": no memo file
     QTest::addColumn<QString>("message");
 
     const QByteArray shipped = ReadAll(SourceRoot() + "/resources/film.dbf");
@@ -547,7 +570,8 @@ void TestTable::badFiles_data()
     record.replace(Byte::Film, 5, "titre");
     record.replace(Byte::DescripPointer, Byte::PointerWidth, "         1");
     one += record + '\x1A';
-    const QByteArray oneMemo = memo.left(MemoBlock).replace(0, 1, "\x02") + QByteArray("texte\x1A\x1A").leftJustified(MemoBlock, '\0');
+    const QByteArray oneMemo =
+        memo.left(MemoBlock).replace(0, 1, "\x02") + QByteArray("texte\x1A\x1A").leftJustified(MemoBlock, '\0');
 
     QTest::newRow("missing") << QByteArray() << memo << "est introuvable";
     QTest::newRow("empty file") << QByteArray("") << memo << "n'est pas une table dBASE valide : le fichier est vide";
@@ -560,8 +584,8 @@ void TestTable::badFiles_data()
     noTerminator[Byte::EndOfColumns] = 'X';
     QTest::newRow("no end of columns") << noTerminator << memo << "la liste des colonnes n'est pas terminée";
     QTest::newRow("memo missing") << one << QByteArray("-") << "film.dbt » est introuvable";
-    QTest::newRow("memo shorter than its pointers") << one << memo
-                                                    << "film.dbt » est endommagé : la fiche 1 renvoie au bloc 1";
+    QTest::newRow("memo shorter than its pointers")
+        << one << memo << "film.dbt » est endommagé : la fiche 1 renvoie au bloc 1";
     QByteArray badPointer = one;
     badPointer.replace(Byte::FirstRecord + Byte::DescripPointer, Byte::PointerWidth, "   12x4   ");
     QTest::newRow("pointer not a number") << badPointer << oneMemo << "la fiche 1 a un renvoi illisible";

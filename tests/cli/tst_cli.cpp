@@ -43,8 +43,14 @@ Outcome Filmorel(const QString &dir, const QStringList &args)
 // a poster that exists.
 QStringList SmallFilm(const QString &dir, int i)
 {
-    return {QStringLiteral("film %1").arg(i), dir + "/image/logo.jpg", QStringLiteral("Résumé du film %1.").arg(i),
-            "Action", QStringLiteral("r%1").arg(i), "DVD Rip", QString::number(1 + i % 4), QString()};
+    return {QStringLiteral("film %1").arg(i),
+            dir + "/image/logo.jpg",
+            QStringLiteral("Résumé du film %1.").arg(i),
+            "Action",
+            QStringLiteral("r%1").arg(i),
+            "DVD Rip",
+            QString::number(1 + i % 4),
+            QString()};
 }
 
 void MakeCatalogue(const QString &dir, const QList<QStringList> &films)
@@ -120,8 +126,7 @@ void MakeWornCatalogue(const QString &dir)
 }
 
 struct Crash
-{
-};
+{};
 
 // A committed foreign table as the catalogue's film.dbf and its memo file.
 void CopyFixture(const QString &name, const QString &dir)
@@ -135,7 +140,7 @@ void CopyFixture(const QString &name, const QString &dir)
     }
 }
 
-} // namespace
+}   // namespace
 
 class TestCli : public QObject
 {
@@ -194,16 +199,17 @@ void TestCli::checkFindsDamage_data()
     const auto dbt = [](const QString &dir) { return dir + "/film.dbt"; };
     QTest::newRow("count lower than the records held") << Damage([=](const QString &d) { Patch(dbf(d), 4, Le32(2)); })
                                                        << "l'en-tête annonce 2 fiches mais le fichier en contient 3";
-    QTest::newRow("count higher than the records held") << Damage([=](const QString &d) { Patch(dbf(d), 4, Le32(5)); })
-                                                        << "l'en-tête annonce 5 fiches mais le fichier n'en contient que 3";
+    QTest::newRow("count higher than the records held")
+        << Damage([=](const QString &d) { Patch(dbf(d), 4, Le32(5)); })
+        << "l'en-tête annonce 5 fiches mais le fichier n'en contient que 3";
     QTest::newRow("record length against the columns")
         << Damage([=](const QString &d) { Patch(dbf(d), 10, QByteArray("\x4A\x02", 2)); })
         << "la longueur d'enregistrement de l'en-tête (586 octets) ne correspond pas aux colonnes (585 octets";
     QTest::newRow("unknown code page") << Damage([=](const QString &d) { Patch(dbf(d), 29, "\x7B"); })
                                        << "jeu de caractères non pris en charge (pilote de langue 0x7b)";
-    QTest::newRow("leftover journal")
-        << Damage([](const QString &d) { WriteFile(Journal::PathFor(d + "/film.dbf"), "FLMJ0001 whatever"); })
-        << "un journal de modification inachevée reste à côté de la table (.film.dbf.journal)";
+    QTest::newRow("leftover journal") << Damage([](const QString &d) {
+        WriteFile(Journal::PathFor(d + "/film.dbf"), "FLMJ0001 whatever");
+    }) << "un journal de modification inachevée reste à côté de la table (.film.dbf.journal)";
     QTest::newRow("text without end mark runs into the next")
         << Damage([=](const QString &d) { Patch(dbt(d), 512 + 17, "xx"); })
         << "fiche 1, colonne Descrip : le texte au bloc 1 n'a pas de marque de fin (1A) et court dans le texte suivant";
@@ -215,7 +221,7 @@ void TestCli::checkFindsDamage_data()
         << "fiche 2, colonne Descrip : pointe au bloc 99, hors du fichier mémo (4 blocs)";
     QTest::newRow("pointer that is no number")
         << Damage([=](const QString &d) { Patch(dbf(d), kHeader + kDescrip, "   1x     "); })
-        << "fiche 1, colonne Descrip : le pointeur de mémo « " ;
+        << "fiche 1, colonne Descrip : le pointeur de mémo « ";
     QTest::newRow("memo file missing") << Damage([=](const QString &d) { QFile::remove(dbt(d)); })
                                        << "le fichier mémo de la table (.dbt) est introuvable";
     // dBASE IV texts carry their length: past the end, or absurd.
@@ -234,9 +240,9 @@ void TestCli::checkFindsDamage_data()
     // Values the windows would never have written.
     QTest::newRow("title twice") << Damage([=](const QString &d) { Patch(dbf(d), kHeader + kRecord + 1, "film 0"); })
                                  << "fiche 2 : le titre « film 0 » figure déjà à la fiche 1";
-    QTest::newRow("location twice")
-        << Damage([=](const QString &d) { Patch(dbf(d), kHeader + 2 * kRecord + 1 + 100 + 254 + 10 + 30, "r0"); })
-        << "fiche 3 : l'emplacement « r0 » est déjà celui de la fiche 1";
+    QTest::newRow("location twice") << Damage([=](const QString &d) {
+        Patch(dbf(d), kHeader + 2 * kRecord + 1 + 100 + 254 + 10 + 30, "r0");
+    }) << "fiche 3 : l'emplacement « r0 » est déjà celui de la fiche 1";
     QTest::newRow("control character in a title")
         << Damage([=](const QString &d) { Patch(dbf(d), kHeader + 1 + 4, "\t"); })
         << "fiche 1, colonne Film : caractère de contrôle dans une valeur d'une seule ligne";
@@ -298,7 +304,8 @@ void TestCli::checkWaitsForAChangeInProgress()
 void TestCli::checkOnForeignTablesReportsOnlyTheirPosters_data()
 {
     QTest::addColumn<QString>("fixture");
-    for (const char *name : {"libreoffice", "libreoffice_plain", "db3_cp1252", "db3_cp850", "dbase4", "dbase7", "foxpro"})
+    for (const char *name :
+         {"libreoffice", "libreoffice_plain", "db3_cp1252", "db3_cp850", "dbase4", "dbase7", "foxpro"})
         QTest::newRow(name) << name;
 }
 
@@ -318,15 +325,17 @@ void TestCli::checkOnForeignTablesReportsOnlyTheirPosters()
 void TestCli::exportWritesTheButtonsBytes()
 {
     ScratchDir dir(true);
-    MakeCatalogue(dir.Path(), {{"la rivière aux saules", "/x.jpg", "Une description", "Aventure", "a12", "DVD Rip", "3", ""},
-                               {"nuit sur la lagune", "/x.jpg", "", "Policier", "?", "DVD Rip / Son Screemer", "4", "mon frère"}});
+    MakeCatalogue(dir.Path(),
+                  {{"la rivière aux saules", "/x.jpg", "Une description", "Aventure", "a12", "DVD Rip", "3", ""},
+                   {"nuit sur la lagune", "/x.jpg", "", "Policier", "?", "DVD Rip / Son Screemer", "4", "mon frère"}});
     const Outcome outcome = Filmorel(dir.Path(), {"export", "films.xls"});
     QCOMPARE(outcome.code, 0);
     QCOMPARE(outcome.out, QStringLiteral("2 films exportés dans films.xls.\n"));
     const QByteArray file = ReadAll(dir.File("films.xls"));
     QVERIFY(file.startsWith("Titre Film \t Qualit\xe9 Globale \t Son/Image \t Type \t Disponibilit\xe9 \t Rangement\r\n"
                             "la rivi\xe8re aux saules \t *** \t DVD Rip \t Aventure \t Dispo \t a12 \r\n"));
-    QVERIFY(file.endsWith("nuit sur la lagune \t **** \t DVD Rip / Son Screemer \t Policier \t mon fr\xe8re \t ? \r\n"));
+    QVERIFY(
+        file.endsWith("nuit sur la lagune \t **** \t DVD Rip / Son Screemer \t Policier \t mon fr\xe8re \t ? \r\n"));
 
     // To standard output, for a pipe.
     const Outcome piped = Filmorel(dir.Path(), {"export", "-"});
@@ -339,7 +348,8 @@ void TestCli::exportImportExportRoundTrip()
     ScratchDir full(true), empty;
     MakeCatalogue(full.Path(), {{"été à naples", "/a.jpg", "D", "Comédie", "a1", "DVD Rip", "1", ""},
                                 {"  deux blancs devant", "/a.jpg", "D", "", "?", "Screemer", "2", "paul"},
-                                {"l'homme \"au\" chapeau", "/a.jpg", "D", "Science Fiction", "?", "DVD Rip / Son Screemer", "4", "Dispo à côté"},
+                                {"l'homme \"au\" chapeau", "/a.jpg", "D", "Science Fiction", "?",
+                                 "DVD Rip / Son Screemer", "4", "Dispo à côté"},
                                 {"øre;virgule,", "/a.jpg", "D", "Western", "étagère 3", "DVD Rip", "3", ""}});
     QCOMPARE(Filmorel(full.Path(), {"export", "first.xls"}).code, 0);
     const Outcome imported = Filmorel(empty.Path(), {"import", full.File("first.xls")});
@@ -356,8 +366,10 @@ void TestCli::importsLibreOfficeCsv_data()
     // semicolons and every text quoted.
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("encoding");
-    QTest::newRow("Windows-1252, commas") << "libreoffice_cp1252.csv" << "Windows-1252";
-    QTest::newRow("UTF-8, semicolons") << "libreoffice_utf8.csv" << "UTF-8";
+    QTest::newRow("Windows-1252, commas") << "libreoffice_cp1252.csv"
+                                          << "Windows-1252";
+    QTest::newRow("UTF-8, semicolons") << "libreoffice_utf8.csv"
+                                       << "UTF-8";
 }
 
 void TestCli::importsLibreOfficeCsv()
@@ -386,45 +398,51 @@ void TestCli::importChecksEveryLine_data()
     QTest::addColumn<QString>("csv");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("report");   // standard error, or output when 0
-    QTest::addColumn<QStringList>("films");  // Film|Ranger|Qualiter|Dispo after
+    QTest::addColumn<QString>("report");      // standard error, or output when 0
+    QTest::addColumn<QStringList>("films");   // Film|Ranger|Qualiter|Dispo after
 
     const QString head = "Film\tQualite\tSon / Image\tCATEGORIE\tRangement\n";
     QTest::newRow("location taken by another title")
-        << head + "b\t1\tDVD Rip\t\tr1\nc\t****\tdvd rip\taction\tr2\n" << QStringList() << 1
-        << "ligne 2 : un film est déjà rangé à l'emplacement « r1 » (« a »)\n"
+        << head + "b\t1\tDVD Rip\t\tr1\nc\t****\tdvd rip\taction\tr2\n"
+        << QStringList() << 1 << "ligne 2 : un film est déjà rangé à l'emplacement « r1 » (« a »)\n"
         << QStringList{"a|r1|1|paul", "c|r2|4|"};
     QTest::newRow("location twice in the file")
-        << head + "b\t1\tDVD Rip\t\tr2\nc\t2\tDVD Rip\t\tr2\nd\t2\tDVD Rip\t\t?\ne\t2\tDVD Rip\t\t?\n" << QStringList() << 1
-        << "ligne 3 : l'emplacement « r2 » est déjà celui de la ligne 2\n"
+        << head + "b\t1\tDVD Rip\t\tr2\nc\t2\tDVD Rip\t\tr2\nd\t2\tDVD Rip\t\t?\ne\t2\tDVD Rip\t\t?\n"
+        << QStringList() << 1 << "ligne 3 : l'emplacement « r2 » est déjà celui de la ligne 2\n"
         << QStringList{"a|r1|1|paul", "b|r2|1|", "d|?|2|", "e|?|2|"};
     QTest::newRow("title twice in the file")
-        << head + "b %2\t1\tDVD Rip\t\t?\nb %2\t2\tDVD Rip\t\t?\n" << QStringList() << 1
-        << "ligne 3 : le titre « b %2 » figure déjà à la ligne 2\n" << QStringList{"a|r1|1|paul", "b %2|?|1|"};
+        << head + "b %2\t1\tDVD Rip\t\t?\nb %2\t2\tDVD Rip\t\t?\n"
+        << QStringList() << 1 << "ligne 3 : le titre « b %2 » figure déjà à la ligne 2\n"
+        << QStringList{"a|r1|1|paul", "b %2|?|1|"};
     QTest::newRow("fields missing or unknown")
-        << head + "\t1\tDVD Rip\t\t?\nb\t5\tDVD Rip\t\t?\nc\t\tDVD Rip\t\t?\nd\t1\t\t\t?\ne\t1\tVHS\t\t?\nf\t1\tDVD Rip\tOpéra\t?\n"
+        << head
+               + "\t1\tDVD Rip\t\t?\nb\t5\tDVD Rip\t\t?\nc\t\tDVD Rip\t\t?\nd\t1\t\t\t?\ne\t1\tVHS\t\t?\nf\t1\tDVD "
+                 "Rip\tOpéra\t?\n"
         << QStringList() << 1
-        << "ligne 2 : titre manquant\nligne 3 : qualité « 5 » invalide (1 à 4, ou * à ****)\nligne 4 : qualité manquante\n"
-           "ligne 5 : son/image manquant\nligne 6 : son/image « VHS » inconnu (DVD Rip, Screemer ou DVD Rip / Son Screemer)\n"
+        << "ligne 2 : titre manquant\nligne 3 : qualité « 5 » invalide (1 à 4, ou * à ****)\nligne 4 : qualité "
+           "manquante\n"
+           "ligne 5 : son/image manquant\nligne 6 : son/image « VHS » inconnu (DVD Rip, Screemer ou DVD Rip / Son "
+           "Screemer)\n"
            "ligne 7 : catégorie « Opéra » inconnue\n"
         << QStringList{"a|r1|1|paul"};
     QTest::newRow("values that do not fit")
-        << head + QString(101, 'x') + "\t1\tDVD Rip\t\t?\nΩ\t1\tDVD Rip\t\t?\n\"b" + QChar(1)
-               + "\"\t1\tDVD Rip\t\t?\n"
+        << head + QString(101, 'x') + "\t1\tDVD Rip\t\t?\nΩ\t1\tDVD Rip\t\t?\n\"b" + QChar(1) + "\"\t1\tDVD Rip\t\t?\n"
         << QStringList() << 1
-        << "ligne 2 : la colonne Film dépasse 100 caractères\nligne 3 : le caractère « Ω » de la colonne Film n'existe pas "
-           "dans le jeu de caractères de la table (Windows-1252)\nligne 4 : caractère de contrôle dans la colonne Film\n"
+        << "ligne 2 : la colonne Film dépasse 100 caractères\nligne 3 : le caractère « Ω » de la colonne Film n'existe "
+           "pas "
+           "dans le jeu de caractères de la table (Windows-1252)\nligne 4 : caractère de contrôle dans la colonne "
+           "Film\n"
         << QStringList{"a|r1|1|paul"};
     QTest::newRow("an existing title is skipped")
-        << head + "a\t4\tDVD Rip\t\tr9\n" << QStringList() << 0
-        << "ligne 2 : le film « a » existe déjà ; ligne ignorée (--replace pour le remplacer)\n"
+        << head + "a\t4\tDVD Rip\t\tr9\n"
+        << QStringList() << 0 << "ligne 2 : le film « a » existe déjà ; ligne ignorée (--replace pour le remplacer)\n"
         << QStringList{"a|r1|1|paul"};
     QTest::newRow("replaced, keeping its loan and its own location")
-        << head + "a\t4\tDVD Rip\t\tr1\n" << QStringList{"--replace"} << 0 << QString()
-        << QStringList{"a|r1|4|paul"};
+        << head + "a\t4\tDVD Rip\t\tr1\n"
+        << QStringList{"--replace"} << 0 << QString() << QStringList{"a|r1|4|paul"};
     QTest::newRow("replaced, with the loan the file gives")
-        << "Titre;Qualité;Son/Image;Disponibilité\na;**;Screemer;Dispo\n" << QStringList{"--replace"} << 0
-        << QString() << QStringList{"a|?|2|"};
+        << "Titre;Qualité;Son/Image;Disponibilité\na;**;Screemer;Dispo\n"
+        << QStringList{"--replace"} << 0 << QString() << QStringList{"a|?|2|"};
 }
 
 void TestCli::importChecksEveryLine()

@@ -24,13 +24,20 @@ void TestPlatform::errorText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("plain") << "Fichier introuvable" << "Fichier introuvable.";
-    QTest::newRow("full stop kept") << "Fin." << "Fin.";
-    QTest::newRow("exclamation sorts before") << "Attention !" << "Attention !";
-    QTest::newRow("question sorts after") << "Vraiment ?" << "Vraiment ?.";
-    QTest::newRow("closing quote") << "Le fichier « a »" << "Le fichier « a ».";
-    QTest::newRow("digit") << "Erreur 5" << "Erreur 5.";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "Fichier introuvable"
+                           << "Fichier introuvable.";
+    QTest::newRow("full stop kept") << "Fin."
+                                    << "Fin.";
+    QTest::newRow("exclamation sorts before") << "Attention !"
+                                              << "Attention !";
+    QTest::newRow("question sorts after") << "Vraiment ?"
+                                          << "Vraiment ?.";
+    QTest::newRow("closing quote") << "Le fichier « a »"
+                                   << "Le fichier « a ».";
+    QTest::newRow("digit") << "Erreur 5"
+                           << "Erreur 5.";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestPlatform::errorText()

@@ -49,7 +49,7 @@ QString Expected(const QString &path)
     return QStringLiteral("Impossible d'écrire dans ") + QDir::toNativeSeparators(path);
 }
 
-} // namespace
+}   // namespace
 
 class TestIniFile : public QObject
 {
@@ -127,8 +127,7 @@ private slots:
         QTest::newRow("no line end at the end") << QByteArray("[Parametres]\nPlan=0") << "0";
         QTest::newRow("other sections and keys")
             << QByteArray("[Plan]\nPlan=7\n[Parametres]\nPlanB=8\nPlan=9\nC=1\n[Autre]\nPlan=10\n") << "9";
-        QTest::newRow("comments")
-            << QByteArray("; Plan=1\n[Parametres]\n;Plan=2\n  ; Plan=3\nPlan=4\n") << "4";
+        QTest::newRow("comments") << QByteArray("; Plan=1\n[Parametres]\n;Plan=2\n  ; Plan=3\nPlan=4\n") << "4";
         QTest::newRow("only commented") << QByteArray("[Parametres]\n;Plan=0\n") << kNone;
         QTest::newRow("key before any section") << QByteArray("Plan=0\n[Parametres]\nX=1\n") << kNone;
         QTest::newRow("key in another section") << QByteArray("[Parametres]\nX=1\n[Autre]\nPlan=0\n") << kNone;
@@ -137,8 +136,10 @@ private slots:
         QTest::newRow("first of two") << QByteArray("[Parametres]\nPlan=0\nplan=1\n") << "0";
         QTest::newRow("empty value") << QByteArray("[Parametres]\nPlan=\n") << "";
         QTest::newRow("equals sign in the value") << QByteArray("[Parametres]\nPlan= a = b \n") << "a = b";
-        QTest::newRow("non-breaking space is text") << QByteArray("[Parametres]\nPlan=\xa0" "0\xa0\n")
-                                                   << QString::fromUtf8("\u00a0" "0\u00a0");
+        QTest::newRow("non-breaking space is text") << QByteArray("[Parametres]\nPlan=\xa0"
+                                                                  "0\xa0\n")
+                                                    << QString::fromUtf8("\u00a0"
+                                                                         "0\u00a0");
         QTest::newRow("quotes") << QByteArray("[Parametres]\nPlan=' 0 '\n") << " 0 ";
         QTest::newRow("Windows-1252") << QByteArray("[Parametres]\nPlan=\xe9t\xe9 \x80\x9c\n")
                                       << QString::fromUtf8("été €\u0153");
@@ -165,29 +166,27 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("after");
 
-        const QByteArray handEdited =
-            "; R\xe9glages de Filmorel\r\n"
-            "[Fenetre]\r\nLargeur=640\r\nPlan=1\r\n\r\n"
-            "[ parametres ]\r\n\t  PLAN =  1 \r\nAutre=\x81\xff\r\n\r\n"
-            "[Fin]\r\nPlan=1\r\n";
+        const QByteArray handEdited = "; R\xe9glages de Filmorel\r\n"
+                                      "[Fenetre]\r\nLargeur=640\r\nPlan=1\r\n\r\n"
+                                      "[ parametres ]\r\n\t  PLAN =  1 \r\nAutre=\x81\xff\r\n\r\n"
+                                      "[Fin]\r\nPlan=1\r\n";
         QByteArray replaced = handEdited;
         replaced.replace("\t  PLAN =  1 ", "Plan=0");
         QTest::newRow("hand-edited, CRLF") << handEdited << "0" << replaced;
-        QTest::newRow("hand-edited, LF")
-            << QByteArray(handEdited).replace("\r\n", "\n") << "0" << QByteArray(replaced).replace("\r\n", "\n");
+        QTest::newRow("hand-edited, LF") << QByteArray(handEdited).replace("\r\n", "\n") << "0"
+                                         << QByteArray(replaced).replace("\r\n", "\n");
         QTest::newRow("existing line rewritten plainly")
             << QByteArray("[Parametres]\nPlan = 1\n") << "1" << QByteArray("[Parametres]\nPlan=1\n");
         QTest::newRow("mixed line ends kept")
             << QByteArray("[Parametres]\r\nPlan=1\nX=1\r\n") << "0" << QByteArray("[Parametres]\r\nPlan=0\nX=1\r\n");
-        QTest::newRow("first of two")
-            << QByteArray("[Parametres]\nPlan=1\nPlan=1\n") << "0" << QByteArray("[Parametres]\nPlan=0\nPlan=1\n");
+        QTest::newRow("first of two") << QByteArray("[Parametres]\nPlan=1\nPlan=1\n") << "0"
+                                      << QByteArray("[Parametres]\nPlan=0\nPlan=1\n");
 
         QTest::newRow("key added after the section's last key")
             << QByteArray("[Parametres]\r\nAutre=1\r\n\r\n; suite\r\n[Fenetre]\r\nX=1\r\n") << "0"
             << QByteArray("[Parametres]\r\nAutre=1\r\nPlan=0\r\n\r\n; suite\r\n[Fenetre]\r\nX=1\r\n");
-        QTest::newRow("key before the header does not count")
-            << QByteArray("Plan=1\n[Parametres]\nAutre=1\n") << "0"
-            << QByteArray("Plan=1\n[Parametres]\nAutre=1\nPlan=0\n");
+        QTest::newRow("key before the header does not count") << QByteArray("Plan=1\n[Parametres]\nAutre=1\n") << "0"
+                                                              << QByteArray("Plan=1\n[Parametres]\nAutre=1\nPlan=0\n");
         QTest::newRow("commented key stays")
             << QByteArray("[Parametres]\n;Plan=1\n") << "0" << QByteArray("[Parametres]\nPlan=0\n;Plan=1\n");
         QTest::newRow("key added to the first of two sections")

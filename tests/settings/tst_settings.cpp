@@ -41,14 +41,22 @@ private slots:
         QTest::addColumn<QString>("executable");
         QTest::addColumn<QString>("settings");
 
-        QTest::newRow("no extension") << "/a/b/filmorel" << "/a/b/filmorel.ini";
-        QTest::newRow("dot in a directory") << "/a/b.c/filmorel" << "/a/b.c/filmorel.ini";
-        QTest::newRow("extension") << "/a/b/filmorel.exe" << "/a/b/filmorel.ini";
-        QTest::newRow("bare file name") << "filmorel.exe" << "filmorel.ini";
-        QTest::newRow("drive letter") << "C:/Programmes/Filmorel/filmorel.exe" << "C:/Programmes/Filmorel/filmorel.ini";
-        QTest::newRow("last dot only") << "/a/x.y.z" << "/a/x.y.ini";
-        QTest::newRow("trailing dot") << "/a/filmorel." << "/a/filmorel.ini";
-        QTest::newRow("already .ini") << "/a/filmorel.ini" << "/a/filmorel.ini";
+        QTest::newRow("no extension") << "/a/b/filmorel"
+                                      << "/a/b/filmorel.ini";
+        QTest::newRow("dot in a directory") << "/a/b.c/filmorel"
+                                            << "/a/b.c/filmorel.ini";
+        QTest::newRow("extension") << "/a/b/filmorel.exe"
+                                   << "/a/b/filmorel.ini";
+        QTest::newRow("bare file name") << "filmorel.exe"
+                                        << "filmorel.ini";
+        QTest::newRow("drive letter") << "C:/Programmes/Filmorel/filmorel.exe"
+                                      << "C:/Programmes/Filmorel/filmorel.ini";
+        QTest::newRow("last dot only") << "/a/x.y.z"
+                                       << "/a/x.y.ini";
+        QTest::newRow("trailing dot") << "/a/filmorel."
+                                      << "/a/filmorel.ini";
+        QTest::newRow("already .ini") << "/a/filmorel.ini"
+                                      << "/a/filmorel.ini";
     }
 
     void settingsFilePath()
@@ -154,8 +162,8 @@ void TestSettings::installedProgram()
 
     QTemporaryDir place;
     QVERIFY(place.isValid());
-    QFile::setPermissions(place.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                            | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(place.path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     const QString bin = place.filePath("bin"), home = place.filePath("home");
     const QString config = xdgConfigHome ? place.filePath("config") : home + "/.config";
     QVERIFY(QDir().mkpath(bin));
@@ -163,8 +171,8 @@ void TestSettings::installedProgram()
     QVERIFY(QDir().mkpath(config));
     const QString program = bin + "/filmorel";
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                       | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(program,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     const QString besidePath = bin + "/filmorel.ini";
     const QString userPath = config + "/Filmorel/filmorel.ini";
     if (!beside.isNull())

@@ -78,6 +78,7 @@ QList<Film> CatalogueDir::Films() const
 
 Film SampleFilm(const QString &name, const QString &type, const QString &dispo)
 {
-    return Film{name, QDir::currentPath() + "/image/logo.jpg", "Description de " + name, type,
-                "r-" + name, "DVD Rip", "3", dispo};
+    return Film{
+        name, QDir::currentPath() + "/image/logo.jpg", "Description de " + name, type, "r-" + name, "DVD Rip", "3",
+        dispo};
 }

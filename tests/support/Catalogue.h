@@ -28,5 +28,4 @@ private:
 };
 
 // A film with every column filled; the title and location derive from name.
-Film SampleFilm(const QString &name, const QString &type = QStringLiteral("Action"),
-                const QString &dispo = QString());
+Film SampleFilm(const QString &name, const QString &type = QStringLiteral("Action"), const QString &dispo = QString());

@@ -13,8 +13,8 @@ class ScriptedDialogs : public Dialogs
 public:
     struct Asked
     {
-        QString kind;      // "Message", "Error", "Question", "SaveFileName", "OpenPictureFileName", "OpenUrl"
-        QString text;      // the message, the proposed file name or the URL
+        QString kind;   // "Message", "Error", "Question", "SaveFileName", "OpenPictureFileName", "OpenUrl"
+        QString text;   // the message, the proposed file name or the URL
         QWidget *parent;
     };
 
@@ -59,10 +59,7 @@ public:
         asked.append({"OpenPictureFileName", QString(), parent});
         return m_answers.isEmpty() ? QString() : m_answers.dequeue().toString();
     }
-    void OpenUrl(QWidget *parent, const QUrl &url) override
-    {
-        asked.append({"OpenUrl", url.toString(), parent});
-    }
+    void OpenUrl(QWidget *parent, const QUrl &url) override { asked.append({"OpenUrl", url.toString(), parent}); }
 
     QString lastFilter, lastSuffix;
 

@@ -20,8 +20,7 @@
 inline void RightClickList(const QPoint &inViewport)
 {
     TListBox *list = Form1->ListBox1;
-    QTest::mouseClick(Form1->windowHandle(), Qt::RightButton, {},
-                      list->viewport()->mapTo(Form1, inViewport));
+    QTest::mouseClick(Form1->windowHandle(), Qt::RightButton, {}, list->viewport()->mapTo(Form1, inViewport));
 }
 
 inline void RightClickTitle(int row)

@@ -88,9 +88,9 @@ private slots:
         QCOMPARE(Form2->Label9->text(), QStringLiteral("Pas de rangement "));
 
         QList<QWidget *> order{Form2->Film};
-        const QList<QWidget *> expected = {Form2->Film,    Form2->Ranger,  Form2->Type,    Form2->BitBtn1,
-                                           Form2->BitBtn2, Form2->BitBtn3, Form2->Etoile1, Form2->Etoile2,
-                                           Form2->Etoile3, Form2->Etoile4, Form2->Edit1,   Form2->SonImage,
+        const QList<QWidget *> expected = {Form2->Film,    Form2->Ranger,    Form2->Type,      Form2->BitBtn1,
+                                           Form2->BitBtn2, Form2->BitBtn3,   Form2->Etoile1,   Form2->Etoile2,
+                                           Form2->Etoile3, Form2->Etoile4,   Form2->Edit1,     Form2->SonImage,
                                            Form2->Memo1,   Form2->CheckBox1, Form2->CheckBox2, Form2->CheckBox3};
         for (QWidget *w = Form2->Film->nextInFocusChain(); order.size() < expected.size(); w = w->nextInFocusChain())
             if (expected.contains(w))
@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(Form2->Ranger->text(), QStringLiteral("salon b2"));
         Click(Form2->Etoile4);   // the star rows are one group: the last choice counts
         QVERIFY(!Form2->Etoile3->isChecked());
-        Pick(Form2->Type, 15);   // the empty category passes the check
+        Pick(Form2->Type, 15);                           // the empty category passes the check
         QTest::keyClick(Form2->Memo1, Qt::Key_Return);   // a second line
         TypeInto(Form2->Memo1, "suite");
         Click(Form2->BitBtn1);
@@ -349,11 +349,21 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("pasted");
-        QTest::newRow("typed title") << "Film" << "Film" << "Titre du film" << false;
-        QTest::newRow("pasted title") << "Film" << "Film" << "Titre du film" << true;
-        QTest::newRow("pasted location") << "Ranger" << "Ranger" << "Rangement" << true;
-        QTest::newRow("pasted category") << "Type" << "Type" << "Catégorie" << true;
-        QTest::newRow("pasted source") << "SonImage" << "ImgSon" << "Son / image" << true;
+        QTest::newRow("typed title") << "Film"
+                                     << "Film"
+                                     << "Titre du film" << false;
+        QTest::newRow("pasted title") << "Film"
+                                      << "Film"
+                                      << "Titre du film" << true;
+        QTest::newRow("pasted location") << "Ranger"
+                                         << "Ranger"
+                                         << "Rangement" << true;
+        QTest::newRow("pasted category") << "Type"
+                                         << "Type"
+                                         << "Catégorie" << true;
+        QTest::newRow("pasted source") << "SonImage"
+                                       << "ImgSon"
+                                       << "Son / image" << true;
     }
 
     void textLongerThanItsColumn()
@@ -399,20 +409,28 @@ private slots:
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("message");
-        QTest::newRow("tab in the title") << "Film" << "la\tmaison"
+        QTest::newRow("tab in the title") << "Film"
+                                          << "la\tmaison"
                                           << "Le champ « Titre du film » ne peut pas contenir de tabulation.";
-        QTest::newRow("CR LF in the title") << "Film" << "la maison\r\ndes brumes"
+        QTest::newRow("CR LF in the title") << "Film"
+                                            << "la maison\r\ndes brumes"
                                             << "Le champ « Titre du film » ne peut pas contenir de retour à la ligne.";
-        QTest::newRow("line feed in the location") << "Ranger" << "a\n1"
-                                                   << "Le champ « Rangement » ne peut pas contenir de retour à la ligne.";
-        QTest::newRow("tab in the category") << "Type" << "Action\t"
+        QTest::newRow("line feed in the location")
+            << "Ranger"
+            << "a\n1"
+            << "Le champ « Rangement » ne peut pas contenir de retour à la ligne.";
+        QTest::newRow("tab in the category") << "Type"
+                                             << "Action\t"
                                              << "Le champ « Catégorie » ne peut pas contenir de tabulation.";
-        QTest::newRow("tab in the source") << "SonImage" << "DVD\tRip"
+        QTest::newRow("tab in the source") << "SonImage"
+                                           << "DVD\tRip"
                                            << "Le champ « Son / image » ne peut pas contenir de tabulation.";
-        QTest::newRow("control character") << "Film" << "titre\x01"
+        QTest::newRow("control character") << "Film"
+                                           << "titre\x01"
                                            << "Le champ « Titre du film » ne peut pas contenir de caractère de "
                                               "contrôle (U+0001).";
-        QTest::newRow("accent with no letter of its own") << "Film" << "q\u0303uatre"
+        QTest::newRow("accent with no letter of its own") << "Film"
+                                                          << "q\u0303uatre"
                                                           << "Le champ « Titre du film » contient « q\u0303 », qui "
                                                              "ne peut pas être enregistré dans la table.";
     }
@@ -474,9 +492,12 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("asked");   // the question or the message
-        QTest::newRow("title") << "la maison des brumes " << "b2" << Overwrite;
-        QTest::newRow("location") << "autre film" << "a1 " << Clash;
-        QTest::newRow("both") << "la maison des brumes " << "a1 " << Clash;
+        QTest::newRow("title") << "la maison des brumes "
+                               << "b2" << Overwrite;
+        QTest::newRow("location") << "autre film"
+                                  << "a1 " << Clash;
+        QTest::newRow("both") << "la maison des brumes "
+                              << "a1 " << Clash;
     }
 
     void trailingBlanks()
@@ -561,8 +582,9 @@ private slots:
         // Cut, but not without a word.
         QTRY_VERIFY(!program.dialogs.Messages().isEmpty());
         const QStringList told = program.dialogs.Messages();
-        QCOMPARE(QSet<QString>(told.begin(), told.end()),
-                 QSet<QString>{"Le texte est trop long pour le champ « Description du film » : 20 caractères au plus."});
+        QCOMPARE(
+            QSet<QString>(told.begin(), told.end()),
+            QSet<QString>{"Le texte est trop long pour le champ « Description du film » : 20 caractères au plus."});
         program.dialogs.Clear();
         Entry e = Complete("court", "c1");
         e.description.clear();

@@ -50,9 +50,8 @@ void TestDetails::clickShowsEveryColumn()
 {
     CatalogueDir dir;
     const QString poster = MakePoster(dir, "affiche.png", "PNG");
-    Program program({SampleFilm("avant"),
-                     Film{"la rivière", poster, "Première ligne\r\nDeuxième ligne", "Aventure", "a12",
-                          "DVD Rip / Son Screemer", "4", ""}},
+    Program program({SampleFilm("avant"), Film{"la rivière", poster, "Première ligne\r\nDeuxième ligne", "Aventure",
+                                               "a12", "DVD Rip / Son Screemer", "4", ""}},
                     &dir);
     QVERIFY(program.Start());
     program.ClickTitle(1);
@@ -237,12 +236,24 @@ void TestDetails::screenReaderReadsTheValues_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description");
-    QTest::newRow("title") << "Panel1" << "la rivière" << "Titre du film";
-    QTest::newRow("category") << "Label2" << "Aventure" << "Catégorie";
-    QTest::newRow("location") << "Label3" << "a12" << "Rangement";
-    QTest::newRow("source") << "Label11" << "DVD Rip / Son Screemer" << "Son / Image";
-    QTest::newRow("loan") << "Label10" << "Mon Frère" << "Disponibilité";
-    QTest::newRow("stars") << "qualite" << "3 étoiles" << "Qualitée globale";
+    QTest::newRow("title") << "Panel1"
+                           << "la rivière"
+                           << "Titre du film";
+    QTest::newRow("category") << "Label2"
+                              << "Aventure"
+                              << "Catégorie";
+    QTest::newRow("location") << "Label3"
+                              << "a12"
+                              << "Rangement";
+    QTest::newRow("source") << "Label11"
+                            << "DVD Rip / Son Screemer"
+                            << "Son / Image";
+    QTest::newRow("loan") << "Label10"
+                          << "Mon Frère"
+                          << "Disponibilité";
+    QTest::newRow("stars") << "qualite"
+                           << "3 étoiles"
+                           << "Qualitée globale";
 }
 
 void TestDetails::screenReaderReadsTheValues()
@@ -250,9 +261,8 @@ void TestDetails::screenReaderReadsTheValues()
     QFETCH(QString, control);
     QFETCH(QString, name);
     QFETCH(QString, description);
-    Program program({SampleFilm("avant"),
-                     Film{"la rivière", QString(), "texte", "Aventure", "a12", "DVD Rip / Son Screemer", "3",
-                          "Mon Frère"}});
+    Program program({SampleFilm("avant"), Film{"la rivière", QString(), "texte", "Aventure", "a12",
+                                               "DVD Rip / Son Screemer", "3", "Mon Frère"}});
     QVERIFY(program.Start());
     auto *widget = Form1->findChild<QWidget *>(control);
     QVERIFY(widget);

@@ -22,8 +22,7 @@
 
 namespace {
 
-const QByteArray Header =
-    "Titre Film \t Qualit\xe9 Globale \t Son/Image \t Type \t Disponibilit\xe9 \t Rangement\r\n";
+const QByteArray Header = "Titre Film \t Qualit\xe9 Globale \t Son/Image \t Type \t Disponibilit\xe9 \t Rangement\r\n";
 
 Film Record(const QString &title, const QString &qualiter, const QString &source, const QString &type,
             const QString &dispo, const QString &ranger)
@@ -54,8 +53,7 @@ void WriteFile(const QString &path, const QByteArray &bytes)
 // would show here.
 QStringList Entries(const QString &directory)
 {
-    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                     QDir::Name);
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Clicks "Générer fichier Excel" with the save dialog answering `path`.
@@ -82,8 +80,7 @@ public:
             QProcess::execute("chattr", {"-i", m_path});
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    bool Writable() const { return ::access(QFile::encodeName(m_path).constData(), W_OK) == 0
-                                   && !m_immutable; }
+    bool Writable() const { return ::access(QFile::encodeName(m_path).constData(), W_OK) == 0 && !m_immutable; }
 
 private:
     QString m_path;
@@ -120,8 +117,8 @@ class SmallDisk
 public:
     explicit SmallDisk(QString path) : m_path(std::move(path))
     {
-        m_mounted = ::geteuid() == 0
-                    && QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=4k", "tmpfs", m_path}) == 0;
+        m_mounted =
+            ::geteuid() == 0 && QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=4k", "tmpfs", m_path}) == 0;
     }
     ~SmallDisk()
     {
@@ -135,7 +132,7 @@ private:
     bool m_mounted = false;
 };
 
-} // namespace
+}   // namespace
 
 class TestExport : public QObject
 {
@@ -234,8 +231,8 @@ void TestExport::qualityColumn()
     const QString path = program.dir.FilePath("q.xls");
     Export(program, path);
     QCOMPARE(ReadFile(path), Header + "premier \t " + stars + " \t DVD \t Action \t Dispo \t a1 \r\n"
-                                 + "etoile \t **** \t DVD \t Action \t Dispo \t a2 \r\n"
-                                 + "apres \t " + stars + " \t DVD \t Action \t Dispo \t a3 \r\n");
+                                 + "etoile \t **** \t DVD \t Action \t Dispo \t a2 \r\n" + "apres \t " + stars
+                                 + " \t DVD \t Action \t Dispo \t a3 \r\n");
 }
 
 void TestExport::emptyCategoryAndLentFilm()
@@ -259,8 +256,7 @@ void TestExport::everyRecordWhateverTheFilter_data()
 void TestExport::everyRecordWhateverTheFilter()
 {
     QFETCH(QString, filter);
-    Program program({Record("zorro", "1", "DVD", "Action", "", "z1"),
-                     Record("alamo", "2", "DVD", "Western", "", "a1"),
+    Program program({Record("zorro", "1", "DVD", "Action", "", "z1"), Record("alamo", "2", "DVD", "Western", "", "a1"),
                      Record("brazil", "3", "DVD", "Science Fiction", "luc", "b1")});
     QVERIFY(program.Start());
     program.ChooseFilter(filter);
@@ -297,10 +293,14 @@ void TestExport::extensionOfATypedName_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("written");
-    QTest::newRow("bare name") << "catalogue" << "catalogue.xls";
-    QTest::newRow("xls") << "catalogue.xls" << "catalogue.xls";
-    QTest::newRow("other extension") << "catalogue.txt" << "catalogue.txt";
-    QTest::newRow("dot in the directory") << "dossier.d/catalogue" << "dossier.d/catalogue.xls";
+    QTest::newRow("bare name") << "catalogue"
+                               << "catalogue.xls";
+    QTest::newRow("xls") << "catalogue.xls"
+                         << "catalogue.xls";
+    QTest::newRow("other extension") << "catalogue.txt"
+                                     << "catalogue.txt";
+    QTest::newRow("dot in the directory") << "dossier.d/catalogue"
+                                          << "dossier.d/catalogue.xls";
 }
 
 void TestExport::extensionOfATypedName()
@@ -330,18 +330,27 @@ void TestExport::cancelWritesNothing()
 
 void TestExport::unwritableTarget_data()
 {
-    QTest::addColumn<QString>("where");       // the target, relative to the catalogue
+    QTest::addColumn<QString>("where");   // the target, relative to the catalogue
     QTest::addColumn<QString>("reason");
-    QTest::addColumn<bool>("existing");       // a file of that name is there before
-    QTest::newRow("missing folder") << "absent/liste.xls" << "le dossier n'existe pas" << false;
-    QTest::newRow("folder of that name") << "liste.xls" << "un dossier porte déjà ce nom" << false;
-    QTest::newRow("name too long") << QString(300, 'n') + ".xls" << "le nom est trop long" << false;
-    QTest::newRow("read-only folder, new file") << "protege/liste.xls" << "accès refusé" << false;
-    QTest::newRow("read-only folder, old file") << "protege/liste.xls" << "accès refusé" << true;
-    QTest::newRow("size limit, new file") << "liste.xls" << "le fichier dépasse la taille permise sur ce support" << false;
-    QTest::newRow("size limit, old file") << "liste.xls" << "le fichier dépasse la taille permise sur ce support" << true;
-    QTest::newRow("full disk, new file") << "plein/liste.xls" << "le disque est plein" << false;
-    QTest::newRow("full disk, old file") << "plein/liste.xls" << "le disque est plein" << true;
+    QTest::addColumn<bool>("existing");   // a file of that name is there before
+    QTest::newRow("missing folder") << "absent/liste.xls"
+                                    << "le dossier n'existe pas" << false;
+    QTest::newRow("folder of that name") << "liste.xls"
+                                         << "un dossier porte déjà ce nom" << false;
+    QTest::newRow("name too long") << QString(300, 'n') + ".xls"
+                                   << "le nom est trop long" << false;
+    QTest::newRow("read-only folder, new file") << "protege/liste.xls"
+                                                << "accès refusé" << false;
+    QTest::newRow("read-only folder, old file") << "protege/liste.xls"
+                                                << "accès refusé" << true;
+    QTest::newRow("size limit, new file") << "liste.xls"
+                                          << "le fichier dépasse la taille permise sur ce support" << false;
+    QTest::newRow("size limit, old file") << "liste.xls"
+                                          << "le fichier dépasse la taille permise sur ce support" << true;
+    QTest::newRow("full disk, new file") << "plein/liste.xls"
+                                         << "le disque est plein" << false;
+    QTest::newRow("full disk, old file") << "plein/liste.xls"
+                                         << "le disque est plein" << true;
 }
 
 // A clear message; no file, not even an empty one, and no temporary file
@@ -429,12 +438,22 @@ void TestExport::replacedFileKeepsItsPermissions()
 void TestExport::largerThanTheWriteBuffer()
 {
     constexpr int count = 9000;
-    auto title = [](int i) { return QStringLiteral("film n° %1 ").arg(i, 5, 10, QLatin1Char('0')) + QString(86, QChar(0xe9)); };
-    auto borrower = [](int i) { return i % 3 ? QString() : QStringLiteral("emprunteur %1 ").arg(i) + QString(40, 'x'); };
+    auto title = [](int i) {
+        return QStringLiteral("film n° %1 ").arg(i, 5, 10, QLatin1Char('0')) + QString(86, QChar(0xe9));
+    };
+    auto borrower = [](int i) {
+        return i % 3 ? QString() : QStringLiteral("emprunteur %1 ").arg(i) + QString(40, 'x');
+    };
     CatalogueDir dir;
     FilmTable::Create(dir.FilePath("film.dbf"), FilmTable::Layout(), QDate(2026, 12, 16), count, [&](int i) {
-        return QStringList{title(i), QString(), QString(), "Science Fiction", QStringLiteral("r%1").arg(i),
-                           "DVD Rip / Son Screemer", QString::number(i % 6), borrower(i)};
+        return QStringList{title(i),
+                           QString(),
+                           QString(),
+                           "Science Fiction",
+                           QStringLiteral("r%1").arg(i),
+                           "DVD Rip / Son Screemer",
+                           QString::number(i % 6),
+                           borrower(i)};
     });
     Program program({}, &dir);
     QVERIFY(program.Start());
@@ -464,7 +483,7 @@ void TestExport::textFromAnotherCodePage()
     {
         QFile dbf(dir.FilePath("film.dbf"));
         QVERIFY(dbf.open(QIODevice::ReadWrite));
-        dbf.seek(29);   // the language driver byte
+        dbf.seek(29);           // the language driver byte
         dbf.write("\x02", 1);   // DOS 850
     }
     dir.Add({Record("l'été", "1", "DVD", "Action", "", "e1")});
@@ -494,13 +513,12 @@ void TestExport::spreadsheetReadsSixColumns()
     Export(program, path);
 
     QProcess python;
-    python.start("/usr/bin/python3",
-                 {"-c",
-                  "import csv, json, sys\n"
-                  "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
-                  "    rows = list(csv.reader(f, delimiter='\\t'))\n"
-                  "print(json.dumps([[c.strip(' ') for c in r] for r in rows]))\n",
-                  path});
+    python.start("/usr/bin/python3", {"-c",
+                                      "import csv, json, sys\n"
+                                      "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
+                                      "    rows = list(csv.reader(f, delimiter='\\t'))\n"
+                                      "print(json.dumps([[c.strip(' ') for c in r] for r in rows]))\n",
+                                      path});
     QVERIFY(python.waitForFinished(30000));
     QCOMPARE(python.exitCode(), 0);
     const QByteArray out = python.readAllStandardOutput().trimmed();
@@ -528,27 +546,31 @@ void TestExport::realSaveDialog()
     QStringList proposed;
     bool confirmationAsked = false;
     auto answer = [&](const QString &typed) {
-        WhenModal<QFileDialog>([&, typed](QFileDialog *dialog) {
-            QCOMPARE(dialog->parentWidget(), Form1);
-            QCOMPARE(dialog->nameFilters(), QStringList({"*.xls (*.xls)"}));
-            proposed << dialog->selectedFiles().value(0);
-            auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-            if (!name) {
-                dialog->reject();
-                QFAIL("no file name box");
-            }
-            dialog->setDirectory(program.dir.Path());
-            name->clear();
-            QTest::keyClicks(name, typed);
-            if (name->completer() && name->completer()->popup())
-                name->completer()->popup()->hide();   // else it takes the Return
-            // A box asking to confirm the replacement would be modal by now.
-            WhenModal<QMessageBox>([&](QMessageBox *box) {
-                confirmationAsked = true;
-                box->close();
-            }, &scope);
-            QTest::keyClick(name, Qt::Key_Return);
-        }, &scope);
+        WhenModal<QFileDialog>(
+            [&, typed](QFileDialog *dialog) {
+                QCOMPARE(dialog->parentWidget(), Form1);
+                QCOMPARE(dialog->nameFilters(), QStringList({"*.xls (*.xls)"}));
+                proposed << dialog->selectedFiles().value(0);
+                auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+                if (!name) {
+                    dialog->reject();
+                    QFAIL("no file name box");
+                }
+                dialog->setDirectory(program.dir.Path());
+                name->clear();
+                QTest::keyClicks(name, typed);
+                if (name->completer() && name->completer()->popup())
+                    name->completer()->popup()->hide();   // else it takes the Return
+                // A box asking to confirm the replacement would be modal by now.
+                WhenModal<QMessageBox>(
+                    [&](QMessageBox *box) {
+                        confirmationAsked = true;
+                        box->close();
+                    },
+                    &scope);
+                QTest::keyClick(name, Qt::Key_Return);
+            },
+            &scope);
         QTest::mouseClick(Form1->BitBtn6, Qt::LeftButton);
     };
 

@@ -268,8 +268,7 @@ void TestLoan::nameThatCannotGoIntoTheColumn_data()
 {
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("tab") << "Paul\tDupont"
-                         << QStringList{"Le champ « Prêter à » ne peut pas contenir de tabulation."};
+    QTest::newRow("tab") << "Paul\tDupont" << QStringList{"Le champ « Prêter à » ne peut pas contenir de tabulation."};
     QTest::newRow("line break") << "Paul\r\nDupont"
                                 << QStringList{"Le champ « Prêter à » ne peut pas contenir de retour à la ligne."};
     QTest::newRow("accent with no letter of its own")

@@ -137,7 +137,7 @@ void TestMain::tabOrder()
     Program program;
     QVERIFY(program.Start());
     const QList<QWidget *> expected = {Form1->BitBtn2, Form1->BitBtn6, Form1->ComboBox3, Form1->ListBox1,
-                                       Form1->Edit1,   Form1->Memo1,   Form1->BitBtn1,  Form1->BitBtn2};
+                                       Form1->Edit1,   Form1->Memo1,   Form1->BitBtn1,   Form1->BitBtn2};
     QCOMPARE(QApplication::focusWidget(), expected.first());
     for (int i = 1; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -164,8 +164,7 @@ void TestMain::filter()
     QFETCH(QStringList, titles);
     Film odd = SampleFilm("odd", "Films prêtés");   // a category text that is a filter item
     Program program({SampleFilm("a1"), SampleFilm("w1", "Western"), SampleFilm("a2", "Action", "jean"),
-                     SampleFilm("none", ""), odd, SampleFilm("same"),
-                     SampleFilm("same")});
+                     SampleFilm("none", ""), odd, SampleFilm("same"), SampleFilm("same")});
     QVERIFY(program.Start());
     program.ChooseFilter(item == "Tout" ? "Action" : "Tout");
     program.ChooseFilter(item);
@@ -228,8 +227,7 @@ void TestMain::statusBarTimeAndDate()
     if (year < 100)
         year += 2000;
     const QDateTime shown(QDate(year, d.captured("m").toInt(), d.captured("d").toInt()), shownTime);
-    QVERIFY2(shown >= before.addMSecs(-before.time().msec()) && shown <= after,
-             qPrintable(date + " " + time));
+    QVERIFY2(shown >= before.addMSecs(-before.time().msec()) && shown <= after, qPrintable(date + " " + time));
 }
 
 void TestMain::startupWithoutUsableTable_data()
@@ -389,24 +387,38 @@ void TestMain::windowManagerCloseActsAsTheCloseButton()
 // does; Enter in an edit box presses nothing (no button is a default one).
 void TestMain::enterPressesTheFocusedButton_data()
 {
-    QTest::addColumn<QString>("window");    // empty: the main window
+    QTest::addColumn<QString>("window");   // empty: the main window
     QTest::addColumn<QString>("control");
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("pressed");
-    QTest::newRow("main, add") << "" << "BitBtn2" << int(Qt::Key_Return) << true;
-    QTest::newRow("main, export") << "" << "BitBtn6" << int(Qt::Key_Return) << true;
-    QTest::newRow("main, options, keypad") << "" << "BitBtn1" << int(Qt::Key_Enter) << true;
-    QTest::newRow("add, add") << "Form2" << "BitBtn1" << int(Qt::Key_Return) << true;
-    QTest::newRow("add, close") << "Form2" << "BitBtn2" << int(Qt::Key_Return) << true;
-    QTest::newRow("add, poster") << "Form2" << "BitBtn3" << int(Qt::Key_Enter) << true;
-    QTest::newRow("add, title box") << "Form2" << "Film" << int(Qt::Key_Return) << false;
-    QTest::newRow("modify, cancel") << "Form4" << "BitBtn2" << int(Qt::Key_Return) << true;
-    QTest::newRow("modify, location box") << "Form4" << "Ranger" << int(Qt::Key_Return) << false;
-    QTest::newRow("loan, ok") << "Form3" << "BitBtn1" << int(Qt::Key_Return) << true;
-    QTest::newRow("loan, abandon") << "Form3" << "BitBtn2" << int(Qt::Key_Return) << true;
-    QTest::newRow("loan, name box") << "Form3" << "Edit1" << int(Qt::Key_Return) << false;
-    QTest::newRow("options, close") << "Form5" << "BitBtn2" << int(Qt::Key_Return) << true;
-    QTest::newRow("options, help") << "Form5" << "BitBtn1" << int(Qt::Key_Return) << true;
+    QTest::newRow("main, add") << ""
+                               << "BitBtn2" << int(Qt::Key_Return) << true;
+    QTest::newRow("main, export") << ""
+                                  << "BitBtn6" << int(Qt::Key_Return) << true;
+    QTest::newRow("main, options, keypad") << ""
+                                           << "BitBtn1" << int(Qt::Key_Enter) << true;
+    QTest::newRow("add, add") << "Form2"
+                              << "BitBtn1" << int(Qt::Key_Return) << true;
+    QTest::newRow("add, close") << "Form2"
+                                << "BitBtn2" << int(Qt::Key_Return) << true;
+    QTest::newRow("add, poster") << "Form2"
+                                 << "BitBtn3" << int(Qt::Key_Enter) << true;
+    QTest::newRow("add, title box") << "Form2"
+                                    << "Film" << int(Qt::Key_Return) << false;
+    QTest::newRow("modify, cancel") << "Form4"
+                                    << "BitBtn2" << int(Qt::Key_Return) << true;
+    QTest::newRow("modify, location box") << "Form4"
+                                          << "Ranger" << int(Qt::Key_Return) << false;
+    QTest::newRow("loan, ok") << "Form3"
+                              << "BitBtn1" << int(Qt::Key_Return) << true;
+    QTest::newRow("loan, abandon") << "Form3"
+                                   << "BitBtn2" << int(Qt::Key_Return) << true;
+    QTest::newRow("loan, name box") << "Form3"
+                                    << "Edit1" << int(Qt::Key_Return) << false;
+    QTest::newRow("options, close") << "Form5"
+                                    << "BitBtn2" << int(Qt::Key_Return) << true;
+    QTest::newRow("options, help") << "Form5"
+                                   << "BitBtn1" << int(Qt::Key_Return) << true;
 }
 
 void TestMain::enterPressesTheFocusedButton()

@@ -7,16 +7,15 @@
 #include <QPushButton>
 
 namespace {
-const QString DeleteQuestion =
-    QStringLiteral("Vous êtes sur le point de supprimer ce film ! voulez vous continuer ?");
+const QString DeleteQuestion = QStringLiteral("Vous êtes sur le point de supprimer ce film ! voulez vous continuer ?");
 const QStringList AtHome = {"Modifier", "Supprimer", "Prêter"};
 const QStringList Lent = {"Modifier", "Supprimer", "Rendre"};
 
 // In table order: alien, brazil, casino, dune.
 QList<Film> Films()
 {
-    return {SampleFilm("alien", "Action"), SampleFilm("brazil", "Comédie", "Paul"),
-            SampleFilm("casino", "Action"), SampleFilm("dune", "Action", "Marie")};
+    return {SampleFilm("alien", "Action"), SampleFilm("brazil", "Comédie", "Paul"), SampleFilm("casino", "Action"),
+            SampleFilm("dune", "Action", "Marie")};
 }
 
 QStringList FileTitles(const CatalogueDir &dir)
@@ -81,7 +80,7 @@ void TestMenu::nothingSelectedOffersNothing()
 
 void TestMenu::commandsFitTheFilm_data()
 {
-    QTest::addColumn<int>("row");        // clicked, or -1 to search
+    QTest::addColumn<int>("row");   // clicked, or -1 to search
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("offered");
     QTest::addColumn<QString>("loanState");
@@ -121,7 +120,7 @@ void TestMenu::rightClickKeepsTheSelection()
     QVERIFY(program.Start());
     program.ClickTitle(0);   // alien, at home
 
-    RightClickTitle(1);      // brazil, lent
+    RightClickTitle(1);   // brazil, lent
     QCOMPARE(Form1->ListBox1->ItemIndex(), 0);
     QCOMPARE(Form1->Panel1->text(), QStringLiteral("alien"));
     QCOMPARE(OfferedCommands(), AtHome);
@@ -218,8 +217,7 @@ void TestMenu::deleteInTheRealQuestionBox_data()
     QTest::addColumn<QString>("status");
     QTest::newRow("Enter confirms") << int(Qt::Key_Return) << QStringList({"alien", "brazil", "dune"})
                                     << "Film supprimé";
-    QTest::newRow("Escape cancels") << int(Qt::Key_Escape)
-                                    << QStringList({"alien", "brazil", "casino", "dune"})
+    QTest::newRow("Escape cancels") << int(Qt::Key_Escape) << QStringList({"alien", "brazil", "casino", "dune"})
                                     << "Suppression annulée";
 }
 

@@ -171,11 +171,21 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<int>("typeIndex");
         QTest::addColumn<int>("sourceIndex");
-        QTest::newRow("empty category, first showing") << "" << "" << "Screemer" << -1 << 1;
-        QTest::newRow("empty category after another film") << "Western" << "" << "Screemer" << 15 << 1;
-        QTest::newRow("back to the first item") << "Western" << "Action" << "DVD Rip" << 0 << 0;
-        QTest::newRow("unknown category") << "Western" << "Opéra" << "DVD Rip" << -1 << 0;
-        QTest::newRow("unknown source") << "" << "Action" << "VHS" << 0 << -1;
+        QTest::newRow("empty category, first showing") << ""
+                                                       << ""
+                                                       << "Screemer" << -1 << 1;
+        QTest::newRow("empty category after another film") << "Western"
+                                                           << ""
+                                                           << "Screemer" << 15 << 1;
+        QTest::newRow("back to the first item") << "Western"
+                                                << "Action"
+                                                << "DVD Rip" << 0 << 0;
+        QTest::newRow("unknown category") << "Western"
+                                          << "Opéra"
+                                          << "DVD Rip" << -1 << 0;
+        QTest::newRow("unknown source") << ""
+                                        << "Action"
+                                        << "VHS" << 0 << -1;
     }
 
     void sourceAndCategoryStepping()
@@ -208,17 +218,32 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("own title and location") << "" << "" << "";
-        QTest::newRow("another film's title") << "autre" << "" << TitleClash;
-        QTest::newRow("another film's location") << "" << "r-autre" << Clash;
-        QTest::newRow("both: the location first") << "autre" << "r-autre" << Clash;
-        QTest::newRow("no location") << "" << "?" << "";
-        QTest::newRow("new title and location") << "neuf" << "cave" << "";
+        QTest::newRow("own title and location") << ""
+                                                << ""
+                                                << "";
+        QTest::newRow("another film's title") << "autre"
+                                              << "" << TitleClash;
+        QTest::newRow("another film's location") << ""
+                                                 << "r-autre" << Clash;
+        QTest::newRow("both: the location first") << "autre"
+                                                  << "r-autre" << Clash;
+        QTest::newRow("no location") << ""
+                                     << "?"
+                                     << "";
+        QTest::newRow("new title and location") << "neuf"
+                                                << "cave"
+                                                << "";
         // Compared as the table keeps them: a trailing blank makes no other title.
-        QTest::newRow("another film's title, trailing blank") << "autre " << "" << TitleClash;
-        QTest::newRow("another film's location, trailing blank") << "" << "r-autre  " << Clash;
-        QTest::newRow("own title, trailing blank") << "film " << "" << "";
-        QTest::newRow("own location, trailing blank") << "" << "r-film " << "";
+        QTest::newRow("another film's title, trailing blank") << "autre "
+                                                              << "" << TitleClash;
+        QTest::newRow("another film's location, trailing blank") << ""
+                                                                 << "r-autre  " << Clash;
+        QTest::newRow("own title, trailing blank") << "film "
+                                                   << ""
+                                                   << "";
+        QTest::newRow("own location, trailing blank") << ""
+                                                      << "r-film "
+                                                      << "";
     }
 
     void checksAgainstTheOtherFilms()

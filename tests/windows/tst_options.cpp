@@ -75,7 +75,7 @@ int RenamedExecutableChild()
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 class TestOptions : public QObject
 {

@@ -38,13 +38,20 @@ void TestSearch::search_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");   // what the box holds once typed
     QTest::addColumn<int>("foundRow");    // -1: nothing found
-    QTest::newRow("exact") << "nuit sur la lagune" << "nuit sur la lagune" << 1;
-    QTest::newRow("capitals lowered") << "Nuit Sur La Lagune" << "nuit sur la lagune" << 1;
-    QTest::newRow("accented capital kept") << "Été indien" << "Été indien" << 2;
-    QTest::newRow("accented capital lowered by hand") << "été indien" << "été indien" << -1;
-    QTest::newRow("part of a title") << "nuit sur" << "nuit sur" << -1;
-    QTest::newRow("trailing blank") << "nuit sur la lagune " << "nuit sur la lagune " << -1;
-    QTest::newRow("empty box") << "" << "" << -1;
+    QTest::newRow("exact") << "nuit sur la lagune"
+                           << "nuit sur la lagune" << 1;
+    QTest::newRow("capitals lowered") << "Nuit Sur La Lagune"
+                                      << "nuit sur la lagune" << 1;
+    QTest::newRow("accented capital kept") << "Été indien"
+                                           << "Été indien" << 2;
+    QTest::newRow("accented capital lowered by hand") << "été indien"
+                                                      << "été indien" << -1;
+    QTest::newRow("part of a title") << "nuit sur"
+                                     << "nuit sur" << -1;
+    QTest::newRow("trailing blank") << "nuit sur la lagune "
+                                    << "nuit sur la lagune " << -1;
+    QTest::newRow("empty box") << ""
+                               << "" << -1;
 }
 
 void TestSearch::search()
@@ -136,9 +143,12 @@ void TestSearch::typingRules_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("A to Z lowered") << "ABC xyz" << "abc xyz";
-    QTest::newRow("accented capitals kept") << "ÉCOLE À" << "École À";
-    QTest::newRow("digits and signs") << "Z-9 !?" << "z-9 !?";
+    QTest::newRow("A to Z lowered") << "ABC xyz"
+                                    << "abc xyz";
+    QTest::newRow("accented capitals kept") << "ÉCOLE À"
+                                            << "École À";
+    QTest::newRow("digits and signs") << "Z-9 !?"
+                                      << "z-9 !?";
 }
 
 void TestSearch::typingRules()
