@@ -13,6 +13,9 @@ struct Table::State
     QString tableName;
     std::shared_ptr<TableFile> file;
 
+    QVector<QPair<QByteArray, int>> names;   // column names met, for the file's current reading
+    quint64 namesRead = 0;
+
     int record = -1;   // physical index of the current record; -1: none
     bool eof = true;
 
@@ -175,13 +178,22 @@ Field Table::FieldByName(const char *name)
 
 int Table::IndexOf(const char *name) const
 {
-    // Through the header each time: another program may have rewritten the
-    // table with its columns in another order.
+    // Looked up through the header once per reading of the file: another
+    // program may have rewritten the table with its columns in another
+    // order, and every walk reads the same few names again at each record.
     CheckActive();
+    if (d->namesRead != d->file->Generation()) {
+        d->names.clear();
+        d->namesRead = d->file->Generation();
+    }
+    for (const auto &[known, index] : d->names)
+        if (qstrcmp(known, name) == 0)
+            return index;
     const int index = d->file->Header().FieldIndex(QLatin1String(name));
     if (index < 0)
         throw Exception(
             QStringLiteral("La table « %1 » n'a pas de colonne %2").arg(d->file->Path(), QLatin1String(name)));
+    d->names.append({QByteArray(name), index});
     return index;
 }
 

@@ -213,6 +213,7 @@ void TableFile::Load()
 
     m_memo = std::move(memo);
     m_records = std::move(records);
+    ++m_generation;
     ForgetDecoded();
     m_liveCount = 0;
     for (quint32 r = 0; r < m_header.recordCount; ++r)

@@ -33,6 +33,9 @@ public:
 
     const QString &Path() const { return m_path; }
     const DbfHeader &Header() const { return m_header; }
+    // Counts the readings of the file: what was worked out from the header
+    // holds until it changes.
+    quint64 Generation() const { return m_generation; }
     bool ReadOnly() const { return m_dbf.ReadOnly(); }
 
     // What the engine found and dealt with on its own (a leftover journal
@@ -107,5 +110,6 @@ private:
     mutable bool m_memoStartsKnown = false;
     int m_liveCount = 0;
     FileSnapshot m_snapshot;
+    quint64 m_generation = 1;
     static QDate s_today;
 };

@@ -107,6 +107,7 @@ private slots:
     void descriptionOfWholeBlocks();
     void batchIsAllOrNothing();
     void commitRulesRefuseUnsafeOrders();
+    void columnsReorderedByAnotherProgram();
     void lockedByAnotherProgram();
     void journalCannotBeWritten();
     void linkLoopIsNotMissing();
@@ -437,6 +438,27 @@ void TestDamage::commitRulesRefuseUnsafeOrders()
         QVERIFY(Thrown([&] { sequence.Run(CommitSequence::Overwrites::AllTogether); }).contains("nombre de fiches"));
     }
     QCOMPARE(dir.Fingerprint(), before);
+}
+
+// Another program rewrites the table with its columns in another order
+// while a cursor is open: the next walk reads each column by its name.
+void TestDamage::columnsReorderedByAnotherProgram()
+{
+    ScratchDir dir;
+    auto t = dir.Open();
+    AddFilm(*t, Film("titre", "texte"));
+    t->First();
+    QCOMPARE(t->FieldByName("Film").AsString(), QString("titre"));
+    QVector<FilmTable::Column> reversed = FilmTable::Layout();
+    std::reverse(reversed.begin(), reversed.end());
+    FilmTable::Create(dir.File(), reversed, QDate(2026, 1, 1), 1, [](int) {
+        QStringList values = Film("autre titre", "autre texte");
+        std::reverse(values.begin(), values.end());
+        return values;
+    });
+    t->First();
+    QCOMPARE(t->FieldByName("Film").AsString(), QString("autre titre"));
+    QCOMPARE(t->FieldByName("Ranger").AsString(), QString("r autre titre"));
 }
 
 // Another program keeps the table locked: a bounded wait, then a French
