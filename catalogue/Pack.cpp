@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -175,14 +176,12 @@ void KeepCopy(const QString &path, const QString &backup)
 
 void PutLe32(char *at, quint32 v)
 {
-    for (int i = 0; i < 4; ++i)
-        at[i] = char(v >> (8 * i));
+    qToLittleEndian(v, at);
 }
 
 void PutBe32(char *at, quint32 v)
 {
-    for (int i = 0; i < 4; ++i)
-        at[i] = char(v >> (24 - 8 * i));
+    qToBigEndian(v, at);
 }
 
 // The new memo file, texts one after the other in the table's order.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtEndian>
 #include <cstring>
 #include <limits>
 
@@ -12,14 +13,12 @@ namespace {
 
 quint32 Le32(const char *p)
 {
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24;
+    return qFromLittleEndian<quint32>(p);
 }
 
 quint32 Be32(const char *p)
 {
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return quint32(u[0]) << 24 | quint32(u[1]) << 16 | quint32(u[2]) << 8 | quint32(u[3]);
+    return qFromBigEndian<quint32>(p);
 }
 
 // Maps `file` read-only; a file too small or unmappable is read into `copy`.
