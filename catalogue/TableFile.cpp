@@ -334,10 +334,29 @@ const std::vector<quint32> &TableFile::LiveMemoStarts() const
             }
         }
         std::sort(m_memoStarts.begin(), m_memoStarts.end());
-        m_memoStarts.erase(std::unique(m_memoStarts.begin(), m_memoStarts.end()), m_memoStarts.end());
         m_memoStartsKnown = true;
     }
     return m_memoStarts;
+}
+
+void TableFile::AdjustMemoStarts(const char *before, const char *after)
+{
+    // Kept up to date, change by change: rebuilding it would cost a walk of
+    // the whole table after every post.
+    if (!m_memoStartsKnown)
+        return;
+    for (const DbfField &f : m_header.fields) {
+        if (!f.IsMemo())
+            continue;
+        quint32 block = 0;
+        if (before && MemoFile::ParsePointer(before + f.offset, f.length, f.binaryMemoPointer, &block) && block) {
+            const auto it = std::lower_bound(m_memoStarts.begin(), m_memoStarts.end(), block);
+            if (it != m_memoStarts.end() && *it == block)
+                m_memoStarts.erase(it);
+        }
+        if (after && MemoFile::ParsePointer(after + f.offset, f.length, f.binaryMemoPointer, &block) && block)
+            m_memoStarts.insert(std::upper_bound(m_memoStarts.begin(), m_memoStarts.end(), block), block);
+    }
 }
 
 quint32 TableFile::NextMemoStart(quint32 block) const
@@ -350,7 +369,8 @@ quint32 TableFile::NextMemoStart(quint32 block) const
 
 void TableFile::ForgetDecoded(int record)
 {
-    m_memoStartsKnown = false;
+    if (record < 0)
+        m_memoStartsKnown = false;
     if (record < 0) {
         m_decoded.clear();
         return;
@@ -380,8 +400,11 @@ void TableFile::Check(int field, const QString &value) const
 
 void TableFile::EnsureMemoUsage()
 {
-    if (m_memo && !m_memo->UsageKnown())
-        m_memo->ScanUsage(LiveMemoStarts());
+    if (m_memo && !m_memo->UsageKnown()) {
+        std::vector<quint32> starts = LiveMemoStarts();
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+        m_memo->ScanUsage(starts);
+    }
 }
 
 QByteArray TableFile::BuildRecord(const QByteArray &base, const QMap<int, QString> &changes, int record,
@@ -473,6 +496,7 @@ void TableFile::PostEdit(int record, const QMap<int, QString> &changes)
     if (DateBytes() != m_dbf.ReadAt(1, 3))
         sequence.Overwrite(1, DateBytes());
     sequence.Run(CommitSequence::Overwrites::AllTogether);
+    AdjustMemoStarts(base.constData(), updated.constData());
     std::copy(updated.begin(), updated.end(), m_records.Data() + at);
     ForgetDecoded(record);
     for (quint32 block : released)
@@ -524,7 +548,7 @@ int TableFile::PostInsert(const QMap<int, QString> &values)
     sequence.Run(CommitSequence::Overwrites::EachAlone);
 
     m_records.Append(record);
-    m_memoStartsKnown = false;
+    AdjustMemoStarts(nullptr, record.constData());
     m_header.recordCount = count;
     ++m_liveCount;
     AfterWrite();
@@ -545,9 +569,9 @@ void TableFile::Delete(int record)
     if (DateBytes() != m_dbf.ReadAt(1, 3))
         sequence.Overwrite(1, DateBytes());
     sequence.Run(CommitSequence::Overwrites::EachAlone);
+    AdjustMemoStarts(m_records.Data() + at, nullptr);
     m_records.Data()[at] = '*';
     --m_liveCount;
-    m_memoStartsKnown = false;
     if (m_memo && m_memo->UsageKnown()) {
         for (const DbfField &f : m_header.fields) {
             quint32 block = 0;
@@ -628,6 +652,7 @@ void TableFile::PostAll(const QVector<QMap<int, QString>> &inserts, const QStrin
 
     for (int i = 0; i < inserts.size(); ++i) {
         appended[qsizetype(i) * length] = ' ';
+        AdjustMemoStarts(nullptr, appended.constData() + qsizetype(i) * length);
     }
     appended.chop(1);
     m_records.Append(appended);
@@ -635,6 +660,7 @@ void TableFile::PostAll(const QVector<QMap<int, QString>> &inserts, const QStrin
     m_liveCount += inserts.size();
     for (int r : deletions) {
         char *rec = m_records.Data() + qint64(r) * length;
+        AdjustMemoStarts(rec, nullptr);
         rec[0] = '*';
         --m_liveCount;
         for (const DbfField &f : m_header.fields) {
@@ -645,6 +671,5 @@ void TableFile::PostAll(const QVector<QMap<int, QString>> &inserts, const QStrin
         }
         ForgetDecoded(r);
     }
-    m_memoStartsKnown = false;
     AfterWrite();
 }

@@ -105,7 +105,8 @@ private:
     void ForgetDecoded(int record = -1);
     // The first block of the next text after `block`, or `block` when none.
     quint32 NextMemoStart(quint32 block) const;
-    const std::vector<quint32> &LiveMemoStarts() const;
+    const std::vector<quint32> &LiveMemoStarts() const;             // sorted, a start once per record
+    void AdjustMemoStarts(const char *before, const char *after);   // a live record changed, came or went
     mutable std::vector<quint32> m_memoStarts;
     mutable bool m_memoStartsKnown = false;
     int m_liveCount = 0;
