@@ -278,25 +278,30 @@ void TableFile::Refresh()
     Load();
 }
 
+// Apart from the walks' reading of the other columns, which must stay quick.
+QString TableFile::MemoText(int record, const DbfField &f, const char *pointer) const
+{
+    quint32 block = 0;
+    if (!m_memo || !MemoFile::ParsePointer(pointer, f.length, f.binaryMemoPointer, &block) || block == 0)
+        return QString();
+    QString damage;
+    const QByteArray text = m_memo->Read(block, NextMemoStart(block) - block, &damage);
+    if (!damage.isEmpty())
+        PostNotice(QStringLiteral("La description de la fiche n° %1 est endommagée dans « %2 » (%3) : "
+                                  "seul ce qui en est lisible est montré")
+                       .arg(record + 1)
+                       .arg(m_memo->Path(), damage));
+    return m_header.codePage.Decode(text.constData(), text.size());
+}
+
 QString TableFile::Text(int record, int field) const
 {
     if (record < 0 || record >= PhysicalCount() || field < 0 || field >= m_header.fields.size())
         return QString();
     const DbfField &f = m_header.fields[field];
     const char *p = m_records.Data() + qint64(record) * m_header.recordLength + f.offset;
-    if (f.IsMemo()) {
-        quint32 block = 0;
-        if (!m_memo || !MemoFile::ParsePointer(p, f.length, f.binaryMemoPointer, &block) || block == 0)
-            return QString();
-        QString damage;
-        const QByteArray text = m_memo->Read(block, NextMemoStart(block) - block, &damage);
-        if (!damage.isEmpty())
-            PostNotice(QStringLiteral("La description de la fiche n° %1 est endommagée dans « %2 » (%3) : "
-                                      "seul ce qui en est lisible est montré")
-                           .arg(record + 1)
-                           .arg(m_memo->Path(), damage));
-        return m_header.codePage.Decode(text.constData(), text.size());
-    }
+    if (f.IsMemo())
+        return MemoText(record, f, p);
     if (m_decoded.size() != m_header.fields.size())
         m_decoded.resize(m_header.fields.size());
     QVector<QString> &column = m_decoded[field];

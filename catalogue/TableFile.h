@@ -105,6 +105,7 @@ private:
     void ForgetDecoded(int record = -1);
     // The first block of the next text after `block`, or `block` when none.
     quint32 NextMemoStart(quint32 block) const;
+    QString MemoText(int record, const DbfField &f, const char *pointer) const;
     const std::vector<quint32> &LiveMemoStarts() const;             // sorted, a start once per record
     void AdjustMemoStarts(const char *before, const char *after);   // a live record changed, came or went
     mutable std::vector<quint32> m_memoStarts;
