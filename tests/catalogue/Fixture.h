@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "catalogue/Table.h"
+#include "platform/Exception.h"
 
 class ScratchDir
 {
@@ -38,3 +39,15 @@ QList<QStringList> ReadAllFilms(const QString &dir);
 // Runs /usr/bin/python3 with a script of tests/catalogue/ and its arguments;
 // returns standard output, or fails the test with standard error.
 QByteArray RunPython(const QString &script, const QStringList &args, bool *ok);
+
+// The message of the Exception thrown by `f`, or "" when nothing is thrown.
+template <typename F>
+QString Thrown(F f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return QString();
+}

@@ -34,17 +34,6 @@ QStringList Film(const QString &title, const QString &descrip = QStringLiteral("
     return {title, "/a/" + title + ".jpg", descrip, "Action", "r " + title, "DVD Rip", "2", QString()};
 }
 
-template <typename F>
-QString Thrown(F f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QString();
-}
-
 void Patch(const QString &path, qint64 offset, const QByteArray &bytes)
 {
     QFile f(path);

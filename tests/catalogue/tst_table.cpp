@@ -58,18 +58,6 @@ QString Titles(Table &t)
     return titles.join('|');
 }
 
-// The message of the Exception thrown by `f`, or "" when nothing is thrown.
-template <typename F>
-QString Thrown(F f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QString();
-}
-
 }   // namespace
 
 class TestTable : public QObject
