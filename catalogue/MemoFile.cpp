@@ -1,5 +1,8 @@
 #include "catalogue/MemoFile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "platform/Exception.h"
 
 #include <QtEndian>
@@ -52,18 +55,51 @@ MemoFile::MemoFile(MemoKind kind, const QString &path) : m_kind(kind)
     const QByteArray head = m_file.ReadAt(0, kHeaderSize);
     if (head.size() < 8)
         throw damaged(QStringLiteral("son en-tête est incomplet"));
-    if (kind == MemoKind::FoxPro) {
-        m_blockSize = static_cast<unsigned char>(head[6]) << 8 | static_cast<unsigned char>(head[7]);
-        if (m_blockSize == 0)
-            throw damaged(QStringLiteral("la taille de bloc est nulle"));
-    } else if (kind == MemoKind::Dbase4) {
-        if (head.size() >= 22)
-            m_blockSize = static_cast<unsigned char>(head[20]) | static_cast<unsigned char>(head[21]) << 8;
-        if (m_blockSize == 0)
-            m_blockSize = 512;
-        if (m_blockSize < kDbase4Header + 1)
-            throw damaged(QStringLiteral("la taille de bloc (%1) est impossible").arg(m_blockSize));
+    m_blockSize = BlockSizeOf(kind, head);
+    if (m_blockSize == 0)
+        throw damaged(QStringLiteral("la taille de bloc est impossible"));
+}
+
+quint32 MemoFile::BlockSizeOf(MemoKind kind, const QByteArray &head)
+{
+    if (head.size() < 8)
+        return 0;
+    if (kind == MemoKind::FoxPro)
+        return qFromBigEndian<quint16>(head.constData() + 6);
+    if (kind != MemoKind::Dbase4)
+        return 512;
+    const quint32 size = head.size() >= 22 ? qFromLittleEndian<quint16>(head.constData() + 20) : 0;
+    if (size == 0)
+        return 512;
+    return size < kDbase4Header + 1 ? 0 : size;
+}
+
+QString MemoFile::Find(const QString &dbfPath, MemoKind headerKind, MemoKind *kind)
+{
+    // Tables copied from Windows often have their names in capitals.
+    const QFileInfo info(dbfPath);
+    const QDir dir = info.dir();
+    const QString base = info.completeBaseName();
+    const bool fox = headerKind == MemoKind::FoxPro;
+    const QStringList order = fox ? QStringList{".fpt", ".dbt"} : QStringList{".dbt", ".fpt"};
+    const QStringList names = dir.entryList(QDir::Files);
+    for (const QString &ext : order) {
+        QString found;
+        for (const QString &name : names) {
+            if (name == base + ext) {
+                found = name;
+                break;
+            }
+            if (found.isEmpty() && name.compare(base + ext, Qt::CaseInsensitive) == 0)
+                found = name;
+        }
+        if (!found.isEmpty()) {
+            *kind = ext == ".fpt" ? MemoKind::FoxPro : (fox ? MemoKind::Dbase3 : headerKind);
+            return dir.filePath(found);
+        }
     }
+    *kind = MemoKind::None;
+    return QString();
 }
 
 quint64 MemoFile::BlockCount() const

@@ -19,6 +19,13 @@ public:
 
     const QString &Path() const { return m_file.Path(); }
     PosixFile &File() { return m_file; }
+    // The memo file that belongs to the table at `dbfPath` (same name, any
+    // case of .dbt or .fpt, the header's kind first), with its kind; empty
+    // when there is none.
+    static QString Find(const QString &dbfPath, MemoKind headerKind, MemoKind *kind);
+    // The block size that a memo file's first bytes give; 0 when impossible.
+    static quint32 BlockSizeOf(MemoKind kind, const QByteArray &head);
+
     // Blocks the file spans (the last one possibly partial).
     quint64 BlockCount() const;
 

@@ -48,7 +48,7 @@ QByteArray Native(const QString &path)
 QString MemoPathOf(const QString &dbfPath)
 {
     MemoKind kind;
-    return RawTable::FindMemoFile(dbfPath, MemoKind::Dbase3, &kind);
+    return MemoFile::Find(dbfPath, MemoKind::Dbase3, &kind);
 }
 
 bool Exists(const QString &path)
@@ -71,11 +71,7 @@ void Rename(const QString &from, const QString &to)
 
 void SyncDirectory(const QString &dbfPath)
 {
-    const int fd = ::open(Native(QFileInfo(dbfPath).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    PosixFile::SyncDirectory(QFileInfo(dbfPath).absolutePath());
 }
 
 // A new file written through a small buffer: a table of 100,000 films is

@@ -52,7 +52,7 @@ RawTable::RawTable(const QString &dbfPath) : m_path(dbfPath), m_file(dbfPath)
     if (!m_header.HasMemo())
         return;
 
-    m_memoPath = FindMemoFile(dbfPath, m_header.memoKind, &m_memoKind);
+    m_memoPath = MemoFile::Find(dbfPath, m_header.memoKind, &m_memoKind);
     if (m_memoPath.isEmpty()) {
         m_memoError = QStringLiteral("le fichier mémo de la table (.dbt) est introuvable");
         return;
@@ -68,42 +68,10 @@ RawTable::RawTable(const QString &dbfPath) : m_path(dbfPath), m_file(dbfPath)
         m_memoError = QStringLiteral("l'en-tête du fichier mémo « %1 » est incomplet").arg(m_memoPath);
         return;
     }
-    const auto *u = reinterpret_cast<const unsigned char *>(m_memoBytes);
-    if (m_memoKind == MemoKind::FoxPro)
-        m_blockSize = quint32(u[6]) << 8 | u[7];
-    else if (m_memoKind == MemoKind::Dbase4 && m_memoSize >= 22)
-        m_blockSize = quint32(u[20]) | quint32(u[21]) << 8;
-    if (m_memoKind == MemoKind::Dbase4 && m_blockSize == 0)
-        m_blockSize = 512;
-    if (m_blockSize == 0 || (m_memoKind == MemoKind::Dbase4 && m_blockSize < 9))
-        m_memoError = QStringLiteral("la taille de bloc du fichier mémo « %1 » (%2) est impossible")
-                          .arg(m_memoPath, QString::number(m_blockSize));
-}
-
-QString RawTable::FindMemoFile(const QString &dbfPath, MemoKind headerKind, MemoKind *kind)
-{
-    const QFileInfo info(dbfPath);
-    const QDir dir = info.dir();
-    const QString base = info.completeBaseName();
-    for (const char *ext : {".dbt", ".fpt"}) {
-        const QString wanted = base + QLatin1String(ext);
-        QString found;
-        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
-            if (name == wanted) {
-                found = name;
-                break;
-            }
-            if (found.isEmpty() && name.compare(wanted, Qt::CaseInsensitive) == 0)
-                found = name;
-        }
-        if (!found.isEmpty()) {
-            *kind = qstrcmp(ext, ".fpt") == 0 ? MemoKind::FoxPro
-                                              : (headerKind == MemoKind::FoxPro ? MemoKind::Dbase3 : headerKind);
-            return dir.filePath(found);
-        }
-    }
-    *kind = MemoKind::None;
-    return QString();
+    m_blockSize =
+        MemoFile::BlockSizeOf(m_memoKind, QByteArray::fromRawData(m_memoBytes, int(qMin<qint64>(m_memoSize, 512))));
+    if (m_blockSize == 0)
+        m_memoError = QStringLiteral("la taille de bloc du fichier mémo « %1 » est impossible").arg(m_memoPath);
 }
 
 qint64 RawTable::RecordsInFile() const

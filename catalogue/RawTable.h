@@ -58,10 +58,6 @@ public:
     // a length past the end, no end mark within the limit.
     bool MemoText(quint32 block, qint64 limit, QByteArray *text, QString *why) const;
 
-    // The memo file that belongs to `dbfPath` (same name, any case of .dbt
-    // or .fpt), or empty text when there is none.
-    static QString FindMemoFile(const QString &dbfPath, MemoKind headerKind, MemoKind *kind);
-
 private:
     QString m_path;
     QFile m_file;

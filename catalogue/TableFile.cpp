@@ -120,32 +120,15 @@ TableFile::~TableFile()
 
 void TableFile::FindMemoFile(QString *path, MemoKind *kind) const
 {
-    const QFileInfo info(m_path);
-    const QDir dir = info.dir();
-    const QString base = info.completeBaseName();
-    const bool fox = m_header.memoKind == MemoKind::FoxPro;
-    const QStringList order = fox ? QStringList{".fpt", ".dbt"} : QStringList{".dbt", ".fpt"};
-    const QStringList names = dir.entryList(QDir::Files);
-    for (const QString &ext : order) {
-        QString found;
-        for (const QString &name : names) {
-            if (name == base + ext) {
-                found = name;
-                break;
-            }
-            if (found.isEmpty() && name.compare(base + ext, Qt::CaseInsensitive) == 0)
-                found = name;
-        }
-        if (!found.isEmpty()) {
-            *path = dir.filePath(found);
-            *kind = ext == ".fpt" ? MemoKind::FoxPro
-                                  : (m_header.memoKind == MemoKind::FoxPro ? MemoKind::Dbase3 : m_header.memoKind);
-            return;
-        }
+    *path = MemoFile::Find(m_path, m_header.memoKind, kind);
+    if (path->isEmpty()) {
+        const QFileInfo info(m_path);
+        const QString expected =
+            info.dir().filePath(info.completeBaseName() + (m_header.memoKind == MemoKind::FoxPro ? ".fpt" : ".dbt"));
+        throw Exception(QStringLiteral("Le fichier mémo « %1 » est introuvable : les descriptions de la table "
+                                       "« %2 » ne peuvent pas être lues")
+                            .arg(expected, m_path));
     }
-    throw Exception(QStringLiteral("Le fichier mémo « %1 » est introuvable : les descriptions de la table "
-                                   "« %2 » ne peuvent pas être lues")
-                        .arg(dir.filePath(base + order.first()), m_path));
 }
 
 void TableFile::Load()
