@@ -92,6 +92,7 @@ private slots:
     void endlessDescriptionIsBounded();
     void absurdDbase4Length();
     void textOverDeletedFilmsBlocks();
+    void absurdNextFreeBlock();
     void descriptionOfWholeBlocks_data();
     void descriptionOfWholeBlocks();
     void batchIsAllOrNothing();
@@ -346,6 +347,22 @@ void TestDamage::textOverDeletedFilmsBlocks()
     AddFilm(*t, Film("d", text));
     QCOMPARE(ReadAll(dir.File()).mid(kHeader + 3 * kRecord + kDescrip, 10).trimmed(), QByteArray("1"));
     QCOMPARE(ReadAllFilms(dir.Path()).last()[2], text);
+}
+
+// The memo header's next free block, damaged to 2 billion: the next text
+// still lands at the end of what the file holds.
+void TestDamage::absurdNextFreeBlock()
+{
+    ScratchDir dir;
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Film("avant", "texte"));
+    }
+    Patch(dir.File("film.dbt"), 0, Le32(0x7FFFFFF0));
+    auto t = dir.Open();
+    AddFilm(*t, Film("après", "un texte"));
+    QVERIFY(QFileInfo(dir.File("film.dbt")).size() <= 4 * kBlock);
+    QCOMPARE(ReadAllFilms(dir.Path()).last()[2], QString("un texte"));
 }
 
 void TestDamage::descriptionOfWholeBlocks_data()
