@@ -1,5 +1,7 @@
 #include "catalogue/Check.h"
 
+#include "catalogue/TextRules.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -107,14 +109,6 @@ void CheckMemos(const RawTable &table, Report &report)
     }
 }
 
-bool HasControl(const QString &text)
-{
-    for (QChar c : text)
-        if (c.category() == QChar::Other_Control)
-            return true;
-    return false;
-}
-
 // Values the windows would never write: a title or a location twice, control
 // characters in one-line columns, a poster file that is not there.
 void CheckValues(const RawTable &table, Report &report)
@@ -138,7 +132,7 @@ void CheckValues(const RawTable &table, Report &report)
             if (f.IsMemo() || !(f.IsText() || f.IsNumber()))
                 continue;
             const QString text = table.Text(record, f);
-            if (i != descrip && HasControl(text))
+            if (i != descrip && TextRules::HasControl(text, false))
                 report.Value(At(r, f) + QStringLiteral("caractère de contrôle dans une valeur d'une seule ligne"));
             if (i == affiche && !text.isEmpty()) {
                 auto known = posterExists.find(text);

@@ -1,5 +1,8 @@
 #include "catalogue/SpreadsheetImport.h"
 
+#include "catalogue/Categories.h"
+#include "catalogue/TextRules.h"
+
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -210,23 +213,6 @@ const QStringList &Sources()
     return items;
 }
 
-const QStringList &Categories()
-{
-    static const QStringList items = {"Action",       "Aventure",   "Comédie",         "Concert",   "Dessin animé",
-                                      "Documentaire", "Dramatique", "Fantastique",     "Guerre",    "Horreur",
-                                      "Humour",       "Policier",   "Science Fiction", "Thrillier", "Western"};
-    return items;
-}
-
-bool HasControl(const QString &text, bool multiline)
-{
-    for (QChar c : text)
-        if ((c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) && c.category() == QChar::Other_Control
-            && !(multiline && (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))))
-            return true;
-    return false;
-}
-
 // Descriptions keep CR LF line ends, as the windows write them.
 QString WithCrLf(const QString &text)
 {
@@ -387,7 +373,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
                              .arg(givenSource));
             continue;
         }
-        if (!givenCategory.isEmpty() && !Item(givenCategory, Categories(), &category)) {
+        if (!givenCategory.isEmpty() && !Item(givenCategory, ::Categories(), &category)) {
             refuse(QStringLiteral("catégorie « %1 » inconnue").arg(givenCategory));
             continue;
         }
@@ -417,7 +403,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             const DbfField &f = header.fields[index];
             QString bad;
             bytes.resize(it.value().size());
-            if (HasControl(it.value(), f.IsMemo()))
+            if (TextRules::HasControl(it.value(), f.IsMemo()))
                 problem = QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
             else if (!header.codePage.EncodeInto(it.value(), bytes.data(), &bad))
                 problem = QStringLiteral("le caractère « %1 » de la colonne %2 n'existe pas dans le jeu de "

@@ -14,6 +14,15 @@ QString Stored(const QString &text)
     return stored;
 }
 
+bool HasControl(const QString &text, bool multiline)
+{
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control
+            && !(multiline && (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))))
+            return true;
+    return false;
+}
+
 QString SingleLineFault(const QString &field, const QString &text)
 {
     for (const QChar c : text) {

@@ -23,6 +23,10 @@ QString SingleLineFault(const QString &field, const QString &text);
 // precomposed form): the message shows it as typed, letter and accent.
 QString CombinedCharacterFault(const QString &field, const QString &text);
 
+// Whether the text holds a control character; tabs and line breaks are
+// allowed where `multiline` (a description).
+bool HasControl(const QString &text, bool multiline);
+
 // Both checks of a one-line field, the first fault found.
 QString OneLineFieldFault(const QString &field, const QString &text);
 
