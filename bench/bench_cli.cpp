@@ -136,7 +136,7 @@ void BM_Import(benchmark::State &state)
         const SpreadsheetImport::Sheet sheet = SpreadsheetImport::Read(csv);
         const SpreadsheetImport::Plan plan =
             SpreadsheetImport::Prepare(sheet, table, dir.path() + "/film.dbf", dir.path(), false);
-        table.PostAll(plan.records, plan.replaced);
+        PostFilms(table, plan.records, plan.replaced);
     }
 }
 

@@ -67,29 +67,74 @@ void CommitSequence::Run(Overwrites how)
         }
         return;
     }
-    m_journal.Begin(m_overwrites, m_table);
-    WriteTogether();
+    Together together = Gather();
+    m_journal.Begin(m_overwrites, m_table, together.before);
+    for (const auto &[offset, bytes] : together.writes)
+        m_table.WriteAt(offset, bytes);
     m_table.Sync();
     m_journal.End();
 }
 
-void CommitSequence::WriteTogether()
+int CommitSequence::AppendHolding(qint64 offset, qint64 size) const
 {
-    // Many small writes (a batch's flags, one per record) go out as one
-    // write of the bytes they span; the journal holds them in any case.
-    qint64 first = m_overwrites.first().first, last = first;
-    for (const auto &[offset, bytes] : m_overwrites) {
-        first = qMin(first, offset);
-        last = qMax(last, offset + bytes.size());
+    for (int a = 0; a < m_appends.size(); ++a)
+        if (offset >= m_appends[a].first && offset + size <= m_appends[a].first + m_appends[a].second.size())
+            return a;
+    return -1;
+}
+
+CommitSequence::Together CommitSequence::Gather() const
+{
+    // Many small writes (a batch's flags, one per record) go out as few
+    // large ones. Those over bytes this sequence appended are made on its
+    // copy of them, with no reading back; the others are read from the
+    // table in one go when they are many and close together.
+    Together together;
+    together.before.resize(m_overwrites.size());
+    QVector<QByteArray> patched(m_appends.size());
+    QVector<int> rest;
+    for (int i = 0; i < m_overwrites.size(); ++i) {
+        const auto &[offset, bytes] = m_overwrites[i];
+        const int a = AppendHolding(offset, bytes.size());
+        if (a < 0) {
+            rest.append(i);
+            continue;
+        }
+        const qint64 into = offset - m_appends[a].first;
+        if (patched[a].isNull())
+            patched[a] = m_appends[a].second;
+        together.before[i] = m_appends[a].second.mid(into, bytes.size());
+        patched[a].replace(into, bytes.size(), bytes);
     }
-    if (m_overwrites.size() <= 8 || last - first > (qint64(256) << 20)) {
-        for (const auto &[offset, bytes] : m_overwrites)
-            m_table.WriteAt(offset, bytes);
-        return;
+    for (int a = 0; a < m_appends.size(); ++a)
+        if (!patched[a].isNull())
+            together.writes.append({m_appends[a].first, patched[a]});
+
+    qint64 first = 0, last = 0;
+    for (int i : rest) {
+        const auto &[offset, bytes] = m_overwrites[i];
+        first = i == rest.first() ? offset : qMin(first, offset);
+        last = i == rest.first() ? offset + bytes.size() : qMax(last, offset + bytes.size());
     }
-    QByteArray span = m_table.ReadAt(first, last - first);
-    span.resize(last - first);
-    for (const auto &[offset, bytes] : m_overwrites)
-        span.replace(offset - first, bytes.size(), bytes);
-    m_table.WriteAt(first, span);
+    // A span that would take in appended bytes could undo their overwrites.
+    bool spanned = rest.size() > 8 && last - first <= (qint64(256) << 20);
+    for (const auto &[offset, bytes] : m_appends)
+        spanned = spanned && (last <= offset || first >= offset + bytes.size());
+    QByteArray span = spanned ? m_table.ReadAt(first, last - first) : QByteArray();
+    for (int i : rest) {
+        const auto &[offset, bytes] = m_overwrites[i];
+        together.before[i] = spanned ? span.mid(offset - first, bytes.size()) : m_table.ReadAt(offset, bytes.size());
+        if (together.before[i].size() != bytes.size())
+            throw Exception(
+                QStringLiteral("Le fichier « %1 » a été raccourci pendant la modification").arg(m_table.Path()));
+    }
+    if (spanned) {
+        for (int i : rest)
+            span.replace(m_overwrites[i].first - first, m_overwrites[i].second.size(), m_overwrites[i].second);
+        together.writes.append({first, span});
+    } else {
+        for (int i : rest)
+            together.writes.append(m_overwrites[i]);
+    }
+    return together;
 }

@@ -49,7 +49,15 @@ public:
 private:
     void Check(Overwrites how) const;
     void CheckCount(const QByteArray &bytes, qint64 offset) const;
-    void WriteTogether();
+    // The overwrites as the writes that make them, with the bytes each
+    // overwrite replaces (for the journal).
+    struct Together
+    {
+        QVector<QPair<qint64, QByteArray>> writes;
+        QVector<QByteArray> before;
+    };
+    Together Gather() const;
+    int AppendHolding(qint64 offset, qint64 size) const;   // the append these bytes lie in, or -1
     PosixFile &m_table;
     MemoFile *m_memo;
     Journal &m_journal;

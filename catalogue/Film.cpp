@@ -1,5 +1,6 @@
 #include "catalogue/Film.h"
 
+#include "catalogue/FilmTable.h"
 #include "catalogue/Table.h"
 #include "platform/Exception.h"
 
@@ -31,6 +32,15 @@ void WriteFilm(Table &table, const Film &film, const QStringList &columns, const
             throw;
         }
     }
+}
+
+void PostFilms(Table &table, const QVector<Film> &films, const QStringList &replacedTitles)
+{
+    QVector<QStringList> rows;
+    rows.reserve(films.size());
+    for (const Film &film : films)
+        rows.append(film.Values());
+    table.PostAll(FilmTable::ColumnNames(), rows, replacedTitles);
 }
 
 bool SeekTitle(Table &table, const QString &title)

@@ -3,6 +3,7 @@
 // its own cursor.
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 #include <optional>
 
@@ -16,6 +17,8 @@ struct Film
 
     // The value of the column of this name.
     const QString &Column(const QString &name) const;
+    // Every value, in the order of the columns' names (FilmTable::ColumnNames).
+    QStringList Values() const { return {Film, Affiche, Descrip, Type, Ranger, ImgSon, Qualiter, Dispo}; }
 
     bool operator==(const struct Film &o) const
     {
@@ -34,6 +37,10 @@ Film ReadFilm(Table &table);
 // the error, to say it in the caller's words; then the error goes on.
 using ColumnRefused = std::function<void(const QString &column, const Exception &error)>;
 void WriteFilm(Table &table, const Film &film, const QStringList &columns, const ColumnRefused &refused);
+
+// Adds `films` and deletes the films titled as one of `replacedTitles`, as
+// one change (Table::PostAll).
+void PostFilms(Table &table, const QVector<Film> &films, const QStringList &replacedTitles);
 
 // Walks the cursor from the first record to the first whose title is
 // `title`; false (the cursor at the end) when there is none.

@@ -112,25 +112,19 @@ bool Journal::Parse(const QByteArray &b, Content *content)
     return GetU64(b, at, &sum) && sum == Fnv1a(b.constData(), at);
 }
 
-void Journal::Begin(const Writes &writes, const PosixFile &table)
+void Journal::Begin(const Writes &writes, const PosixFile &table, const QVector<QByteArray> &before)
 {
     Content content;
     content.tableSize = quint64(table.Size());
     content.recordCount = RecordCountOf(table);
-    // Many small writes (a batch's flags) are read back in one go.
-    qint64 first = writes.isEmpty() ? 0 : writes.first().first, last = first;
-    for (const auto &[offset, bytes] : writes) {
-        first = qMin(first, offset);
-        last = qMax(last, offset + bytes.size());
-    }
-    const bool spanned = writes.size() > 8 && last - first <= (qint64(256) << 20);
-    const QByteArray span = spanned ? table.ReadAt(first, last - first) : QByteArray();
-    for (const auto &[offset, bytes] : writes) {
-        QByteArray before = spanned ? span.mid(offset - first, bytes.size()) : table.ReadAt(offset, bytes.size());
-        if (before.size() != bytes.size())
+    content.entries.reserve(writes.size());
+    for (int i = 0; i < writes.size(); ++i) {
+        const auto &[offset, bytes] = writes[i];
+        const QByteArray old = before.isEmpty() ? table.ReadAt(offset, bytes.size()) : before[i];
+        if (old.size() != bytes.size())
             throw Exception(
                 QStringLiteral("Le fichier « %1 » a été raccourci pendant la modification").arg(table.Path()));
-        content.entries.append({offset, before, bytes});
+        content.entries.append({offset, old, bytes});
     }
     try {
         if (!m_file.IsOpen()) {

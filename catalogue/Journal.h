@@ -26,9 +26,10 @@ public:
     static QString PathFor(const QString &tablePath);
 
     // Records the writes, with the bytes of `table` they replace, durably.
-    // Throws (and nothing is changed) when the journal cannot be written:
-    // without it the change could be half-made by a power loss.
-    void Begin(const Writes &writes, const PosixFile &table);
+    // `before`, when given, holds those bytes, write by write; else they are
+    // read. Throws (and nothing is changed) when the journal cannot be
+    // written: without it the change could be half-made by a power loss.
+    void Begin(const Writes &writes, const PosixFile &table, const QVector<QByteArray> &before = {});
     // The change is in the table (synced): the journal is emptied, durably,
     // so that it is never applied a second time.
     void End();

@@ -37,6 +37,7 @@ QByteArray PutLe32(quint32 v)
 constexpr int kHeaderSize = 512;
 constexpr int kDbase4Header = 8;   // FF FF 08 00, then the length
 constexpr int kFoxHeader = 8;      // type, then the length (big-endian)
+constexpr qint64 kPendingLimit = qint64(1) << 20;
 
 }   // namespace
 
@@ -379,16 +380,17 @@ quint32 MemoFile::Allocate(quint32 blocks)
 
 quint32 MemoFile::Write(const QByteArray &text)
 {
-    QByteArray data;
+    QByteArray head, tail;
     if (m_kind == MemoKind::FoxPro) {
-        data = PutBe32(1) + PutBe32(text.size()) + text;
+        head = PutBe32(1) + PutBe32(text.size());
     } else if (m_kind == MemoKind::Dbase4) {
-        data = QByteArray("\xFF\xFF\x08\x00", 4) + PutLe32(text.size() + kDbase4Header) + text;
+        head = QByteArray("\xFF\xFF\x08\x00", 4) + PutLe32(text.size() + kDbase4Header);
     } else {
-        data = text + QByteArray("\x1A\x1A", 2);
+        tail = QByteArray("\x1A\x1A", 2);
     }
-    const quint32 blocks = static_cast<quint32>((data.size() + m_blockSize - 1) / m_blockSize);
-    data.append(QByteArray(qint64(blocks) * m_blockSize - data.size(), '\0'));
+    const qint64 size = head.size() + text.size() + tail.size();
+    const quint32 blocks = static_cast<quint32>((size + m_blockSize - 1) / m_blockSize);
+    const qint64 padding = qint64(blocks) * m_blockSize - size;
 
     const quint32 block = Allocate(blocks);
     const qint64 at = qint64(block) * m_blockSize;
@@ -397,13 +399,18 @@ quint32 MemoFile::Write(const QByteArray &text)
             WritePending();
         if (m_pending.isEmpty())
             m_pendingAt = at;
-        m_pending += data;
+        m_pending.append(head).append(text).append(tail).append(padding, '\0');
+        // Written out as it grows: a batch of long texts stays small in memory.
+        if (m_pending.size() >= kPendingLimit)
+            WritePending();
         m_batchBlocks = qMax<quint64>(m_batchBlocks, block + blocks);
         if (block + blocks > m_batchNext) {
             m_batchNext = block + blocks;
             m_batchHeader = true;
         }
     } else {
+        QByteArray data = head + text + tail;
+        data.append(padding, '\0');
         m_file.WriteAt(at, data);
         const quint32 headerNext = NextFreeInHeader();
         if (block + blocks > headerNext || headerNext > BlockCount()) {
@@ -432,7 +439,7 @@ void MemoFile::WritePending()
 {
     if (!m_pending.isEmpty())
         m_file.WriteAt(m_pendingAt, m_pending);
-    m_pending.clear();
+    m_pending.resize(0);   // keeps its room for the next texts
 }
 
 void MemoFile::Sync()

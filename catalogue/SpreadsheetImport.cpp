@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include "catalogue/CodePage.h"
+#include "catalogue/FilmTable.h"
 #include "catalogue/RawTable.h"
 #include "catalogue/Table.h"
 #include "platform/Exception.h"
@@ -306,9 +307,9 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
     int at[8];
     static const QStringList names = {"Film", "Qualiter", "ImgSon", "Type", "Dispo", "Ranger", "Descrip", "Affiche"};
     const QString noPoster = startDir + "/image/logo.jpg";
-    QHash<QString, int> fieldIndex;
-    for (const QString &name : names)
-        fieldIndex.insert(name, header.FieldIndex(name));
+    QVector<int> fieldIndex;   // of each of the film's values
+    for (const QString &name : FilmTable::ColumnNames())
+        fieldIndex.append(header.FieldIndex(name));
     for (int i = 0; i < 8; ++i)
         at[i] = int(sheet.columns.indexOf(names[i]));
     QByteArray bytes;
@@ -378,34 +379,34 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             continue;
         }
 
-        QMap<QString, QString> record;
-        record.insert(names[0], title);
-        record.insert(names[1], quality);
-        record.insert(names[2], source);
-        record.insert(names[3], category);
-        record.insert(names[5], location);
+        Film film;
+        film.Film = title;
+        film.Qualiter = quality;
+        film.ImgSon = source;
+        film.Type = category;
+        film.Ranger = location;
         const QString description = value(6), poster = value(7);
-        record.insert(names[6], description.isEmpty() ? kNoDescription : description);
-        record.insert(names[7], poster.isEmpty() ? noPoster : poster);
+        film.Descrip = description.isEmpty() ? kNoDescription : description;
+        film.Affiche = poster.isEmpty() ? noPoster : poster;
         // "Dispo" in the export is a film at home; without the column, a
         // replaced film keeps its loan.
-        QString dispo = hasDispo ? value(4) : loans.value(title);
-        if (hasDispo && dispo.compare(QLatin1String("Dispo"), Qt::CaseInsensitive) == 0)
-            dispo.clear();
-        if (!dispo.isEmpty())
-            record.insert(names[4], dispo);
+        film.Dispo = hasDispo ? value(4) : loans.value(title);
+        if (hasDispo && film.Dispo.compare(QLatin1String("Dispo"), Qt::CaseInsensitive) == 0)
+            film.Dispo.clear();
 
         QString problem;
-        for (auto it = record.begin(); it != record.end() && problem.isEmpty(); ++it) {
-            const int index = fieldIndex.value(it.key(), -1);
+        const QStringList values = film.Values();
+        for (int c = 0; c < values.size() && problem.isEmpty(); ++c) {
+            const int index = fieldIndex[c];
             if (index < 0)
                 continue;
             const DbfField &f = header.fields[index];
+            const QString &text = values[c];
             QString bad;
-            bytes.resize(it.value().size());
-            if (TextRules::HasControl(it.value(), f.IsMemo()))
+            bytes.resize(text.size());
+            if (TextRules::HasControl(text, f.IsMemo()))
                 problem = QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
-            else if (!header.codePage.EncodeInto(it.value(), bytes.data(), &bad))
+            else if (!header.codePage.EncodeInto(text, bytes.data(), &bad))
                 problem = QStringLiteral("le caractère « %1 » de la colonne %2 n'existe pas dans le jeu de "
                                          "caractères de la table (%3)")
                               .arg(bad, f.name, header.codePage.Name());
@@ -423,7 +424,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             placeLines.insert(location, row.line);
         if (exists)
             plan.replaced.append(title);
-        plan.records.append(record);
+        plan.records.append(film);
     }
     return plan;
 }

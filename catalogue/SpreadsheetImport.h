@@ -2,10 +2,11 @@
 // Films read from a spreadsheet file: the export's own format, or a CSV or
 // tab-separated file with a header line, in UTF-8 or Windows-1252. Each line
 // is checked as the Add window checks a film before it is written.
-#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include "catalogue/Film.h"
 
 class Table;
 
@@ -32,7 +33,7 @@ Sheet Read(const QString &path);
 
 struct Plan
 {
-    QVector<QMap<QString, QString>> records;   // films to add
+    QVector<Film> records;                     // films to add
     QStringList replaced;                      // titles whose records go
     QVector<QPair<int, QString>> refused;      // line, reason
     QVector<QPair<int, QString>> skipped;      // titles already there

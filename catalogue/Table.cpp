@@ -324,19 +324,14 @@ int Table::RecordCount() const
     return d->file->LiveCount();
 }
 
-void Table::PostAll(const QVector<QMap<QString, QString>> &records, const QStringList &replacedTitles)
+void Table::PostAll(const QStringList &columns, const QVector<QStringList> &rows, const QStringList &replacedTitles)
 {
     CheckActive();
     d->Drop();
-    QVector<QMap<int, QString>> inserts;
-    inserts.reserve(records.size());
-    for (const auto &record : records) {
-        QMap<int, QString> values;
-        for (auto it = record.begin(); it != record.end(); ++it)
-            values.insert(IndexOf(it.key()), it.value());
-        inserts.append(values);
-    }
-    d->file->PostAll(inserts, replacedTitles, IndexOf("Film"));
+    QVector<int> fields;
+    for (const QString &column : columns)
+        fields.append(IndexOf(column));
+    d->file->PostAll(fields, rows, replacedTitles, IndexOf("Film"));
     d->record = d->NextLive(0);
     d->eof = d->record < 0;
 }

@@ -63,11 +63,12 @@ public:
     void Cancel();
     void Delete();
 
-    // Adds the records (column name -> text) and deletes every live record
-    // whose Film is one of `replacedTitles`, as one change: after a crash the
-    // table holds all of it or none of it. Every value is checked before
-    // anything is written. The cursor is left in browse state at the end.
-    void PostAll(const QVector<QMap<QString, QString>> &records, const QStringList &replacedTitles);
+    // Adds the records (each a text for every one of `columns`, in that
+    // order) and deletes every live record whose Film is one of
+    // `replacedTitles`, as one change: after a crash the table holds all of
+    // it or none of it. Every value is checked before anything is written.
+    // The cursor is left in browse state at the end.
+    void PostAll(const QStringList &columns, const QVector<QStringList> &rows, const QStringList &replacedTitles);
 
     // Things the engine dealt with on its own that the user should be told
     // (a leftover journal set aside, a damaged description); each once.

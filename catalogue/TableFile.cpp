@@ -395,40 +395,52 @@ void TableFile::EnsureMemoUsage()
     }
 }
 
-QByteArray TableFile::BuildRecord(const QByteArray &base, const QMap<int, QString> &changes, int record,
-                                  QVector<quint32> *released, bool *memoWritten)
+void TableFile::EncodeRecord(char *buffer, qsizetype at, const QVector<int> &fields, const QStringList &values,
+                             int record, QVector<NewText> *texts) const
 {
-    // Every value is checked before anything is written.
-    QMap<int, QByteArray> encoded;
-    for (auto it = changes.begin(); it != changes.end(); ++it)
-        encoded.insert(it.key(), Encode(it.key(), it.value()));
-
-    QByteArray out = base;
-    bool wroteText = false;
-    for (auto it = encoded.begin(); it != encoded.end(); ++it) {
-        const DbfField &f = m_header.fields[it.key()];
-        char *p = out.data() + f.offset;
+    for (int i = 0; i < fields.size(); ++i) {
+        const int field = fields[i];
+        const DbfField &f = m_header.fields[field];
+        QByteArray bytes = Encode(field, values[i]);
+        char *p = buffer + at + f.offset;
         if (!f.IsMemo()) {
             std::fill(p, p + f.length, ' ');
-            std::copy(it.value().begin(), it.value().end(), p);
-            continue;
+            std::copy(bytes.begin(), bytes.end(), p);
+        } else if (record < 0 || Text(record, field) != values[i]) {
+            texts->append({at + f.offset, field, std::move(bytes)});
         }
+    }
+}
+
+void TableFile::WriteTexts(char *buffer, const QVector<NewText> &texts, QVector<quint32> *released,
+                           bool *memoWritten)
+{
+    for (const NewText &text : texts) {
+        const DbfField &f = m_header.fields[text.field];
+        char *p = buffer + text.pointerAt;
         quint32 old = 0;
         MemoFile::ParsePointer(p, f.length, f.binaryMemoPointer, &old);
-        if (record >= 0 && Text(record, it.key()) == changes.value(it.key()))
-            continue;   // unchanged: keep the text where it is
         quint32 block = 0;
-        if (!it.value().isEmpty()) {
+        if (!text.bytes.isEmpty()) {
             EnsureMemoUsage();
-            block = m_memo->Write(it.value());
-            wroteText = true;
+            block = m_memo->Write(text.bytes);
+            *memoWritten = true;
         }
         const QByteArray pointer = MemoFile::MakePointer(block, f.length, f.binaryMemoPointer);
         std::copy(pointer.begin(), pointer.end(), p);
         if (old)
             released->append(old);
     }
-    *memoWritten = *memoWritten || wroteText;
+}
+
+QByteArray TableFile::BuildRecord(const QByteArray &base, const QMap<int, QString> &changes, int record,
+                                  QVector<quint32> *released, bool *memoWritten)
+{
+    // Every value is checked before anything is written.
+    QByteArray out = base;
+    QVector<NewText> texts;
+    EncodeRecord(out.data(), 0, changes.keys(), changes.values(), record, &texts);
+    WriteTexts(out.data(), texts, released, memoWritten);
     return out;
 }
 
@@ -572,32 +584,36 @@ void TableFile::Delete(int record)
     AfterWrite();
 }
 
-void TableFile::PostAll(const QVector<QMap<int, QString>> &inserts, const QStringList &replaced, int titleField)
+void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &rows, const QStringList &replaced,
+                        int titleField)
 {
     CheckWritable();
     FileLock lock(m_dbf, true);
     if (ChangedOnDisk())
         Load();
-    // Every value is checked before anything is written.
-    for (const auto &values : inserts)
-        for (auto it = values.begin(); it != values.end(); ++it)
-            Encode(it.key(), it.value());
     const QSet<QString> replacedTitles(replaced.begin(), replaced.end());
     QVector<int> deletions;
     for (int r = 0; r < PhysicalCount() && !replacedTitles.isEmpty(); ++r)
         if (IsLive(r) && replacedTitles.contains(Text(r, titleField)))
             deletions.append(r);
-    if (inserts.isEmpty() && deletions.isEmpty())
+    if (rows.isEmpty() && deletions.isEmpty())
         return;
 
     // The texts, then the new records, marked deleted, past the count:
     // invisible to every reader until one journaled change counts them,
     // shows them and deletes the replaced records. After a crash, all of it
-    // or none.
+    // or none. Every value is checked before anything is written.
     const QByteArray blank = BlankRecord();
     const int length = m_header.recordLength;
-    QByteArray appended;
-    appended.reserve(qsizetype(inserts.size()) * length + 1);
+    QByteArray appended(qsizetype(rows.size()) * length + 1, Qt::Uninitialized);
+    QVector<NewText> texts;
+    for (int i = 0; i < rows.size(); ++i) {
+        const qsizetype at = qsizetype(i) * length;
+        std::copy(blank.begin(), blank.end(), appended.data() + at);
+        EncodeRecord(appended.data(), at, fields, rows[i], -1, &texts);
+        appended[at] = '*';
+    }
+    appended[appended.size() - 1] = '\x1A';
     QVector<quint32> released;
     bool memoWritten = false;
     EnsureMemoUsage();
@@ -615,37 +631,36 @@ void TableFile::PostAll(const QVector<QMap<int, QString>> &inserts, const QStrin
                 memo->EndBatch();
         }
     } batch(m_memo.get());
-    for (const auto &values : inserts) {
-        QByteArray record = BuildRecord(blank, values, -1, &released, &memoWritten);
-        record[0] = '*';
-        appended += record;
-    }
-    appended += '\x1A';
+    WriteTexts(appended.data(), texts, &released, &memoWritten);
+    texts.clear();
     const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * length;
-    const quint32 count = m_header.recordCount + quint32(inserts.size());
+    const quint32 count = m_header.recordCount + quint32(rows.size());
     QByteArray header = DateBytes();
     header.resize(7);
     qToLittleEndian(count, header.data() + 3);
 
-    CommitSequence sequence = Sequence();
-    if (memoWritten)
-        sequence.MemoTextsWritten();
-    sequence.Append(at, appended);
-    sequence.Overwrite(1, header);
-    for (int r : deletions)
-        sequence.Overwrite(m_header.headerLength + qint64(r) * length, QByteArray("*"));
-    for (int i = 0; i < inserts.size(); ++i)
-        sequence.Overwrite(at + qint64(i) * length, QByteArray(" "));
-    sequence.Run(CommitSequence::Overwrites::AllTogether);
+    {
+        CommitSequence sequence = Sequence();
+        if (memoWritten)
+            sequence.MemoTextsWritten();
+        sequence.Append(at, appended);
+        sequence.Overwrite(1, header);
+        const QByteArray deleted("*"), shown(" ");   // shared by every overwrite
+        for (int r : deletions)
+            sequence.Overwrite(m_header.headerLength + qint64(r) * length, deleted);
+        for (int i = 0; i < rows.size(); ++i)
+            sequence.Overwrite(at + qint64(i) * length, shown);
+        sequence.Run(CommitSequence::Overwrites::AllTogether);
+    }
 
-    for (int i = 0; i < inserts.size(); ++i) {
+    for (int i = 0; i < rows.size(); ++i) {
         appended[qsizetype(i) * length] = ' ';
         AdjustMemoStarts(nullptr, appended.constData() + qsizetype(i) * length);
     }
     appended.chop(1);
     m_records.Append(appended);
     m_header.recordCount = count;
-    m_liveCount += inserts.size();
+    m_liveCount += rows.size();
     for (int r : deletions) {
         char *rec = m_records.Data() + qint64(r) * length;
         AdjustMemoStarts(rec, nullptr);

@@ -68,9 +68,11 @@ public:
     void PostEdit(int record, const QMap<int, QString> &changes);
     int PostInsert(const QMap<int, QString> &values);
     void Delete(int record);
-    // Appends `inserts` and deletes the live records whose column
-    // `titleField` is in `replaced`, all or nothing.
-    void PostAll(const QVector<QMap<int, QString>> &inserts, const QStringList &replaced, int titleField);
+    // Appends `rows` (each a value for every column of `fields`, in that
+    // order) and deletes the live records whose column `titleField` is in
+    // `replaced`, all or nothing.
+    void PostAll(const QVector<int> &fields, const QVector<QStringList> &rows, const QStringList &replaced,
+                 int titleField);
 
 private:
     TableFile(const QString &path, const QStringList &required);
@@ -81,8 +83,24 @@ private:
     void FindMemoFile(QString *path, MemoKind *kind) const;
 
     QByteArray Encode(int field, const QString &value) const;   // checks too
-    // The record with `changes` written in; its new memo texts are written
-    // too (*memoWritten set), to be synced by the commit sequence.
+    // A memo text to write, and where in a buffer of records its pointer goes.
+    struct NewText
+    {
+        qsizetype pointerAt;
+        int field;
+        QByteArray bytes;
+    };
+    // Writes `values` (one per column of `fields`) into the record at
+    // `buffer + at`, checking each; new texts are only encoded, into *texts
+    // (an unchanged text of `record` keeps its place). Throws with nothing
+    // written to any file.
+    void EncodeRecord(char *buffer, qsizetype at, const QVector<int> &fields, const QStringList &values, int record,
+                      QVector<NewText> *texts) const;
+    // Writes the texts into the memo file (*memoWritten set), to be synced by
+    // the commit sequence, and their pointers into `buffer`; the blocks they
+    // replace are added to *released.
+    void WriteTexts(char *buffer, const QVector<NewText> &texts, QVector<quint32> *released, bool *memoWritten);
+    // The record with `changes` written in, its new texts written too.
     QByteArray BuildRecord(const QByteArray &base, const QMap<int, QString> &changes, int record,
                            QVector<quint32> *released, bool *memoWritten);
     QByteArray BlankRecord() const;

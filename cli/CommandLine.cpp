@@ -173,7 +173,7 @@ int Import(const Arguments &a)
     const SpreadsheetImport::Plan plan =
         SpreadsheetImport::Prepare(sheet, *table, tablePath, QFileInfo(tablePath).absolutePath(), a.replace);
     if (!plan.records.isEmpty())
-        table->PostAll(plan.records, plan.replaced);
+        PostFilms(*table, plan.records, plan.replaced);
 
     QVector<QPair<int, QString>> lines = plan.refused;
     std::sort(lines.begin(), lines.end(), [](const auto &x, const auto &y) { return x.first < y.first; });

@@ -400,18 +400,19 @@ void TestDamage::batchIsAllOrNothing()
     auto t = dir.Open();
     AddFilm(*t, Film("a"));
     AddFilm(*t, Film("b"));
+    const QStringList columns = {"Film", "Descrip", "Ranger", "Qualiter"};
     const auto record = [](const QString &title, const QString &descrip) {
-        return QMap<QString, QString>{
-            {"Film", title}, {"Descrip", descrip}, {"Ranger", "r " + title}, {"Qualiter", "3"}};
+        return QStringList{title, descrip, "r " + title, "3"};
     };
     const QByteArray before = dir.Fingerprint();
     const QString error = Thrown([&] {
-        t->PostAll({record("c", "un texte"), record("d", "deux"), record(QString(101, 'x'), "trop long")}, {"a"});
+        t->PostAll(columns, {record("c", "un texte"), record("d", "deux"), record(QString(101, 'x'), "trop long")},
+                   {"a"});
     });
     QVERIFY2(error.contains("trop longue"), qPrintable(error));
     QCOMPARE(dir.Fingerprint(), before);
 
-    t->PostAll({record("c", "un texte"), record("a", "remplacé"), record("d", "deux")}, {"a"});
+    t->PostAll(columns, {record("c", "un texte"), record("a", "remplacé"), record("d", "deux")}, {"a"});
     QCOMPARE(Titles(dir.Path()), (QStringList{"b", "c", "a", "d"}));
     const QList<QStringList> films = ReadAllFilms(dir.Path());
     QCOMPARE(films[2][2], QString("remplacé"));

@@ -166,15 +166,8 @@ void RunOperation(const QString &op, const QString &dir)
     }
     if (op == "batch") {
         // Two films added, "b" replaced by a new version.
-        QVector<QMap<QString, QString>> records;
-        for (const QStringList &film : {Film("d", kLong), Film("b", "nouvelle version"), Film("e", "court")}) {
-            QMap<QString, QString> values;
-            for (int i = 0; i < 7; ++i)
-                values.insert(QStringList{"Film", "Affiche", "Descrip", "Type", "Ranger", "ImgSon", "Qualiter"}[i],
-                              film[i]);
-            records.append(values);
-        }
-        t.PostAll(records, {"b"});
+        t.PostAll({"Film", "Affiche", "Descrip", "Type", "Ranger", "ImgSon", "Qualiter"},
+                  {Film("d", kLong), Film("b", "nouvelle version"), Film("e", "court")}, {"b"});
         return;
     }
     t.First();
