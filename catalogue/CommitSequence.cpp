@@ -86,55 +86,62 @@ int CommitSequence::AppendHolding(qint64 offset, qint64 size) const
 CommitSequence::Together CommitSequence::Gather() const
 {
     // Many small writes (a batch's flags, one per record) go out as few
-    // large ones. Those over bytes this sequence appended are made on its
-    // copy of them, with no reading back; the others are read from the
-    // table in one go when they are many and close together.
+    // large ones: the bytes this sequence appended, from its copy of them,
+    // and the bytes of the table they span when they are many and close
+    // together, read in one go. The bytes each overwrite replaces come from
+    // the same places.
     Together together;
     together.before.resize(m_overwrites.size());
-    QVector<QByteArray> patched(m_appends.size());
-    QVector<int> rest;
+    QVector<int> read;   // overwrites whose old bytes are read from the table
     for (int i = 0; i < m_overwrites.size(); ++i) {
         const auto &[offset, bytes] = m_overwrites[i];
         const int a = AppendHolding(offset, bytes.size());
-        if (a < 0) {
-            rest.append(i);
-            continue;
-        }
-        const qint64 into = offset - m_appends[a].first;
-        if (patched[a].isNull())
-            patched[a] = m_appends[a].second;
-        together.before[i] = m_appends[a].second.mid(into, bytes.size());
-        patched[a].replace(into, bytes.size(), bytes);
+        if (a >= 0)
+            together.before[i] = m_appends[a].second.mid(offset - m_appends[a].first, bytes.size());
+        else
+            read.append(i);
     }
-    for (int a = 0; a < m_appends.size(); ++a)
-        if (!patched[a].isNull())
-            together.writes.append({m_appends[a].first, patched[a]});
-
     qint64 first = 0, last = 0;
-    for (int i : rest) {
+    for (int i : read) {
         const auto &[offset, bytes] = m_overwrites[i];
-        first = i == rest.first() ? offset : qMin(first, offset);
-        last = i == rest.first() ? offset + bytes.size() : qMax(last, offset + bytes.size());
+        first = i == read.first() ? offset : qMin(first, offset);
+        last = i == read.first() ? offset + bytes.size() : qMax(last, offset + bytes.size());
     }
-    // A span that would take in appended bytes could undo their overwrites.
-    bool spanned = rest.size() > 8 && last - first <= (qint64(256) << 20);
-    for (const auto &[offset, bytes] : m_appends)
-        spanned = spanned && (last <= offset || first >= offset + bytes.size());
-    QByteArray span = spanned ? m_table.ReadAt(first, last - first) : QByteArray();
-    for (int i : rest) {
+    const bool spanned = read.size() > 8 && last - first <= (qint64(256) << 20);
+    const QByteArray span = spanned ? m_table.ReadAt(first, last - first) : QByteArray();
+    for (int i : read) {
         const auto &[offset, bytes] = m_overwrites[i];
         together.before[i] = spanned ? span.mid(offset - first, bytes.size()) : m_table.ReadAt(offset, bytes.size());
         if (together.before[i].size() != bytes.size())
             throw Exception(
                 QStringLiteral("Le fichier « %1 » a été raccourci pendant la modification").arg(m_table.Path()));
     }
-    if (spanned) {
-        for (int i : rest)
-            span.replace(m_overwrites[i].first - first, m_overwrites[i].second.size(), m_overwrites[i].second);
-        together.writes.append({first, span});
-    } else {
-        for (int i : rest)
-            together.writes.append(m_overwrites[i]);
+
+    // Every overwrite goes into each large write it meets, so that their
+    // order does not matter; one that no large write holds whole is also
+    // written alone, after them.
+    auto &writes = together.writes;
+    for (const auto &append : m_appends)
+        writes.append(append);
+    if (spanned)
+        writes.append({first, span});
+    QVector<bool> touched(writes.size(), false);
+    for (const auto &[offset, bytes] : m_overwrites) {
+        bool held = false;
+        for (int w = 0; w < touched.size(); ++w) {
+            auto &[at, buffer] = writes[w];
+            const qint64 from = qMax(offset, at), to = qMin(offset + bytes.size(), at + buffer.size());
+            if (from >= to)
+                continue;
+            buffer.replace(from - at, to - from, bytes.constData() + (from - offset), to - from);
+            touched[w] = true;
+            held = held || (from == offset && to == offset + bytes.size());
+        }
+        if (!held)
+            writes.append({offset, bytes});
     }
+    for (int w = touched.size() - 1; w >= 0; --w)
+        if (!touched[w])
+            writes.remove(w);
     return together;
 }

@@ -97,6 +97,8 @@ private slots:
     void descriptionOfWholeBlocks();
     void batchIsAllOrNothing();
     void commitRulesRefuseUnsafeOrders();
+    void journaledWritesOverAppendedBytes_data();
+    void journaledWritesOverAppendedBytes();
     void columnsReorderedByAnotherProgram();
     void lockedByAnotherProgram();
     void journalCannotBeWritten();
@@ -445,6 +447,72 @@ void TestDamage::commitRulesRefuseUnsafeOrders()
         QVERIFY(Thrown([&] { sequence.Run(CommitSequence::Overwrites::AllTogether); }).contains("nombre de fiches"));
     }
     QCOMPARE(dir.Fingerprint(), before);
+}
+
+void TestDamage::journaledWritesOverAppendedBytes_data()
+{
+    QTest::addColumn<QVector<int>>("deleted");   // old records marked deleted
+    QTest::addColumn<bool>("acrossTheAppend");    // a write over the last old record and the first new one
+    QTest::addColumn<bool>("crash");              // stopped once the journal is on the disk
+    for (bool crash : {false, true}) {
+        const char *when = crash ? ", crash after the journal" : "";
+        QTest::addRow("new records shown%s", when) << QVector<int>{} << false << crash;
+        QTest::addRow("two old records deleted%s", when) << QVector<int>{3, 7} << false << crash;
+        QTest::addRow("ten old records deleted%s", when) << QVector<int>{0, 1, 2, 3, 4, 5, 6, 8, 9, 11} << false << crash;
+        QTest::addRow("a write across the append%s", when) << QVector<int>{2, 5} << true << crash;
+    }
+}
+
+// A batch's overwrites fall on bytes the same change appended (written from
+// memory) and on old records (read back from the table): the table ends as
+// if each had been written in turn, and a journal left by a crash holds the
+// bytes each replaces, so that it is completed on the next start.
+void TestDamage::journaledWritesOverAppendedBytes()
+{
+    QFETCH(QVector<int>, deleted);
+    QFETCH(bool, acrossTheAppend);
+    QFETCH(bool, crash);
+    ScratchDir dir;
+    FilmTable::Create(dir.File(), FilmTable::Layout(), QDate(2025, 1, 1), 12,
+                      [](int i) { return Film(QStringLiteral("film %1").arg(i)); });
+    QByteArray expected = ReadAll(dir.File());
+    const qint64 at = kHeader + 12 * kRecord;
+    QByteArray appended = expected.mid(kHeader, 2 * kRecord) + '\x1A';
+    appended[0] = appended[kRecord] = '*';
+    QVector<QPair<qint64, QByteArray>> overwrites = {{kCountAt, Le32(14)}, {at, " "}, {at + kRecord, " "}};
+    for (int r : deleted)
+        overwrites.append({kHeader + r * kRecord, "*"});
+    if (acrossTheAppend)
+        overwrites.append({at - 2, "wxyz"});
+    expected.replace(at, appended.size(), appended);
+    for (const auto &[offset, bytes] : overwrites)
+        expected.replace(offset, bytes.size(), bytes);
+
+    {
+        PosixFile file;
+        file.Open(dir.File());
+        Journal journal(dir.File());
+        CommitSequence sequence(file, nullptr, journal, kHeader, kRecord);
+        sequence.Append(at, appended);
+        for (const auto &[offset, bytes] : overwrites)
+            sequence.Overwrite(offset, bytes);
+        StopAfterJournal stop;
+        if (crash)
+            DiskEvents::Install(&stop);
+        try {
+            sequence.Run(CommitSequence::Overwrites::AllTogether);
+            QVERIFY(!crash);
+        } catch (const StopAfterJournal::Stop &) {
+            QVERIFY(crash);
+        }
+        DiskEvents::Install(nullptr);
+    }
+    if (crash) {
+        PosixFile file;
+        file.Open(dir.File());
+        QCOMPARE(Journal::Recover(dir.File(), file), Journal::Outcome::Completed);
+    }
+    QCOMPARE(ReadAll(dir.File()), expected);
 }
 
 // Another program rewrites the table with its columns in another order
