@@ -1,6 +1,7 @@
 #include "catalogue/CommitSequence.h"
 
 #include <QtEndian>
+#include <algorithm>
 
 #include "catalogue/Journal.h"
 #include "catalogue/MemoFile.h"
@@ -83,7 +84,7 @@ int CommitSequence::AppendHolding(qint64 offset, qint64 size) const
     return -1;
 }
 
-CommitSequence::Together CommitSequence::Gather() const
+CommitSequence::Together CommitSequence::Gather()
 {
     // Many small writes (a batch's flags, one per record) go out as few
     // large ones: the bytes this sequence appended, from its copy of them,
@@ -108,7 +109,7 @@ CommitSequence::Together CommitSequence::Gather() const
         last = i == read.first() ? offset + bytes.size() : qMax(last, offset + bytes.size());
     }
     const bool spanned = read.size() > 8 && last - first <= (qint64(256) << 20);
-    const QByteArray span = spanned ? m_table.ReadAt(first, last - first) : QByteArray();
+    QByteArray span = spanned ? m_table.ReadAt(first, last - first) : QByteArray();
     for (int i : read) {
         const auto &[offset, bytes] = m_overwrites[i];
         together.before[i] = spanned ? span.mid(offset - first, bytes.size()) : m_table.ReadAt(offset, bytes.size());
@@ -117,31 +118,34 @@ CommitSequence::Together CommitSequence::Gather() const
                 QStringLiteral("Le fichier « %1 » a été raccourci pendant la modification").arg(m_table.Path()));
     }
 
-    // Every overwrite goes into each large write it meets, so that their
-    // order does not matter; one that no large write holds whole is also
-    // written alone, after them.
-    auto &writes = together.writes;
-    for (const auto &append : m_appends)
-        writes.append(append);
+    // Every overwrite goes into each large write it meets (the appends'
+    // bytes are changed in place), so that their order does not matter; one
+    // that no large write holds whole is also written alone, after them.
+    QVector<QPair<qint64, QByteArray> *> large;
+    for (auto &append : m_appends)
+        large.append(&append);
+    QPair<qint64, QByteArray> spanWrite{first, std::move(span)};
     if (spanned)
-        writes.append({first, span});
-    QVector<bool> touched(writes.size(), false);
+        large.append(&spanWrite);
+    QVector<bool> touched(large.size(), false);
+    QVector<QPair<qint64, QByteArray>> alone;
     for (const auto &[offset, bytes] : m_overwrites) {
         bool held = false;
-        for (int w = 0; w < touched.size(); ++w) {
-            auto &[at, buffer] = writes[w];
+        for (int w = 0; w < large.size(); ++w) {
+            auto &[at, buffer] = *large[w];
             const qint64 from = qMax(offset, at), to = qMin(offset + bytes.size(), at + buffer.size());
             if (from >= to)
                 continue;
-            buffer.replace(from - at, to - from, bytes.constData() + (from - offset), to - from);
+            std::copy(bytes.constData() + (from - offset), bytes.constData() + (to - offset), buffer.data() + (from - at));
             touched[w] = true;
             held = held || (from == offset && to == offset + bytes.size());
         }
         if (!held)
-            writes.append({offset, bytes});
+            alone.append({offset, bytes});
     }
-    for (int w = touched.size() - 1; w >= 0; --w)
-        if (!touched[w])
-            writes.remove(w);
+    for (int w = 0; w < large.size(); ++w)
+        if (touched[w])
+            together.writes.append(*large[w]);
+    together.writes.append(alone);
     return together;
 }

@@ -23,6 +23,7 @@
 #include <QByteArray>
 #include <QPair>
 #include <QVector>
+#include <utility>
 
 class Journal;
 class MemoFile;
@@ -39,12 +40,17 @@ public:
     CommitSequence(PosixFile &table, MemoFile *memo, Journal &journal, int headerLength, int recordLength);
 
     void MemoTextsWritten() { m_memoWritten = true; }
-    void Append(qint64 offset, const QByteArray &bytes) { m_appends.append({offset, bytes}); }
+    void Append(qint64 offset, QByteArray bytes) { m_appends.append({offset, std::move(bytes)}); }
     void Overwrite(qint64 offset, const QByteArray &bytes) { m_overwrites.append({offset, bytes}); }
 
     // Checks the rules, then writes; throws (the program's error type) with
     // nothing written when a rule is broken.
     void Run(Overwrites how);
+
+    // The bytes of the `index`th append as the table holds them once
+    // Run(Overwrites::AllTogether) has returned: with the overwrites that
+    // fell on them.
+    const QByteArray &Appended(int index) const { return m_appends[index].second; }
 
 private:
     void Check(Overwrites how) const;
@@ -56,7 +62,7 @@ private:
         QVector<QPair<qint64, QByteArray>> writes;
         QVector<QByteArray> before;
     };
-    Together Gather() const;
+    Together Gather();
     int AppendHolding(qint64 offset, qint64 size) const;   // the append these bytes lie in, or -1
     PosixFile &m_table;
     MemoFile *m_memo;

@@ -95,6 +95,7 @@ QVector<RawRow> SplitExport(const QString &text)
 QVector<RawRow> SplitDelimited(const QString &text, QChar separator)
 {
     QVector<RawRow> rows;
+    rows.reserve(text.count(QLatin1Char('\n')) + 1);
     RawRow row{1, {}};
     QString field;
     bool quoted = false, wasQuoted = false;
@@ -106,8 +107,10 @@ QVector<RawRow> SplitDelimited(const QString &text, QChar separator)
     };
     const auto endRow = [&] {
         endField();
-        rows.append(row);
+        const qsizetype width = row.fields.size();
+        rows.append(std::move(row));
         row = RawRow{line, {}};
+        row.fields.reserve(width);
     };
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -135,7 +138,10 @@ QVector<RawRow> SplitDelimited(const QString &text, QChar separator)
             while (end < text.size() && text[end] != separator && text[end] != QLatin1Char('\n')
                    && text[end] != QLatin1Char('\r'))
                 ++end;
-            field += QStringView(text).mid(i, end - i);
+            if (field.isEmpty())
+                field = text.mid(i, end - i);
+            else
+                field += QStringView(text).mid(i, end - i);
             i = end - 1;
         } else if (c == separator) {
             endField();
@@ -150,12 +156,13 @@ QVector<RawRow> SplitDelimited(const QString &text, QChar separator)
         endRow();
     // Blank lines hold no film.
     QVector<RawRow> kept;
-    for (const RawRow &r : rows) {
+    kept.reserve(rows.size());
+    for (RawRow &r : rows) {
         bool blank = true;
         for (const QString &f : r.fields)
             blank = blank && f.trimmed().isEmpty();
         if (!blank)
-            kept.append(r);
+            kept.append(std::move(r));
     }
     return kept;
 }
@@ -264,6 +271,7 @@ Sheet Read(const QString &path)
     if (!sheet.columns.contains(QStringLiteral("Film")))
         throw Exception(QStringLiteral("Ligne 1 : le fichier « %1 » n'a pas de colonne Titre").arg(path));
 
+    sheet.rows.reserve(rows.size());
     for (RawRow &raw : rows) {
         bool extra = false;
         for (int f = 0; f < raw.fields.size(); ++f)
@@ -300,6 +308,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
 
     Plan plan;
     plan.refused = sheet.refused;
+    plan.records.reserve(sheet.rows.size());
     QHash<QString, int> titleLines;   // in the file, accepted so far
     QHash<QString, int> placeLines;
     const bool hasDispo = sheet.columns.contains(QStringLiteral("Dispo"));
@@ -424,7 +433,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             placeLines.insert(location, row.line);
         if (exists)
             plan.replaced.append(title);
-        plan.records.append(film);
+        plan.records.append(std::move(film));
     }
     return plan;
 }

@@ -643,7 +643,7 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
         CommitSequence sequence = Sequence();
         if (memoWritten)
             sequence.MemoTextsWritten();
-        sequence.Append(at, appended);
+        sequence.Append(at, std::move(appended));
         sequence.Overwrite(1, header);
         const QByteArray deleted("*"), shown(" ");   // shared by every overwrite
         for (int r : deletions)
@@ -651,12 +651,10 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
         for (int i = 0; i < rows.size(); ++i)
             sequence.Overwrite(at + qint64(i) * length, shown);
         sequence.Run(CommitSequence::Overwrites::AllTogether);
+        appended = sequence.Appended(0);   // the new records shown
     }
-
-    for (int i = 0; i < rows.size(); ++i) {
-        appended[qsizetype(i) * length] = ' ';
+    for (int i = 0; i < rows.size(); ++i)
         AdjustMemoStarts(nullptr, appended.constData() + qsizetype(i) * length);
-    }
     appended.chop(1);
     m_records.Append(appended);
     m_header.recordCount = count;
