@@ -311,6 +311,8 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
     plan.records.reserve(sheet.rows.size());
     QHash<QString, int> titleLines;   // in the file, accepted so far
     QHash<QString, int> placeLines;
+    titleLines.reserve(sheet.rows.size());
+    placeLines.reserve(sheet.rows.size());
     const bool hasDispo = sheet.columns.contains(QStringLiteral("Dispo"));
 
     int at[8];

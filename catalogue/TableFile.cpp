@@ -398,17 +398,17 @@ void TableFile::EnsureMemoUsage()
 void TableFile::EncodeRecord(char *buffer, qsizetype at, const QVector<int> &fields, const QStringList &values,
                              int record, QVector<NewText> *texts) const
 {
+    const ValueEncoder encoder(m_header, m_memo.get(), m_path);
     for (int i = 0; i < fields.size(); ++i) {
         const int field = fields[i];
         const DbfField &f = m_header.fields[field];
-        QByteArray bytes = Encode(field, values[i]);
-        char *p = buffer + at + f.offset;
         if (!f.IsMemo()) {
-            std::fill(p, p + f.length, ' ');
-            std::copy(bytes.begin(), bytes.end(), p);
-        } else if (record < 0 || Text(record, field) != values[i]) {
-            texts->append({at + f.offset, field, std::move(bytes)});
+            encoder.Place(field, values[i], buffer + at + f.offset);
+            continue;
         }
+        QByteArray bytes = encoder.Encode(field, values[i]);
+        if (record < 0 || Text(record, field) != values[i])
+            texts->append({at + f.offset, field, std::move(bytes)});
     }
 }
 

@@ -1,6 +1,7 @@
 #include "catalogue/ValueEncoder.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "catalogue/MemoFile.h"
 #include "platform/Exception.h"
@@ -41,6 +42,19 @@ QByteArray ValueEncoder::Encode(int field, const QString &value) const
         throw Exception(TooLongMessage(value, f.name, f.length));
     }
     return bytes;
+}
+
+void ValueEncoder::Place(int field, const QString &value, char *out) const
+{
+    const DbfField &f = m_header.fields[field];
+    // The usual case, a text that fits, without a copy.
+    if (f.type == 'C' && value.size() <= f.length && m_header.codePage.EncodeInto(value, out, nullptr)) {
+        std::fill(out + value.size(), out + f.length, ' ');
+        return;
+    }
+    const QByteArray bytes = Encode(field, value);
+    std::fill(out, out + f.length, ' ');
+    std::copy(bytes.begin(), bytes.end(), out);
 }
 
 QByteArray ValueEncoder::EncodeNumber(const DbfField &f, const QString &value) const

@@ -17,6 +17,9 @@ class ValueEncoder
 public:
     ValueEncoder(const DbfHeader &header, const MemoFile *memo, const QString &path);
     QByteArray Encode(int field, const QString &value) const;   // throws Exception
+    // The value of a column that is not a memo, written into its place in a
+    // record (`out`), padded with blanks; throws as Encode does.
+    void Place(int field, const QString &value, char *out) const;
 
 private:
     QByteArray EncodeNumber(const DbfField &f, const QString &value) const;
