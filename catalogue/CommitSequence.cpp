@@ -53,8 +53,8 @@ void CommitSequence::Run(Overwrites how)
     Check(how);
     if (m_memoWritten)
         m_memo->Sync();
-    for (const auto &[offset, bytes] : m_appends) {
-        m_table.WriteAt(offset, bytes);
+    for (const Bytes &append : m_appends) {
+        m_table.WriteAt(append.offset, append.data, append.size);
         m_table.Sync();
     }
     for (const auto &[offset, bytes] : m_overwrites)
@@ -71,7 +71,7 @@ void CommitSequence::Run(Overwrites how)
     Together together = Gather();
     m_journal.Begin(m_overwrites, m_table, together.before);
     for (const auto &[offset, bytes] : together.writes)
-        m_table.WriteAt(offset, bytes);
+        m_table.WriteAt(offset, bytes.data(), bytes.size());
     m_table.Sync();
     m_journal.End();
 }
@@ -79,7 +79,7 @@ void CommitSequence::Run(Overwrites how)
 int CommitSequence::AppendHolding(qint64 offset, qint64 size) const
 {
     for (int a = 0; a < m_appends.size(); ++a)
-        if (offset >= m_appends[a].first && offset + size <= m_appends[a].first + m_appends[a].second.size())
+        if (offset >= m_appends[a].offset && offset + size <= m_appends[a].offset + m_appends[a].size)
             return a;
     return -1;
 }
@@ -87,7 +87,7 @@ int CommitSequence::AppendHolding(qint64 offset, qint64 size) const
 CommitSequence::Together CommitSequence::Gather()
 {
     // Many small writes (a batch's flags, one per record) go out as few
-    // large ones: the bytes this sequence appended, from its copy of them,
+    // large ones: the bytes this sequence appended, from the caller's memory,
     // and the bytes of the table they span when they are many and close
     // together, read in one go. The bytes each overwrite replaces come from
     // the same places.
@@ -98,7 +98,7 @@ CommitSequence::Together CommitSequence::Gather()
         const auto &[offset, bytes] = m_overwrites[i];
         const int a = AppendHolding(offset, bytes.size());
         if (a >= 0)
-            together.before[i] = m_appends[a].second.mid(offset - m_appends[a].first, bytes.size());
+            together.before[i] = QByteArray(m_appends[a].data + (offset - m_appends[a].offset), bytes.size());
         else
             read.append(i);
     }
@@ -109,10 +109,12 @@ CommitSequence::Together CommitSequence::Gather()
         last = i == read.first() ? offset + bytes.size() : qMax(last, offset + bytes.size());
     }
     const bool spanned = read.size() > 8 && last - first <= (qint64(256) << 20);
-    QByteArray span = spanned ? m_table.ReadAt(first, last - first) : QByteArray();
+    if (spanned)
+        together.span = m_table.ReadAt(first, last - first);
     for (int i : read) {
         const auto &[offset, bytes] = m_overwrites[i];
-        together.before[i] = spanned ? span.mid(offset - first, bytes.size()) : m_table.ReadAt(offset, bytes.size());
+        together.before[i] =
+            spanned ? together.span.mid(offset - first, bytes.size()) : m_table.ReadAt(offset, bytes.size());
         if (together.before[i].size() != bytes.size())
             throw Exception(
                 QStringLiteral("Le fichier « %1 » a été raccourci pendant la modification").arg(m_table.Path()));
@@ -121,31 +123,29 @@ CommitSequence::Together CommitSequence::Gather()
     // Every overwrite goes into each large write it meets (the appends'
     // bytes are changed in place), so that their order does not matter; one
     // that no large write holds whole is also written alone, after them.
-    QVector<QPair<qint64, QByteArray> *> large;
-    for (auto &append : m_appends)
-        large.append(&append);
-    QPair<qint64, QByteArray> spanWrite{first, std::move(span)};
+    QVector<Bytes> large = m_appends;
     if (spanned)
-        large.append(&spanWrite);
+        large.append({first, together.span.data(), together.span.size()});
     QVector<bool> touched(large.size(), false);
-    QVector<QPair<qint64, QByteArray>> alone;
+    QVector<QPair<qint64, QByteArrayView>> alone;
     for (const auto &[offset, bytes] : m_overwrites) {
         bool held = false;
         for (int w = 0; w < large.size(); ++w) {
-            auto &[at, buffer] = *large[w];
-            const qint64 from = qMax(offset, at), to = qMin(offset + bytes.size(), at + buffer.size());
+            const Bytes &into = large[w];
+            const qint64 from = qMax(offset, into.offset), to = qMin(offset + bytes.size(), into.offset + into.size);
             if (from >= to)
                 continue;
-            std::copy(bytes.constData() + (from - offset), bytes.constData() + (to - offset), buffer.data() + (from - at));
+            std::copy(bytes.constData() + (from - offset), bytes.constData() + (to - offset),
+                      into.data + (from - into.offset));
             touched[w] = true;
             held = held || (from == offset && to == offset + bytes.size());
         }
         if (!held)
-            alone.append({offset, bytes});
+            alone.append({offset, QByteArrayView(bytes)});
     }
     for (int w = 0; w < large.size(); ++w)
         if (touched[w])
-            together.writes.append(*large[w]);
+            together.writes.append({large[w].offset, QByteArrayView(large[w].data, large[w].size)});
     together.writes.append(alone);
     return together;
 }

@@ -21,6 +21,7 @@
 //   - a count never takes in more records than the file holds at that point;
 //   - the memo is synced before any record is written, whenever texts were.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QPair>
 #include <QVector>
 #include <utility>
@@ -40,26 +41,33 @@ public:
     CommitSequence(PosixFile &table, MemoFile *memo, Journal &journal, int headerLength, int recordLength);
 
     void MemoTextsWritten() { m_memoWritten = true; }
-    void Append(qint64 offset, QByteArray bytes) { m_appends.append({offset, std::move(bytes)}); }
+    // `bytes` stay the caller's, alive and untouched by it until Run()
+    // returns; the overwrites that fall on them are made there too, so that
+    // they end as the table holds them. (A batch's records are written from
+    // where they will stay, with no copy.)
+    void Append(qint64 offset, char *bytes, qint64 size) { m_appends.append({offset, bytes, size}); }
     void Overwrite(qint64 offset, const QByteArray &bytes) { m_overwrites.append({offset, bytes}); }
 
     // Checks the rules, then writes; throws (the program's error type) with
     // nothing written when a rule is broken.
     void Run(Overwrites how);
 
-    // The bytes of the `index`th append as the table holds them once
-    // Run(Overwrites::AllTogether) has returned: with the overwrites that
-    // fell on them.
-    const QByteArray &Appended(int index) const { return m_appends[index].second; }
-
 private:
     void Check(Overwrites how) const;
     void CheckCount(const QByteArray &bytes, qint64 offset) const;
-    // The overwrites as the writes that make them, with the bytes each
+    struct Bytes
+    {
+        qint64 offset;
+        char *data;
+        qint64 size;
+    };
+    // The overwrites as the writes that make them (within the appends, the
+    // span read, or the overwrites' own bytes), with the bytes each
     // overwrite replaces (for the journal).
     struct Together
     {
-        QVector<QPair<qint64, QByteArray>> writes;
+        QByteArray span;
+        QVector<QPair<qint64, QByteArrayView>> writes;
         QVector<QByteArray> before;
     };
     Together Gather();
@@ -69,5 +77,6 @@ private:
     Journal &m_journal;
     int m_headerLength, m_recordLength;
     bool m_memoWritten = false;
-    QVector<QPair<qint64, QByteArray>> m_appends, m_overwrites;
+    QVector<Bytes> m_appends;
+    QVector<QPair<qint64, QByteArray>> m_overwrites;
 };

@@ -64,3 +64,9 @@ void RecordImage::Append(const QByteArray &bytes)
     std::memcpy(m_data + m_size, bytes.constData(), bytes.size());
     m_size += bytes.size();
 }
+
+char *RecordImage::Room(qint64 size)
+{
+    Reserve(m_size + size);
+    return m_data + m_size;
+}

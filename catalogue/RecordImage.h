@@ -20,6 +20,10 @@ public:
     const char *Data() const { return m_data; }
     qint64 Size() const { return m_size; }
     void Append(const QByteArray &bytes);
+    // Room for `size` more bytes past the records, to be built in place and
+    // then taken in with Take(); untouched by anything else meanwhile.
+    char *Room(qint64 size);
+    void Take(qint64 size) { m_size += size; }
 
 private:
     void Reserve(qint64 capacity);

@@ -537,12 +537,12 @@ int TableFile::PostInsert(const QMap<int, QString> &values)
     // journal is needed either: every step is within one sector or past the
     // counted records. Whatever lies past the new end-of-file marker (the
     // rest of an interrupted insert) is left as it is: nothing is cut off.
-    QByteArray hidden = record;
+    QByteArray hidden = record + '\x1A';
     hidden[0] = '*';
     CommitSequence sequence = Sequence();
     if (memoWritten)
         sequence.MemoTextsWritten();
-    sequence.Append(at, hidden + '\x1A');
+    sequence.Append(at, hidden.data(), hidden.size());
     sequence.Overwrite(1, header);
     sequence.Overwrite(at, QByteArray(1, ' '));
     sequence.Run(CommitSequence::Overwrites::EachAlone);
@@ -602,18 +602,21 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
     // The texts, then the new records, marked deleted, past the count:
     // invisible to every reader until one journaled change counts them,
     // shows them and deletes the replaced records. After a crash, all of it
-    // or none. Every value is checked before anything is written.
+    // or none. Every value is checked before anything is written. The
+    // records are made where the image keeps them, past its records until
+    // the change is made.
     const QByteArray blank = BlankRecord();
     const int length = m_header.recordLength;
-    QByteArray appended(qsizetype(rows.size()) * length + 1, Qt::Uninitialized);
+    const qint64 size = qint64(rows.size()) * length;
+    char *appended = m_records.Room(size + 1);
     QVector<NewText> texts;
     for (int i = 0; i < rows.size(); ++i) {
-        const qsizetype at = qsizetype(i) * length;
-        std::copy(blank.begin(), blank.end(), appended.data() + at);
-        EncodeRecord(appended.data(), at, fields, rows[i], -1, &texts);
+        const qint64 at = qint64(i) * length;
+        std::copy(blank.begin(), blank.end(), appended + at);
+        EncodeRecord(appended, at, fields, rows[i], -1, &texts);
         appended[at] = '*';
     }
-    appended[appended.size() - 1] = '\x1A';
+    appended[size] = '\x1A';
     QVector<quint32> released;
     bool memoWritten = false;
     EnsureMemoUsage();
@@ -631,7 +634,7 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
                 memo->EndBatch();
         }
     } batch(m_memo.get());
-    WriteTexts(appended.data(), texts, &released, &memoWritten);
+    WriteTexts(appended, texts, &released, &memoWritten);
     texts.clear();
     const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * length;
     const quint32 count = m_header.recordCount + quint32(rows.size());
@@ -643,20 +646,18 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
         CommitSequence sequence = Sequence();
         if (memoWritten)
             sequence.MemoTextsWritten();
-        sequence.Append(at, std::move(appended));
+        sequence.Append(at, appended, size + 1);
         sequence.Overwrite(1, header);
         const QByteArray deleted("*"), shown(" ");   // shared by every overwrite
         for (int r : deletions)
             sequence.Overwrite(m_header.headerLength + qint64(r) * length, deleted);
         for (int i = 0; i < rows.size(); ++i)
             sequence.Overwrite(at + qint64(i) * length, shown);
-        sequence.Run(CommitSequence::Overwrites::AllTogether);
-        appended = sequence.Appended(0);   // the new records shown
+        sequence.Run(CommitSequence::Overwrites::AllTogether);   // shows the new records in memory too
     }
     for (int i = 0; i < rows.size(); ++i)
-        AdjustMemoStarts(nullptr, appended.constData() + qsizetype(i) * length);
-    appended.chop(1);
-    m_records.Append(appended);
+        AdjustMemoStarts(nullptr, appended + qint64(i) * length);
+    m_records.Take(size);
     m_header.recordCount = count;
     m_liveCount += rows.size();
     for (int r : deletions) {

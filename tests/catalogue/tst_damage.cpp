@@ -493,7 +493,7 @@ void TestDamage::journaledWritesOverAppendedBytes()
         file.Open(dir.File());
         Journal journal(dir.File());
         CommitSequence sequence(file, nullptr, journal, kHeader, kRecord);
-        sequence.Append(at, appended);
+        sequence.Append(at, appended.data(), appended.size());
         for (const auto &[offset, bytes] : overwrites)
             sequence.Overwrite(offset, bytes);
         StopAfterJournal stop;
