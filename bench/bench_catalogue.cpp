@@ -55,7 +55,7 @@ QString WritableCopy(int count)
     const QString from = Catalogue(count);
     const QString dir = from + "-copy";
     QDir().mkpath(dir);
-    for (const QString name : {QStringLiteral("film.dbf"), QStringLiteral("film.dbt")}) {
+    for (const QString &name : {QStringLiteral("film.dbf"), QStringLiteral("film.dbt")}) {
         QFile::remove(dir + "/" + name);
         QFile::copy(from + "/" + name, dir + "/" + name);
     }
