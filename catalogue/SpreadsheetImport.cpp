@@ -175,14 +175,6 @@ QChar GuessSeparator(const QString &headerLine)
                                                                                    : QLatin1Char(',');
 }
 
-QString RightTrimmed(const QString &text)
-{
-    qsizetype size = text.size();
-    while (size > 0 && text[size - 1] == QLatin1Char(' '))
-        --size;
-    return size == text.size() ? text : text.left(size);
-}
-
 bool Quality(const QString &given, QString *number)
 {
     static const QStringList numbers = {"1", "2", "3", "4"};
@@ -326,12 +318,17 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
     QByteArray bytes;
 
     for (const Row &row : sheet.rows) {
-        // Single-line values lose their trailing blanks, as the table would.
+        // Values as the Add window stores them: composed, and one-line ones
+        // without trailing blanks; a poster's path as it names the file.
         const auto value = [&](int name) {
             const int f = at[name];
             if (f < 0 || f >= row.fields.size())
                 return QString();
-            return name == 6 ? WithCrLf(row.fields[f]) : RightTrimmed(row.fields[f]);
+            if (name == 6)
+                return WithCrLf(row.fields[f].normalized(QString::NormalizationForm_C));
+            if (name == 7)
+                return TextRules::WithoutTrailingBlanks(row.fields[f]);
+            return TextRules::Stored(row.fields[f]);
         };
         const QString title = value(0);
         const auto refuse = [&](const QString &reason) { plan.refused.append({row.line, reason}); };

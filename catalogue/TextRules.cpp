@@ -6,12 +6,15 @@ namespace TextRules {
 
 QString Stored(const QString &text)
 {
-    QString stored = text.normalized(QString::NormalizationForm_C);
-    qsizetype end = stored.size();
-    while (end > 0 && stored.at(end - 1) == QLatin1Char(' '))
+    return WithoutTrailingBlanks(text.normalized(QString::NormalizationForm_C));
+}
+
+QString WithoutTrailingBlanks(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
         --end;
-    stored.truncate(end);
-    return stored;
+    return end == text.size() ? text : text.left(end);
 }
 
 bool HasControl(const QString &text, bool multiline)

@@ -12,6 +12,9 @@ namespace TextRules {
 // hold) and without the trailing blanks that a dBASE column drops. Titles
 // and locations are compared and stored in this form.
 QString Stored(const QString &text);
+// Only the trailing blanks dropped: a poster's path names its file as the
+// file system spells it.
+QString WithoutTrailingBlanks(const QString &text);
 
 // Empty when the text may go into a one-line column; else the message:
 // a tab or a line break would split the line of the export, and other

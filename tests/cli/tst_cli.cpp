@@ -433,6 +433,9 @@ void TestCli::importChecksEveryLine_data()
            "dans le jeu de caractères de la table (Windows-1252)\nligne 4 : caractère de contrôle dans la colonne "
            "Film\n"
         << QStringList{"a|r1|1|paul"};
+    QTest::newRow("decomposed accents and trailing blanks, stored as the Add window stores them")
+        << head + QString::fromUtf8("e\u0301te\u0301 \t1\tDVD Rip\t\tpre\u0301s  \n")
+        << QStringList() << 0 << QString() << QStringList{"a|r1|1|paul", QString::fromUtf8("été|prés|1|")};
     QTest::newRow("an existing title is skipped")
         << head + "a\t4\tDVD Rip\t\tr9\n"
         << QStringList() << 0 << "ligne 2 : le film « a » existe déjà ; ligne ignorée (--replace pour le remplacer)\n"
