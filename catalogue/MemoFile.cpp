@@ -323,6 +323,7 @@ void MemoFile::ResetUsage()
     m_windowStart = 0;
     m_used.clear();
     m_packedKnown = false;
+    m_noGapBefore.clear();
     m_usageKnown = false;
     m_end = 0;
 }
@@ -346,6 +347,7 @@ void MemoFile::Release(quint32 block)
 {
     m_used.erase(block);
     m_packedKnown = false;
+    m_noGapBefore.clear();
 }
 
 quint32 MemoFile::Allocate(quint32 blocks)
@@ -363,8 +365,13 @@ quint32 MemoFile::Allocate(quint32 blocks)
         }
         m_packedKnown = true;
     }
-    quint32 candidate = m_packedUpTo;
-    for (auto it = m_used.lower_bound(candidate); it != m_used.end(); ++it) {
+    const auto known = m_noGapBefore.find(blocks);
+    quint32 candidate = known == m_noGapBefore.end() ? m_packedUpTo : qMax(m_packedUpTo, known->second);
+    // From the text that may run over the first candidate block.
+    auto it = m_used.upper_bound(candidate);
+    if (it != m_used.begin())
+        --it;
+    for (; it != m_used.end(); ++it) {
         const auto &[start, length] = *it;
         if (start >= candidate && start - candidate >= blocks)
             break;
@@ -375,6 +382,7 @@ quint32 MemoFile::Allocate(quint32 blocks)
     const quint32 end = qMax(qMax(m_end, qMin(NextFreeInHeader(), fileEnd)), FirstDataBlock());
     if (candidate >= end)
         candidate = end;
+    m_noGapBefore[blocks] = candidate + blocks;
     return candidate;
 }
 

@@ -89,6 +89,10 @@ private:
     quint32 m_end = 0;                   // first block past every used extent
     quint32 m_packedUpTo = 0;            // no free block below this one
     bool m_packedKnown = false;
+    // Text length in blocks -> no gap that long before this block: a batch
+    // of texts does not search the same full stretch again for each one.
+    // Only a release can open a gap; it forgets them.
+    std::map<quint32, quint32> m_noGapBefore;
     bool m_batch = false;
     quint32 m_batchNext = 0;      // the header's next free block, in a batch
     quint64 m_batchBlocks = 0;    // the file's length in blocks, in a batch

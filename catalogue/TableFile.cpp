@@ -655,14 +655,14 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
             sequence.Overwrite(at + qint64(i) * length, shown);
         sequence.Run(CommitSequence::Overwrites::AllTogether);   // shows the new records in memory too
     }
-    for (int i = 0; i < rows.size(); ++i)
-        AdjustMemoStarts(nullptr, appended + qint64(i) * length);
     m_records.Take(size);
+    // Found again by one walk when next needed: kept up to date record by
+    // record, a batch would cost a search per record.
+    m_memoStartsKnown = false;
     m_header.recordCount = count;
     m_liveCount += rows.size();
     for (int r : deletions) {
         char *rec = m_records.Data() + qint64(r) * length;
-        AdjustMemoStarts(rec, nullptr);
         rec[0] = '*';
         --m_liveCount;
         for (const DbfField &f : m_header.fields) {
