@@ -5,6 +5,8 @@
 //   bench_cli --make DIR COUNT         writes a catalogue of COUNT films in DIR,
 //                                      one in ten deleted, posters in place
 //   bench_cli --csv FILE COUNT         writes a CSV of COUNT new films to import
+//   bench_cli --replacing FILE COUNT   writes a CSV that replaces every film of
+//                                      a catalogue made with --make
 //
 // The figures of the whole program (start, work, exit) come from hyperfine
 // on `filmorel check`, `filmorel pack` and `filmorel import` beside dbview
@@ -70,6 +72,20 @@ void MakeCsv(const QString &path, int count)
     csv.write(text);
 }
 
+// A new version of every film of MakeCatalogue's catalogue, for --replace.
+void MakeReplacingCsv(const QString &path, int count)
+{
+    QFile csv(path);
+    csv.open(QIODevice::WriteOnly);
+    QByteArray text = "Titre;Qualité;Son/Image;Rangement;Description\n";
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("film numéro %1 à l'été;%2;Screemer;x%1;\"Revu, sur\ndeux lignes.\"\n")
+                    .arg(i)
+                    .arg(1 + (i + 1) % 4)
+                    .toUtf8();
+    csv.write(text);
+}
+
 QString Catalogue(int count)
 {
     static QMap<int, QTemporaryDir *> made;
@@ -120,6 +136,17 @@ void BM_ImportRead(benchmark::State &state)
     }
 }
 
+void Import(const QString &dir, const QString &csv, bool replace)
+{
+    Table table;
+    table.SetDatabaseName(dir);
+    table.SetTableName("film.dbf");
+    table.SetActive(true);
+    const SpreadsheetImport::Sheet sheet = SpreadsheetImport::Read(csv);
+    const SpreadsheetImport::Plan plan = SpreadsheetImport::Prepare(sheet, table, dir + "/film.dbf", dir, replace);
+    PostFilms(table, plan.records, plan.replaced);
+}
+
 void BM_Import(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -129,14 +156,26 @@ void BM_Import(benchmark::State &state)
         state.PauseTiming();
         FilmTable::Create(dir.path() + "/film.dbf", FilmTable::Layout(), QDate(2025, 1, 1));
         state.ResumeTiming();
-        Table table;
-        table.SetDatabaseName(dir.path());
-        table.SetTableName("film.dbf");
-        table.SetActive(true);
-        const SpreadsheetImport::Sheet sheet = SpreadsheetImport::Read(csv);
-        const SpreadsheetImport::Plan plan =
-            SpreadsheetImport::Prepare(sheet, table, dir.path() + "/film.dbf", dir.path(), false);
-        PostFilms(table, plan.records, plan.replaced);
+        Import(dir.path(), csv, false);
+    }
+}
+
+// Every film of a catalogue replaced: the old texts go, the new ones fill
+// the blocks of the films deleted before.
+void BM_ImportReplace(benchmark::State &state)
+{
+    const QString source = Catalogue(int(state.range(0)));
+    QTemporaryDir dir;
+    const QString csv = dir.path() + "/films.csv";
+    MakeReplacingCsv(csv, int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const char *name : {"/film.dbf", "/film.dbt"}) {
+            QFile::remove(dir.path() + name);
+            QFile::copy(source + name, dir.path() + name);
+        }
+        state.ResumeTiming();
+        Import(dir.path(), csv, true);
     }
 }
 
@@ -146,6 +185,7 @@ BENCHMARK(BM_Check)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pack)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportReplace)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
@@ -156,6 +196,10 @@ int main(int argc, char **argv)
     }
     if (argc == 4 && std::strcmp(argv[1], "--csv") == 0) {
         MakeCsv(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--replacing") == 0) {
+        MakeReplacingCsv(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
         return 0;
     }
     benchmark::Initialize(&argc, argv);

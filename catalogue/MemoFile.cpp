@@ -278,10 +278,9 @@ qint64 MemoFile::ScanTextLength(qint64 at, qint64 maxBytes) const
     }
 }
 
-quint32 MemoFile::ExtentOf(quint32 block, quint32 limit) const
+quint32 MemoFile::ExtentOf(quint32 block, quint32 limit, qint64 fileSize) const
 {
     const qint64 at = qint64(block) * m_blockSize;
-    const qint64 fileSize = m_file.Size();
     // A length or an end read from the file never reaches past the file (nor
     // past the next text): a corrupt length must not send the next write
     // gigabytes away.
@@ -328,13 +327,13 @@ void MemoFile::ResetUsage()
     m_end = 0;
 }
 
-void MemoFile::MarkUsed(quint32 block, quint32 limit)
+void MemoFile::MarkUsed(quint32 block, quint32 limit, qint64 fileSize)
 {
     if (block == 0 || m_used.count(block))
         return;
     quint32 n = 1;
     try {
-        n = ExtentOf(block, limit);
+        n = ExtentOf(block, limit, fileSize);
     } catch (const Exception &) {
         // A damaged text still owns its first block; never write over it.
     }
@@ -475,7 +474,8 @@ void MemoFile::ScanUsage(const std::vector<quint32> &starts)
     // In block order, so that each text's end is looked for only up to the
     // next text: one pass over the file, whatever state it is in.
     ResetUsage();
+    const qint64 fileSize = m_file.Size();
     for (size_t i = 0; i < starts.size(); ++i)
-        MarkUsed(starts[i], i + 1 < starts.size() ? starts[i + 1] - starts[i] : 0);
+        MarkUsed(starts[i], i + 1 < starts.size() ? starts[i + 1] - starts[i] : 0, fileSize);
     SetUsageKnown();
 }

@@ -52,10 +52,10 @@ public:
     void ScanUsage(const std::vector<quint32> &starts);
     void ResetUsage();
     bool UsageKnown() const { return m_usageKnown; }
-    // Needs the memo's length, so reads it; `limit` (blocks, 0: none) bounds
-    // the search for a dBASE III text's end, which cannot run into the next
-    // text of the file.
-    void MarkUsed(quint32 block, quint32 limit);
+    // `limit` (blocks, 0: none) bounds the search for a dBASE III text's
+    // end, which cannot run into the next text of the file; `fileSize` is
+    // the memo's length.
+    void MarkUsed(quint32 block, quint32 limit, qint64 fileSize);
     void SetUsageKnown();
     void Release(quint32 block);
 
@@ -73,7 +73,7 @@ public:
 
 private:
     quint32 FirstDataBlock() const;
-    quint32 ExtentOf(quint32 block, quint32 limit) const;
+    quint32 ExtentOf(quint32 block, quint32 limit, qint64 fileSize) const;
     // Reads for the usage scan go through a large window: the scan visits
     // the texts in file order, so the file is read sequentially, once.
     QByteArray ScanAt(qint64 at, qint64 size) const;

@@ -287,10 +287,13 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
         Field film = table.FieldByName("Film");
         Field ranger = table.FieldByName("Ranger");
         Field dispo = table.FieldByName("Dispo");
+        loans.reserve(table.RecordCount());
+        placeOwners.reserve(table.RecordCount());
         for (table.First(); !table.Eof(); table.Next()) {
-            if (!loans.contains(film.AsString()))
-                loans.insert(film.AsString(), dispo.AsString());
-            placeOwners.insert(ranger.AsString(), film.AsString());
+            const QString title = film.AsString();
+            if (!loans.contains(title))
+                loans.insert(title, dispo.AsString());
+            placeOwners.insert(ranger.AsString(), title);
         }
     }
     const RawTable raw(dbfPath);
