@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "Fixture.h"
+#include "catalogue/Film.h"
 #include "catalogue/FilmTable.h"
 #include "platform/Exception.h"
 
@@ -83,6 +84,7 @@ private slots:
     void numberColumnReadAndWrittenAsText();
     void unknownColumnAndBrowseWrite();
     void memoFileReusesFreedBlocks();
+    void batchTextsFillFreedBlocks();
     void readOnlyTableListsAndRefusesChanges();
     void badFiles_data();
     void badFiles();
@@ -521,6 +523,41 @@ void TestTable::memoFileReusesFreedBlocks()
     const QList<QStringList> films = ReadAllFilms(dir.Path());
     QCOMPARE(films[4][2], QString("version 399 ").repeated(1 + 399 % 90));
     QCOMPARE(films[0][2], QString("version 395 ").repeated(1 + 395 % 90));
+}
+
+// A batch's texts go into the blocks deleted films left, first fit, before
+// the end of the file; a block freed after a batch is found again.
+void TestTable::batchTextsFillFreedBlocks()
+{
+    ScratchDir dir;
+    auto t = dir.Open();
+    for (int i = 0; i < 6; ++i)
+        AddFilm(*t, Sample(QString("film%1").arg(i)));   // a block each
+    const auto memoBlocks = [&] { return QFileInfo(dir.File("film.dbt")).size() / MemoBlock; };
+    const qint64 full = memoBlocks();
+    for (const char *title : {"film1", "film3"}) {
+        QVERIFY(SeekTitle(*t, title));
+        t->Delete();
+    }
+    const QString twoBlocks = QString("long ").repeated(150);
+    QVector<QStringList> rows;
+    for (const QString title : {"a", "b", "c", "d"})
+        rows.append({title, title == QLatin1String("b") ? twoBlocks : "court " + title});
+    t->PostAll({"Film", "Descrip"}, rows, {});
+    // "a" and "c" in the two freed blocks, "b" (two blocks) and "d" at the end.
+    QCOMPARE(memoBlocks(), full + 3);
+
+    QVERIFY(SeekTitle(*t, "film0"));
+    t->Delete();
+    AddFilm(*t, Sample("après"));
+    QCOMPARE(memoBlocks(), full + 3);
+
+    t.reset();
+    QStringList texts;
+    for (const QStringList &film : ReadAllFilms(dir.Path()))
+        texts << film[0] + ": " + film[2].left(12);
+    QCOMPARE(texts, (QStringList{"film2: Résumé de fi", "film4: Résumé de fi", "film5: Résumé de fi", "a: court a",
+                                 "b: long long lo", "c: court c", "d: court d", "après: Résumé de ap"}));
 }
 
 void TestTable::readOnlyTableListsAndRefusesChanges()
