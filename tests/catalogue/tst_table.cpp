@@ -535,7 +535,7 @@ void TestTable::batchTextsFillFreedBlocks()
         AddFilm(*t, Sample(QString("film%1").arg(i)));   // a block each
     const auto memoBlocks = [&] { return QFileInfo(dir.File("film.dbt")).size() / MemoBlock; };
     const qint64 full = memoBlocks();
-    for (const char *title : {"film1", "film3"}) {
+    for (const char *title : {"film1", "film2"}) {
         QVERIFY(SeekTitle(*t, title));
         t->Delete();
     }
@@ -556,7 +556,7 @@ void TestTable::batchTextsFillFreedBlocks()
     QStringList texts;
     for (const QStringList &film : ReadAllFilms(dir.Path()))
         texts << film[0] + ": " + film[2].left(12);
-    QCOMPARE(texts, (QStringList{"film2: Résumé de fi", "film4: Résumé de fi", "film5: Résumé de fi", "a: court a",
+    QCOMPARE(texts, (QStringList{"film3: Résumé de fi", "film4: Résumé de fi", "film5: Résumé de fi", "a: court a",
                                  "b: long long lo", "c: court c", "d: court d", "après: Résumé de ap"}));
 }
 
