@@ -68,9 +68,10 @@ void CommitSequence::Run(Overwrites how)
         }
         return;
     }
-    Together together = Gather();
+    // The journal takes the old bytes before the overwrites go into them.
+    Together together = Read();
     m_journal.Begin(m_overwrites, m_table, together.before);
-    for (const auto &[offset, bytes] : together.writes)
+    for (const auto &[offset, bytes] : Place(together))
         m_table.WriteAt(offset, bytes.data(), bytes.size());
     m_table.Sync();
     m_journal.End();
@@ -84,50 +85,63 @@ int CommitSequence::AppendHolding(qint64 offset, qint64 size) const
     return -1;
 }
 
-CommitSequence::Together CommitSequence::Gather()
+CommitSequence::Together CommitSequence::Read() const
 {
-    // Many small writes (a batch's flags, one per record) go out as few
-    // large ones: the bytes this sequence appended, from the caller's memory,
-    // and the bytes of the table they span when they are many and close
-    // together, read in one go. The bytes each overwrite replaces come from
-    // the same places.
+    // The bytes each overwrite replaces: those this sequence appended, from
+    // the caller's memory; those of the table, in one read of the bytes they
+    // span when they are many and close together.
     Together together;
     together.before.resize(m_overwrites.size());
-    QVector<int> read;   // overwrites whose old bytes are read from the table
+    QVector<int> read;
     for (int i = 0; i < m_overwrites.size(); ++i) {
         const auto &[offset, bytes] = m_overwrites[i];
         const int a = AppendHolding(offset, bytes.size());
         if (a >= 0)
-            together.before[i] = QByteArray(m_appends[a].data + (offset - m_appends[a].offset), bytes.size());
+            together.before[i] = QByteArrayView(m_appends[a].data + (offset - m_appends[a].offset), bytes.size());
         else
             read.append(i);
     }
-    qint64 first = 0, last = 0;
     for (int i : read) {
         const auto &[offset, bytes] = m_overwrites[i];
-        first = i == read.first() ? offset : qMin(first, offset);
-        last = i == read.first() ? offset + bytes.size() : qMax(last, offset + bytes.size());
+        together.first = i == read.first() ? offset : qMin(together.first, offset);
+        together.last = i == read.first() ? offset + bytes.size() : qMax(together.last, offset + bytes.size());
     }
-    const bool spanned = read.size() > 8 && last - first <= (qint64(256) << 20);
+    const bool spanned = read.size() > 8 && together.last - together.first <= (qint64(256) << 20);
     if (spanned)
-        together.span = m_table.ReadAt(first, last - first);
-    for (int i : read) {
+        together.span = m_table.ReadAt(together.first, together.last - together.first);
+    else
+        for (int i : read)
+            together.alone.append(m_table.ReadAt(m_overwrites[i].first, m_overwrites[i].second.size()));
+    for (int n = 0; n < read.size(); ++n) {
+        const int i = read[n];
         const auto &[offset, bytes] = m_overwrites[i];
-        together.before[i] =
-            spanned ? together.span.mid(offset - first, bytes.size()) : m_table.ReadAt(offset, bytes.size());
+        if (spanned) {
+            // What a file shortened meanwhile still holds of them.
+            const qint64 at = qMin<qint64>(offset - together.first, together.span.size());
+            const qint64 size = qMin<qint64>(bytes.size(), together.span.size() - at);
+            together.before[i] = QByteArrayView(together.span).sliced(at, size);
+        } else {
+            together.before[i] = QByteArrayView(together.alone[n]);
+        }
         if (together.before[i].size() != bytes.size())
             throw Exception(
                 QStringLiteral("Le fichier « %1 » a été raccourci pendant la modification").arg(m_table.Path()));
     }
+    return together;
+}
 
-    // Every overwrite goes into each large write it meets (the appends'
-    // bytes are changed in place), so that their order does not matter; one
-    // that no large write holds whole is also written alone, after them.
+QVector<QPair<qint64, QByteArrayView>> CommitSequence::Place(Together &together)
+{
+    // Many small writes (a batch's flags, one per record) go out as few
+    // large ones. Every overwrite goes into each large write it meets (the
+    // appends' bytes, changed in place, and the span read), so that their
+    // order does not matter; one that no large write holds whole is also
+    // written alone, after them.
     QVector<Bytes> large = m_appends;
-    if (spanned)
-        large.append({first, together.span.data(), together.span.size()});
+    if (!together.span.isNull())
+        large.append({together.first, together.span.data(), together.span.size()});
     QVector<bool> touched(large.size(), false);
-    QVector<QPair<qint64, QByteArrayView>> alone;
+    QVector<QPair<qint64, QByteArrayView>> writes, alone;
     for (const auto &[offset, bytes] : m_overwrites) {
         bool held = false;
         for (int w = 0; w < large.size(); ++w) {
@@ -145,7 +159,7 @@ CommitSequence::Together CommitSequence::Gather()
     }
     for (int w = 0; w < large.size(); ++w)
         if (touched[w])
-            together.writes.append({large[w].offset, QByteArrayView(large[w].data, large[w].size)});
-    together.writes.append(alone);
-    return together;
+            writes.append({large[w].offset, QByteArrayView(large[w].data, large[w].size)});
+    writes.append(alone);
+    return writes;
 }

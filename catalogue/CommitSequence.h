@@ -61,16 +61,19 @@ private:
         char *data;
         qint64 size;
     };
-    // The overwrites as the writes that make them (within the appends, the
-    // span read, or the overwrites' own bytes), with the bytes each
-    // overwrite replaces (for the journal).
+    // The bytes the overwrites replace, for the journal: views into the
+    // appends, the span of the table read, or the bytes read alone.
     struct Together
     {
-        QByteArray span;
-        QVector<QPair<qint64, QByteArrayView>> writes;
-        QVector<QByteArray> before;
+        QVector<QByteArrayView> before;
+        QByteArray span;   // from `first` to `last`
+        qint64 first = 0, last = 0;
+        QVector<QByteArray> alone;
     };
-    Together Gather();
+    Together Read() const;
+    // The overwrites made in the appends and the span, and the writes that
+    // then put them all on the disk.
+    QVector<QPair<qint64, QByteArrayView>> Place(Together &together);
     int AppendHolding(qint64 offset, qint64 size) const;   // the append these bytes lie in, or -1
     PosixFile &m_table;
     MemoFile *m_memo;

@@ -70,18 +70,25 @@ QString Journal::PathFor(const QString &tablePath)
     return info.path() + "/." + info.fileName() + ".journal";
 }
 
-QByteArray Journal::Serialize(const Content &content)
+QByteArray Journal::Serialize(quint64 tableSize, quint64 recordCount, const Writes &writes,
+                              const QVector<QByteArrayView> &before)
 {
-    QByteArray b = kMagic;
-    PutU64(b, content.tableSize);
-    PutU64(b, content.recordCount);
-    PutU64(b, content.entries.size());
-    for (const Entry &e : content.entries) {
-        PutU64(b, static_cast<quint64>(e.offset));
-        PutU64(b, static_cast<quint64>(e.before.size()));
-        b.append(e.before);
-        PutU64(b, static_cast<quint64>(e.after.size()));
-        b.append(e.after);
+    qint64 size = kMagic.size() + 4 * 8;
+    for (const auto &write : writes)
+        size += 3 * 8 + 2 * write.second.size();
+    QByteArray b;
+    b.reserve(size);
+    b.append(kMagic);
+    PutU64(b, tableSize);
+    PutU64(b, recordCount);
+    PutU64(b, writes.size());
+    for (int i = 0; i < writes.size(); ++i) {
+        const auto &[offset, after] = writes[i];
+        PutU64(b, static_cast<quint64>(offset));
+        PutU64(b, static_cast<quint64>(before[i].size()));
+        b.append(before[i]);
+        PutU64(b, static_cast<quint64>(after.size()));
+        b.append(after);
     }
     PutU64(b, Fnv1a(b.constData(), b.size()));
     return b;
@@ -112,20 +119,20 @@ bool Journal::Parse(const QByteArray &b, Content *content)
     return GetU64(b, at, &sum) && sum == Fnv1a(b.constData(), at);
 }
 
-void Journal::Begin(const Writes &writes, const PosixFile &table, const QVector<QByteArray> &before)
+void Journal::Begin(const Writes &writes, const PosixFile &table, const QVector<QByteArrayView> &before)
 {
-    Content content;
-    content.tableSize = quint64(table.Size());
-    content.recordCount = RecordCountOf(table);
-    content.entries.reserve(writes.size());
-    for (int i = 0; i < writes.size(); ++i) {
-        const auto &[offset, bytes] = writes[i];
-        const QByteArray old = before.isEmpty() ? table.ReadAt(offset, bytes.size()) : before[i];
-        if (old.size() != bytes.size())
+    QVector<QByteArray> read;   // when the caller has not the old bytes
+    QVector<QByteArrayView> old = before;
+    if (before.isEmpty()) {
+        for (const auto &[offset, bytes] : writes)
+            read.append(table.ReadAt(offset, bytes.size()));
+        old = QVector<QByteArrayView>(read.begin(), read.end());
+    }
+    for (int i = 0; i < writes.size(); ++i)
+        if (old[i].size() != writes[i].second.size())
             throw Exception(
                 QStringLiteral("Le fichier « %1 » a été raccourci pendant la modification").arg(table.Path()));
-        content.entries.append({offset, old, bytes});
-    }
+    const QByteArray journal = Serialize(quint64(table.Size()), RecordCountOf(table), writes, old);
     try {
         if (!m_file.IsOpen()) {
             const QByteArray native = QFile::encodeName(m_path);
@@ -137,7 +144,7 @@ void Journal::Begin(const Writes &writes, const PosixFile &table, const QVector<
             if (m_file.ReadOnly())
                 throw Exception(SystemReason(EACCES));
         }
-        m_file.WriteAt(0, Serialize(content));
+        m_file.WriteAt(0, journal);
         m_file.Sync();
     } catch (const Exception &e) {
         m_file.Close();

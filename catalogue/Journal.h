@@ -11,6 +11,7 @@
 // another program changed the table meanwhile; the leftover is then set
 // aside, never applied.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QPair>
 #include <QString>
 #include <QVector>
@@ -29,7 +30,7 @@ public:
     // `before`, when given, holds those bytes, write by write; else they are
     // read. Throws (and nothing is changed) when the journal cannot be
     // written: without it the change could be half-made by a power loss.
-    void Begin(const Writes &writes, const PosixFile &table, const QVector<QByteArray> &before = {});
+    void Begin(const Writes &writes, const PosixFile &table, const QVector<QByteArrayView> &before = {});
     // The change is in the table (synced): the journal is emptied, durably,
     // so that it is never applied a second time.
     void End();
@@ -56,7 +57,8 @@ private:
         quint64 recordCount = 0;
         QVector<Entry> entries;
     };
-    static QByteArray Serialize(const Content &content);
+    static QByteArray Serialize(quint64 tableSize, quint64 recordCount, const Writes &writes,
+                                const QVector<QByteArrayView> &before);
     static bool Parse(const QByteArray &bytes, Content *content);
     static bool Fits(const Content &content, const PosixFile &table, bool *alreadyDone);
     QString m_path;
