@@ -24,7 +24,6 @@
 #include <QByteArrayView>
 #include <QPair>
 #include <QVector>
-#include <utility>
 
 class Journal;
 class MemoFile;
