@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -59,31 +60,33 @@ void MakeCatalogue(const QString &dir, int count)
     }
 }
 
-void MakeCsv(const QString &path, int count)
+void WriteCsv(const QString &path, const QByteArray &header, int count, const std::function<QString(int)> &line)
 {
     QFile csv(path);
     csv.open(QIODevice::WriteOnly);
-    QByteArray text = "Titre;Qualité;Son/Image;Catégorie;Prêté à;Rangement;Description\n";
+    QByteArray text = header;
     for (int i = 0; i < count; ++i)
-        text += QStringLiteral("nouveau film %1;%2;DVD Rip;%3;%4;n%1;\"Un résumé, sur\ndeux lignes.\"\n")
-                    .arg(i)
-                    .arg(QString(1 + i % 4, '*'), Categories.at(i % 15), i % 10 == 0 ? "paul" : "")
-                    .toUtf8();
+        text += line(i).toUtf8();
     csv.write(text);
+}
+
+void MakeCsv(const QString &path, int count)
+{
+    WriteCsv(path, "Titre;Qualité;Son/Image;Catégorie;Prêté à;Rangement;Description\n", count, [](int i) {
+        return QStringLiteral("nouveau film %1;%2;DVD Rip;%3;%4;n%1;\"Un résumé, sur\ndeux lignes.\"\n")
+            .arg(i)
+            .arg(QString(1 + i % 4, '*'), Categories.at(i % 15), i % 10 == 0 ? "paul" : "");
+    });
 }
 
 // A new version of every film of MakeCatalogue's catalogue, for --replace.
 void MakeReplacingCsv(const QString &path, int count)
 {
-    QFile csv(path);
-    csv.open(QIODevice::WriteOnly);
-    QByteArray text = "Titre;Qualité;Son/Image;Rangement;Description\n";
-    for (int i = 0; i < count; ++i)
-        text += QStringLiteral("film numéro %1 à l'été;%2;Screemer;x%1;\"Revu, sur\ndeux lignes.\"\n")
-                    .arg(i)
-                    .arg(1 + (i + 1) % 4)
-                    .toUtf8();
-    csv.write(text);
+    WriteCsv(path, "Titre;Qualité;Son/Image;Rangement;Description\n", count, [](int i) {
+        return QStringLiteral("film numéro %1 à l'été;%2;Screemer;x%1;\"Revu, sur\ndeux lignes.\"\n")
+            .arg(i)
+            .arg(1 + (i + 1) % 4);
+    });
 }
 
 QString Catalogue(int count)
@@ -103,16 +106,22 @@ void BM_Check(benchmark::State &state)
         benchmark::DoNotOptimize(CatalogueCheck::Run(table));
 }
 
+// A fresh copy of a catalogue's table, for a benchmark that changes it.
+void CopyCatalogue(const QString &from, const QString &to)
+{
+    for (const char *name : {"/film.dbf", "/film.dbt"}) {
+        QFile::remove(to + name);
+        QFile::copy(from + name, to + name);
+    }
+}
+
 void BM_Pack(benchmark::State &state)
 {
     const QString source = Catalogue(int(state.range(0)));
     QTemporaryDir dir;
     for (auto _ : state) {
         state.PauseTiming();
-        for (const char *name : {"/film.dbf", "/film.dbt"}) {
-            QFile::remove(dir.path() + name);
-            QFile::copy(source + name, dir.path() + name);
-        }
+        CopyCatalogue(source, dir.path());
         state.ResumeTiming();
         CataloguePack::Run(dir.path() + "/film.dbf");
     }
@@ -170,10 +179,7 @@ void BM_ImportReplace(benchmark::State &state)
     MakeReplacingCsv(csv, int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        for (const char *name : {"/film.dbf", "/film.dbt"}) {
-            QFile::remove(dir.path() + name);
-            QFile::copy(source + name, dir.path() + name);
-        }
+        CopyCatalogue(source, dir.path());
         state.ResumeTiming();
         Import(dir.path(), csv, true);
     }
