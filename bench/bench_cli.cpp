@@ -11,11 +11,13 @@
 // The figures of the whole program (start, work, exit) come from hyperfine
 // on `filmorel check`, `filmorel pack` and `filmorel import` beside dbview
 // on the same table.
+#include "catalogue/Categories.h"
 #include "catalogue/Check.h"
 #include "catalogue/FilmTable.h"
 #include "catalogue/Pack.h"
 #include "catalogue/SpreadsheetImport.h"
 #include "catalogue/Table.h"
+#include "CachedCatalogue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,10 +29,6 @@
 
 namespace {
 
-const QStringList Categories = {"Action",       "Aventure",   "Comédie",         "Concert",   "Dessin animé",
-                                "Documentaire", "Dramatique", "Fantastique",     "Guerre",    "Horreur",
-                                "Humour",       "Policier",   "Science Fiction", "Thrillier", "Western"};
-
 void MakeCatalogue(const QString &dir, int count)
 {
     QDir().mkpath(dir + "/image");
@@ -41,7 +39,7 @@ void MakeCatalogue(const QString &dir, int count)
         return QStringList{QStringLiteral("film numéro %1 à l'été").arg(i),
                            dir + "/image/logo.jpg",
                            description,
-                           Categories.at(i % 15),
+                           Categories().at(i % 15),
                            QStringLiteral("r%1").arg(i),
                            i % 2 ? "DVD Rip" : "DVD Rip / Son Screemer",
                            QString::number(1 + i % 4),
@@ -75,7 +73,7 @@ void MakeCsv(const QString &path, int count)
     WriteCsv(path, "Titre;Qualité;Son/Image;Catégorie;Prêté à;Rangement;Description\n", count, [](int i) {
         return QStringLiteral("nouveau film %1;%2;DVD Rip;%3;%4;n%1;\"Un résumé, sur\ndeux lignes.\"\n")
             .arg(i)
-            .arg(QString(1 + i % 4, '*'), Categories.at(i % 15), i % 10 == 0 ? "paul" : "");
+            .arg(QString(1 + i % 4, '*'), Categories().at(i % 15), i % 10 == 0 ? "paul" : "");
     });
 }
 
@@ -91,12 +89,7 @@ void MakeReplacingCsv(const QString &path, int count)
 
 QString Catalogue(int count)
 {
-    static QMap<int, QTemporaryDir *> made;
-    if (!made.contains(count)) {
-        made[count] = new QTemporaryDir;
-        MakeCatalogue(made[count]->path(), count);
-    }
-    return made[count]->path();
+    return CachedCatalogue(count, MakeCatalogue);
 }
 
 void BM_Check(benchmark::State &state)

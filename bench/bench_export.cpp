@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "windows/Main_Tivro.h"
 #include "windows/Startup.h"
+#include "CachedCatalogue.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -52,12 +53,7 @@ void MakeCatalogue(const QString &dir, int count)
 
 QString Catalogue(int count)
 {
-    static QMap<int, QTemporaryDir *> made;
-    if (!made.contains(count)) {
-        made[count] = new QTemporaryDir;
-        MakeCatalogue(made[count]->path(), count);
-    }
-    return made[count]->path();
+    return CachedCatalogue(count, MakeCatalogue);
 }
 
 void BM_Export(benchmark::State &state)
