@@ -29,6 +29,10 @@ private:
 
 QString SourceRoot();
 QByteArray ReadAll(const QString &path);
+// Writes `bytes` over the file at `offset`, as a damaging program would.
+void Patch(const QString &path, qint64 offset, const QByteArray &bytes);
+// A number as the table's header stores it (four bytes, little-endian).
+QByteArray Le32(quint32 v);
 
 // Inserts a film with the given values, in the table's column order
 // Film, Affiche, Descrip, Type, Ranger, ImgSon, Qualiter, Dispo.

@@ -34,22 +34,6 @@ QStringList Film(const QString &title, const QString &descrip = QStringLiteral("
     return {title, "/a/" + title + ".jpg", descrip, "Action", "r " + title, "DVD Rip", "2", QString()};
 }
 
-void Patch(const QString &path, qint64 offset, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.seek(offset));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray Le32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char((v >> (8 * i)) & 0xFF);
-    return b;
-}
-
 QStringList Titles(const QString &dir)
 {
     QStringList titles;

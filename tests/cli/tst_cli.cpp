@@ -70,22 +70,6 @@ void MakeSmallCatalogue(const QString &dir, int count = 3)
     MakeCatalogue(dir, films);
 }
 
-void Patch(const QString &path, qint64 at, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.seek(at));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray Le32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char(v >> (8 * i));
-    return b;
-}
-
 // The small catalogue's layout: a 289-byte header, 585-byte records, the
 // description pointer at byte 355 of a record, film i's text in block i + 1.
 constexpr int kHeader = 289, kRecord = 585, kDescrip = 355;
