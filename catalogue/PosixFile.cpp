@@ -23,6 +23,16 @@ void PosixFile::Fail(const QString &what, int error) const
 
 void PosixFile::Open(const QString &path)
 {
+    OpenAs(path, false);
+}
+
+void PosixFile::OpenForReading(const QString &path)
+{
+    OpenAs(path, true);
+}
+
+void PosixFile::OpenAs(const QString &path, bool readOnly)
+{
     Close();
     m_path = path;
     const QByteArray native = QFile::encodeName(path);
@@ -32,21 +42,53 @@ void PosixFile::Open(const QString &path)
             throw Exception(QStringLiteral("Le fichier « %1 » est introuvable").arg(path));
         Fail(QStringLiteral("impossible de l'ouvrir"), errno);
     }
+    if (S_ISDIR(st.st_mode))
+        throw Exception(QStringLiteral("« %1 » est un dossier, pas un fichier").arg(path));
     if (!S_ISREG(st.st_mode))
-        throw Exception(QStringLiteral("« %1 » n'est pas un fichier").arg(path));
-    m_readOnly = (st.st_mode & 0222) == 0;
+        throw Exception(QStringLiteral("« %1 » n'est pas un fichier ordinaire").arg(path));
+    m_readOnly = readOnly || (st.st_mode & 0222) == 0;
+    // O_NONBLOCK: a FIFO put in the file's place between the check above and
+    // the open must not hang the program; it is refused just below.
     if (!m_readOnly) {
-        m_fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+        m_fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
         if (m_fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
             m_readOnly = true;
         else if (m_fd < 0)
             Fail(QStringLiteral("impossible de l'ouvrir"), errno);
     }
     if (m_readOnly) {
-        m_fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        m_fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (m_fd < 0)
             Fail(QStringLiteral("impossible de l'ouvrir"), errno);
     }
+    struct stat opened;
+    if (::fstat(m_fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        Close();
+        throw Exception(QStringLiteral("« %1 » n'est pas un fichier ordinaire").arg(path));
+    }
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+}
+
+QByteArray PosixFile::ReadAll(qint64 limit, const QString &what) const
+{
+    const qint64 size = Size();
+    if (size > limit)
+        throw Exception(QStringLiteral("%1 « %2 » est trop grand (%3 Mo ; au plus %4 Mo)")
+                            .arg(what, m_path)
+                            .arg((size + (1 << 20) - 1) >> 20)
+                            .arg(limit >> 20));
+    // One byte more than the size: a file that grows meanwhile is seen to.
+    QByteArray bytes = ReadAt(0, size + 1);
+    if (bytes.size() > size)
+        throw Exception(QStringLiteral("%1 « %2 » a changé pendant sa lecture").arg(what, m_path));
+    return bytes;
+}
+
+QByteArray PosixFile::ReadWhole(const QString &path, qint64 limit, const QString &what)
+{
+    PosixFile file;
+    file.OpenForReading(path);
+    return file.ReadAll(limit, what);
 }
 
 void PosixFile::Close()

@@ -17,6 +17,8 @@ public:
     // permission bit stays read-only even for root). Throws when it cannot be
     // opened at all.
     void Open(const QString &path);
+    // Opens read-only whatever the permissions (readers that never write).
+    void OpenForReading(const QString &path);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     bool ReadOnly() const { return m_readOnly; }
@@ -27,6 +29,12 @@ public:
     // Reads exactly `size` bytes at `offset` (fewer only at the end of file).
     QByteArray ReadAt(qint64 offset, qint64 size) const;
     void ReadAt(qint64 offset, char *into, qint64 size) const;   // exactly, or throws
+    // The whole file, when it holds no more than `limit` bytes; a larger one
+    // is refused in French (`what` names it: « le fichier à importer »...)
+    // before anything is read, so that no reading grows without bound.
+    QByteArray ReadAll(qint64 limit, const QString &what) const;
+    // Opens `path` read-only and reads it whole, as above.
+    static QByteArray ReadWhole(const QString &path, qint64 limit, const QString &what);
     void WriteAt(qint64 offset, const char *data, qint64 size);
     void WriteAt(qint64 offset, const QByteArray &data) { WriteAt(offset, data.constData(), data.size()); }
     void Truncate(qint64 size);
@@ -41,6 +49,7 @@ public:
     void Unlock();
 
 private:
+    void OpenAs(const QString &path, bool readOnly);
     [[noreturn]] void Fail(const QString &what, int error) const;
     QString m_path;
     int m_fd = -1;
