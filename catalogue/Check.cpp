@@ -3,14 +3,11 @@
 #include "catalogue/TextRules.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <cerrno>
 #include <map>
-#include <sys/file.h>
-#include <unistd.h>
 
+#include "catalogue/FilmTable.h"
 #include "catalogue/Journal.h"
 #include "catalogue/Pack.h"
 #include "catalogue/PosixFile.h"
@@ -50,16 +47,21 @@ void CheckSizes(const RawTable &table, Report &report)
                           .arg(h.recordLength)
                           .arg(columns));
     const qint64 held = table.RecordsInFile();
-    if (held < h.recordCount)
+    if (held < h.recordCount) {
         report.Damage(QStringLiteral("l'en-tête annonce %1 fiches mais le fichier n'en contient que %2 : "
                                      "il est tronqué")
                           .arg(h.recordCount)
                           .arg(held));
-    else if (held > h.recordCount)
+        return;
+    }
+    // Deleted records past the count are what an interrupted insert leaves;
+    // the engine accepts them, and the next insert writes over them.
+    const RawTable::PastCount past = table.RecordsPastCount();
+    if (past.live)
         report.Damage(QStringLiteral("l'en-tête annonce %1 fiches mais le fichier en contient %2 : les fiches "
                                      "en trop sont invisibles pour le programme")
                           .arg(h.recordCount)
-                          .arg(held));
+                          .arg(h.recordCount + past.present));
 }
 
 struct MemoUse
@@ -166,11 +168,15 @@ void CheckValues(const RawTable &table, Report &report)
 bool LeftoverJournal(const QString &dbfPath)
 {
     // A finished change leaves the journal empty or with its opening bytes
-    // cleared; anything else is a change the next open would complete.
-    QFile journal(Journal::PathFor(dbfPath));
-    if (!journal.open(QIODevice::ReadOnly))
+    // cleared; anything else is a change the next open would complete. The
+    // engine opens what the name leads to, and refuses the table when that
+    // is not a regular file: so does this, through the same file layer.
+    const QString path = Journal::PathFor(dbfPath);
+    if (!QFileInfo::exists(path))
         return false;
-    const QByteArray head = journal.read(8);
+    PosixFile journal;
+    journal.OpenForReading(path);
+    const QByteArray head = journal.ReadAt(0, 8);
     return !head.isEmpty() && head.count('\0') != head.size();
 }
 
@@ -181,25 +187,24 @@ namespace {
 class ReadHold
 {
 public:
-    explicit ReadHold(const QString &dbfPath) : m_file(dbfPath)
+    explicit ReadHold(const QString &dbfPath)
     {
-        if (!m_file.open(QIODevice::ReadOnly))
+        try {
+            m_file.OpenForReading(dbfPath);
+        } catch (const Exception &) {
             return;   // the check itself says why it cannot read the table
-        for (int waited = 0; ::flock(m_file.handle(), LOCK_SH | LOCK_NB) != 0; waited += 20) {
-            if (errno == EINTR)
-                continue;
-            if (errno != EWOULDBLOCK)
-                return;
-            if (waited >= PosixFile::LockWait())
-                throw BusyException(QStringLiteral("Le catalogue « %1 » est utilisé par un autre programme, qui le "
-                                                   "garde verrouillé")
-                                        .arg(dbfPath));
-            ::usleep(20000);
+        }
+        try {
+            m_file.Lock(false);
+        } catch (const BusyException &) {
+            throw;
+        } catch (const Exception &) {
+            // A file system without locks: nobody else can hold one either.
         }
     }
 
 private:
-    QFile m_file;   // closing it releases the hold
+    PosixFile m_file;   // closing it releases the hold
 };
 
 }   // namespace
@@ -213,6 +218,9 @@ bool CheckFile(const RawTable &table, Report &report)
         report.Damage(table.HeaderError());
         return false;
     }
+    const QString columns = RawTable::ColumnFault(table.Header(), FilmTable::ColumnNames(), table.Path());
+    if (!columns.isEmpty())
+        report.Damage(columns);
     CheckSizes(table, report);
     CheckMemos(table, report);
     return true;
@@ -224,14 +232,24 @@ QVector<Finding> Run(const QString &dbfPath)
 {
     const ReadHold hold(dbfPath);
     Report report;
-    if (LeftoverJournal(dbfPath))
-        report.Damage(QStringLiteral("un journal de modification inachevée reste à côté de la table (%1) : le "
-                                     "programme le terminera à sa prochaine ouverture")
-                          .arg(QFileInfo(Journal::PathFor(dbfPath)).fileName()));
-    for (const QString &leftover : CataloguePack::Leftovers(dbfPath))
-        report.Damage(QStringLiteral("un compactage a été interrompu (%1 est resté) : le prochain démarrage ou "
-                                     "compactage le terminera")
-                          .arg(QFileInfo(leftover).fileName()));
+    try {
+        if (LeftoverJournal(dbfPath))
+            report.Damage(QStringLiteral("un journal de modification inachevée reste à côté de la table (%1) : le "
+                                         "programme le terminera à sa prochaine ouverture")
+                              .arg(QFileInfo(Journal::PathFor(dbfPath)).fileName()));
+    } catch (const Exception &e) {
+        report.Damage(QStringLiteral("le journal de modification de la table est inutilisable, le programme "
+                                     "refusera d'ouvrir la table : %1")
+                          .arg(e.Message()));
+    }
+    const QString unfinished = CataloguePack::Unfinishable(dbfPath);
+    if (!unfinished.isEmpty())
+        report.Damage(unfinished);
+    else
+        for (const QString &leftover : CataloguePack::Leftovers(dbfPath))
+            report.Damage(QStringLiteral("un compactage a été interrompu (%1 est resté) : le prochain démarrage ou "
+                                         "compactage le terminera")
+                              .arg(QFileInfo(leftover).fileName()));
 
     const RawTable table(dbfPath);
     if (CheckFile(table, report))

@@ -16,6 +16,8 @@
 #include "catalogue/PosixFile.h"
 #include "catalogue/Presence.h"
 #include "catalogue/RawTable.h"
+#include "catalogue/SystemError.h"
+#include "catalogue/TableFile.h"
 #include "platform/Exception.h"
 
 namespace CataloguePack {
@@ -41,20 +43,28 @@ QByteArray Native(const QString &path)
 
 [[noreturn]] void Fail(const QString &what, const QString &path, int error)
 {
-    throw Exception(QStringLiteral("Compactage impossible : %1 « %2 » (%3)")
-                        .arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
-}
-
-QString MemoPathOf(const QString &dbfPath)
-{
-    MemoKind kind;
-    return MemoFile::Find(dbfPath, MemoKind::Dbase3, &kind);
+    throw Exception(QStringLiteral("Compactage impossible : %1 « %2 » (%3)").arg(what, path, SystemReason(error)));
 }
 
 bool Exists(const QString &path)
 {
     struct stat st;
     return ::lstat(Native(path).constData(), &st) == 0;
+}
+
+// Not a link, a pipe or a folder: the only kind of file the recovery may
+// rename or remove.
+bool RegularFile(const QString &path)
+{
+    struct stat st;
+    return ::lstat(Native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool SameFile(const QString &a, const QString &b)
+{
+    struct stat x, y;
+    return ::lstat(Native(a).constData(), &x) == 0 && ::stat(Native(b).constData(), &y) == 0 && x.st_dev == y.st_dev
+           && x.st_ino == y.st_ino;
 }
 
 void Remove(const QString &path)
@@ -80,15 +90,17 @@ void SyncDirectory(const QString &dbfPath)
 class NewFile
 {
 public:
-    // Creates `path` with the permissions and owner of `like`.
-    NewFile(const QString &path, const QString &like) : m_path(path)
+    // Creates `path`, which must not exist yet, with the permissions and
+    // owner of `like`; `created` is told as soon as the file is there.
+    NewFile(const QString &path, const QString &like, const std::function<void()> &created) : m_path(path)
     {
         struct stat old;
         if (::stat(Native(like).constData(), &old) != 0)
             Fail(QStringLiteral("fichier illisible"), like, errno);
-        m_fd = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        m_fd = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (m_fd < 0)
             Fail(QStringLiteral("le fichier ne peut pas être créé :"), path, errno);
+        created();
         ::fchmod(m_fd, old.st_mode & 07777);
         if (::fchown(m_fd, old.st_uid, old.st_gid) != 0) {
             // Only root may give it to another owner; ours will do.
@@ -115,8 +127,14 @@ public:
     void Patch(qint64 at, const char *data, int size)
     {
         Flush();
-        if (::pwrite(m_fd, data, size_t(size), at) != size)
-            Fail(QStringLiteral("écriture impossible dans"), m_path, errno ? errno : ENOSPC);
+        for (int done = 0; done < size;) {
+            const ssize_t written = ::pwrite(m_fd, data + done, size_t(size - done), at + done);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                Fail(QStringLiteral("écriture impossible dans"), m_path, written < 0 ? errno : ENOSPC);
+            done += int(written);
+        }
     }
     void Finish()
     {
@@ -158,16 +176,18 @@ private:
 
 // The old file kept under a second name: a hard link costs nothing; a file
 // system without links gets a copy.
-void KeepCopy(const QString &path, const QString &backup)
+void KeepCopy(const QString &path, const QString &backup, const std::function<void()> &created)
 {
-    Remove(backup);
-    if (::link(Native(path).constData(), Native(backup).constData()) == 0)
+    if (::link(Native(path).constData(), Native(backup).constData()) == 0) {
+        created();
         return;
-    if (!QFile::copy(path, backup))
-        Fail(QStringLiteral("copie de sauvegarde impossible :"), backup, errno ? errno : EIO);
-    QFile copy(backup);
-    if (copy.open(QIODevice::ReadWrite))
-        ::fsync(copy.handle());
+    }
+    if (errno == EEXIST)
+        Fail(QStringLiteral("le fichier ne peut pas être créé :"), backup, errno);
+    NewFile copy(backup, path, created);
+    const QByteArray bytes = PosixFile::ReadWhole(path, qint64(1) << 40, QStringLiteral("Le fichier"));
+    copy.Append(bytes.constData(), bytes.size());
+    copy.Finish();
 }
 
 void PutLe32(char *at, quint32 v)
@@ -233,21 +253,317 @@ private:
     NewFile &m_file;
 };
 
+// FNV-1a, 64 bits: enough to tell the pack's own files from any other.
+class Checksum
+{
+public:
+    void Add(const char *data, qint64 size)
+    {
+        for (qint64 i = 0; i < size; ++i) {
+            m_value ^= static_cast<unsigned char>(data[i]);
+            m_value *= 1099511628211ull;
+        }
+    }
+    quint64 Value() const { return m_value; }
+
+private:
+    quint64 m_value = 1469598103934665603ull;
+};
+
+quint64 ChecksumOf(const char *data, qint64 size)
+{
+    Checksum sum;
+    sum.Add(data, size);
+    return sum.Value();
+}
+
+// A file's size and checksum, as the intent record gives them.
+struct Stamp
+{
+    qint64 size = -1;
+    quint64 sum = 0;
+    bool operator==(const Stamp &other) const { return size == other.size && sum == other.sum; }
+};
+
+Stamp StampOf(const char *data, qint64 size)
+{
+    return {size, ChecksumOf(data, size)};
+}
+
+Stamp StampOf(const QByteArray &bytes)
+{
+    return StampOf(bytes.constData(), bytes.size());
+}
+
+// Whether the file at `path` holds the bytes `stamp` describes. Only a
+// regular file may, unless `follow` (the table itself, which may be a link).
+bool Matches(const QString &path, const Stamp &stamp, bool follow = false)
+{
+    struct stat st;
+    const QByteArray native = Native(path);
+    if ((follow ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0 || !S_ISREG(st.st_mode)
+        || st.st_size != stamp.size)
+        return false;
+    try {
+        PosixFile file;
+        file.OpenForReading(path);
+        Checksum sum;
+        constexpr qint64 kChunk = 1 << 20;
+        qint64 at = 0;
+        for (QByteArray chunk; at < stamp.size; at += chunk.size()) {
+            chunk = file.ReadAt(at, qMin(kChunk, stamp.size - at));
+            if (chunk.isEmpty())
+                return false;
+            sum.Add(chunk.constData(), chunk.size());
+        }
+        return file.Size() == stamp.size && sum.Value() == stamp.sum;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+// The names of a pack's files beside one table.
+struct Names
+{
+    QString table, memo;         // film.dbf, film.dbt (empty: no memo)
+    QString intent;              // .film.dbf.pack
+    QString newTable, newMemo;   // .film.dbf.pack-new, .film.dbt.pack-new
+    QString oldTable, oldMemo;   // .film.dbf.pack-old, .film.dbt.pack-old
+};
+
+QString Beside(const QString &dbfPath, const QString &name, const char *suffix)
+{
+    return QFileInfo(dbfPath).path() + QStringLiteral("/.") + name + QLatin1String(suffix);
+}
+
+Names NamesFor(const QString &dbfPath, const QString &memoName)
+{
+    Names n;
+    n.table = dbfPath;
+    const QString tableName = QFileInfo(dbfPath).fileName();
+    n.intent = Beside(dbfPath, tableName, ".pack");
+    n.newTable = Beside(dbfPath, tableName, ".pack-new");
+    n.oldTable = Beside(dbfPath, tableName, ".pack-old");
+    if (!memoName.isEmpty()) {
+        n.memo = QFileInfo(dbfPath).path() + QLatin1Char('/') + memoName;
+        n.newMemo = Beside(dbfPath, memoName, ".pack-new");
+        n.oldMemo = Beside(dbfPath, memoName, ".pack-old");
+    }
+    return n;
+}
+
+// The intent record: text lines, each section closed by the checksum of
+// everything before it, so that a record cut short by a crash reads as its
+// first section alone (or as none: then it is not taken for one of ours).
+//   Filmorel pack 1
+//   table <size> <checksum> <table's file name>
+//   memo <size> <checksum> <memo file's name>      (when the table has one)
+//   end <checksum>
+//   new-table <size> <checksum>
+//   new-memo <size> <checksum>                     (when the table has one)
+//   end <checksum>
+const QByteArray kIntentMagic("Filmorel pack 1\n");
+
+struct Intent
+{
+    QString memoName;
+    Stamp table, memo;
+    bool complete = false;   // the new files' stamps are known
+    Stamp newTable, newMemo;
+};
+
+QByteArray StampLine(const char *key, const Stamp &stamp, const QString &name = QString())
+{
+    QByteArray line = QByteArray(key) + ' ' + QByteArray::number(stamp.size) + ' ' + QByteArray::number(stamp.sum, 16);
+    if (!name.isEmpty())
+        line += ' ' + name.toUtf8();
+    return line + '\n';
+}
+
+QByteArray Closed(const QByteArray &before, const QByteArray &section)
+{
+    const QByteArray text = before + section;
+    return section + "end " + QByteArray::number(ChecksumOf(text.constData(), text.size()), 16) + '\n';
+}
+
+QByteArray FirstSection(const QString &tableName, const Intent &intent)
+{
+    QByteArray section = kIntentMagic + StampLine("table", intent.table, tableName);
+    if (!intent.memoName.isEmpty())
+        section += StampLine("memo", intent.memo, intent.memoName);
+    return Closed(QByteArray(), section);
+}
+
+QByteArray SecondSection(const QByteArray &first, const Intent &intent)
+{
+    QByteArray section = StampLine("new-table", intent.newTable);
+    if (!intent.memoName.isEmpty())
+        section += StampLine("new-memo", intent.newMemo);
+    return Closed(first, section);
+}
+
+bool ParseStamp(const QByteArray &line, const char *key, Stamp *stamp, QString *name = nullptr)
+{
+    const QList<QByteArray> parts = line.split(' ');
+    if (parts.size() < (name ? 4 : 3) || parts[0] != key)
+        return false;
+    bool sizeOk = false, sumOk = false;
+    stamp->size = parts[1].toLongLong(&sizeOk);
+    stamp->sum = parts[2].toULongLong(&sumOk, 16);
+    if (name)
+        *name = QString::fromUtf8(line.mid(parts[0].size() + parts[1].size() + parts[2].size() + 3));
+    return sizeOk && sumOk && stamp->size >= 0;
+}
+
+// Reads the section ending at the "end" line after `from`; false when it is
+// missing, cut short, or its checksum does not match.
+bool Section(const QByteArray &bytes, qsizetype from, QList<QByteArray> *lines, qsizetype *end)
+{
+    lines->clear();
+    qsizetype at = from;
+    while (true) {
+        const qsizetype eol = bytes.indexOf('\n', at);
+        if (eol < 0)
+            return false;
+        const QByteArray line = bytes.mid(at, eol - at);
+        if (line.startsWith("end ")) {
+            bool ok = false;
+            const quint64 sum = line.mid(4).toULongLong(&ok, 16);
+            *end = eol + 1;
+            return ok && sum == ChecksumOf(bytes.constData(), at);
+        }
+        lines->append(line);
+        at = eol + 1;
+    }
+}
+
+// The intent record of a pack of this program on the table at `dbfPath`,
+// false when there is none (or what is there under its name is not one).
+bool ReadIntent(const QString &dbfPath, Intent *intent, Names *names)
+{
+    const QString tableName = QFileInfo(dbfPath).fileName();
+    const QString path = Beside(dbfPath, tableName, ".pack");
+    if (!RegularFile(path))
+        return false;
+    QByteArray bytes;
+    try {
+        bytes = PosixFile::ReadWhole(path, 1 << 16, QStringLiteral("Le fichier"));
+    } catch (const Exception &) {
+        return false;
+    }
+    if (!bytes.startsWith(kIntentMagic))
+        return false;
+    QList<QByteArray> lines;
+    qsizetype end = 0;
+    if (!Section(bytes, kIntentMagic.size(), &lines, &end) || lines.isEmpty() || lines.size() > 2)
+        return false;
+    QString name;
+    if (!ParseStamp(lines[0], "table", &intent->table, &name) || name != tableName)
+        return false;
+    if (lines.size() == 2) {
+        if (!ParseStamp(lines[1], "memo", &intent->memo, &intent->memoName) || intent->memoName.contains('/')
+            || intent->memoName.isEmpty() || intent->memoName.startsWith('.'))
+            return false;
+    }
+    const qsizetype first = end;
+    if (Section(bytes, first, &lines, &end) && lines.size() == (intent->memoName.isEmpty() ? 1 : 2)
+        && ParseStamp(lines[0], "new-table", &intent->newTable)
+        && (intent->memoName.isEmpty() || ParseStamp(lines[1], "new-memo", &intent->newMemo)))
+        intent->complete = true;
+    *names = NamesFor(dbfPath, intent->memoName);
+    return true;
+}
+
+// What the recovery does: renames first, in order, then removals, the
+// intent record last; or nothing, with the reason, when it may do nothing.
+struct Plan
+{
+    bool found = false;
+    QList<QPair<QString, QString>> renames;
+    QStringList removals;
+    QString stuck;
+};
+
+Plan Decide(const QString &dbfPath)
+{
+    Plan plan;
+    Intent intent;
+    Names n;
+    if (!ReadIntent(dbfPath, &intent, &n))
+        return plan;
+    plan.found = true;
+    const bool memo = !n.memo.isEmpty();
+    if (!intent.complete) {
+        // Nothing was switched; the new files were created after the record,
+        // under names that were free then, so they are the pack's own. The
+        // table's first: while the memo file's stays, nothing reads as
+        // switched.
+        for (const QString &path : {n.newTable, n.newMemo})
+            if (!path.isEmpty() && RegularFile(path))
+                plan.removals << path;
+        plan.removals << n.intent;
+        return plan;
+    }
+
+    // The memo file's new file gone means it was renamed into place, unless
+    // the memo file is still the old one (then someone removed it).
+    const bool memoSwitched = memo && !Exists(n.newMemo) && !Matches(n.memo, intent.memo, true);
+    const bool tableSwitched = !Exists(n.newTable);
+    bool renamedNewTable = false, renamedOldMemo = false;
+    if (memoSwitched && !tableSwitched) {
+        // The one state where the pair does not match.
+        const bool memoAsLeft = Matches(n.memo, intent.newMemo, true);
+        if (memoAsLeft && Matches(n.table, intent.table, true) && Matches(n.newTable, intent.newTable)) {
+            plan.renames << qMakePair(n.newTable, n.table);
+            renamedNewTable = true;
+        } else if (memoAsLeft && Matches(n.oldMemo, intent.memo)) {
+            // Another program changed the old table since: its change stays,
+            // with the memo file its records point into.
+            plan.renames << qMakePair(n.oldMemo, n.memo);
+            renamedOldMemo = true;
+        } else {
+            plan.stuck =
+                QStringLiteral("un compactage interrompu ne peut être ni terminé ni défait : la table et son fichier "
+                               "mémo ont été changés depuis par un autre programme, et les descriptions peuvent ne "
+                               "plus correspondre aux films. Ses fichiers sont restés à côté de la table (%1, %2) : "
+                               "gardez-en une copie avant toute autre modification")
+                    .arg(QFileInfo(n.newTable).fileName(), QFileInfo(n.oldMemo).fileName());
+            return plan;
+        }
+    }
+    // The pair matches (or will, after the rename): only the pack's own files
+    // go, the new table's first (see above).
+    if (!renamedNewTable && Matches(n.newTable, intent.newTable))
+        plan.removals << n.newTable;
+    if (memo && Matches(n.newMemo, intent.newMemo))
+        plan.removals << n.newMemo;
+    // A kept file is the pack's own when it is a second name of the file in
+    // use (a link made before anything was switched) or holds the old bytes.
+    if (RegularFile(n.oldTable) && (SameFile(n.oldTable, n.table) || Matches(n.oldTable, intent.table)))
+        plan.removals << n.oldTable;
+    if (memo && !renamedOldMemo && RegularFile(n.oldMemo)
+        && (SameFile(n.oldMemo, n.memo) || Matches(n.oldMemo, intent.memo)))
+        plan.removals << n.oldMemo;
+    plan.removals << n.intent;
+    return plan;
+}
+
 // Writes the new files (the memo file created first: see the recovery rule)
 // from the old ones, and syncs them.
-Result Rewrite(const RawTable &table, const QString &dbfNew, const QString &memoNew)
+Result Rewrite(const RawTable &table, const QString &dbfNew, const QString &memoNew,
+               const std::function<void(const QString &)> &created)
 {
     const DbfHeader &h = table.Header();
     Result result;
     std::unique_ptr<NewFile> memoFile;
     std::unique_ptr<MemoWriter> memo;
     if (table.HasMemo()) {
-        memoFile = std::make_unique<NewFile>(memoNew, table.MemoPath());
+        memoFile = std::make_unique<NewFile>(memoNew, table.MemoPath(), [&] { created(memoNew); });
         SyncDirectory(table.Path());
         memo = std::make_unique<MemoWriter>(table, *memoFile);
         result.memoBefore = table.MemoSize();
     }
-    NewFile dbf(dbfNew, table.Path());
+    NewFile dbf(dbfNew, table.Path(), [&] { created(dbfNew); });
     QByteArray header(table.Bytes(), h.headerLength);
     const QDate today = QDate::currentDate();
     header[1] = char(today.year() - 1900);
@@ -301,37 +617,39 @@ void SetStepHook(std::function<void(int)> hook)
 
 QStringList Leftovers(const QString &dbfPath)
 {
-    QStringList found;
-    QStringList paths{dbfPath};
-    const QString memoPath = MemoPathOf(dbfPath);
-    if (!memoPath.isEmpty())
-        paths.prepend(memoPath);
-    for (const QString &path : paths)
-        for (const char *suffix : {".new", ".bak"})
-            if (Exists(path + suffix))
-                found << path + suffix;
+    Intent intent;
+    Names n;
+    if (!ReadIntent(dbfPath, &intent, &n))
+        return {};
+    QStringList found{n.intent};
+    for (const QString &path : {n.newMemo, n.newTable, n.oldMemo, n.oldTable})
+        if (!path.isEmpty() && Exists(path))
+            found << path;
     return found;
+}
+
+QString Unfinishable(const QString &dbfPath)
+{
+    return Decide(dbfPath).stuck;
 }
 
 bool Recover(const QString &dbfPath)
 {
-    const QString memoPath = MemoPathOf(dbfPath);
-    const bool memoSwitched = memoPath.isEmpty() || !Exists(memoPath + ".new");
-    const bool tableSwitched = !Exists(dbfPath + ".new");
-    const bool any = !Leftovers(dbfPath).isEmpty();
-    if (!memoPath.isEmpty() && memoSwitched && !tableSwitched) {
-        Rename(dbfPath + ".new", dbfPath);
-    } else {
-        Remove(dbfPath + ".new");
-        if (!memoPath.isEmpty())
-            Remove(memoPath + ".new");
+    const Plan plan = Decide(dbfPath);
+    if (!plan.stuck.isEmpty())
+        throw Exception(QStringLiteral("Le catalogue « %1 » : %2").arg(dbfPath, plan.stuck));
+    for (const auto &[from, to] : plan.renames) {
+        Rename(from, to);
+        SyncDirectory(dbfPath);
     }
-    SyncDirectory(dbfPath);
-    Remove(dbfPath + ".bak");
-    if (!memoPath.isEmpty())
-        Remove(memoPath + ".bak");
-    SyncDirectory(dbfPath);
-    return any;
+    for (const QString &path : plan.removals) {
+        if (path == plan.removals.last())
+            SyncDirectory(dbfPath);   // the files gone before the record that names them
+        Remove(path);
+    }
+    if (plan.found)
+        SyncDirectory(dbfPath);
+    return plan.found;
 }
 
 void RecoverIfIdle(const QString &dbfPath)
@@ -339,12 +657,68 @@ void RecoverIfIdle(const QString &dbfPath)
     if (Leftovers(dbfPath).isEmpty())
         return;
     Presence alone;
-    if (alone.TryHoldExclusive(dbfPath))
+    if (!alone.TryHoldExclusive(dbfPath))
+        return;
+    try {
         Recover(dbfPath);
+    } catch (const Exception &e) {
+        // The table opens as it is; the user is told what is left.
+        TableFile::PostNotice(e.Message());
+    }
 }
+
+namespace {
+
+// The pack's own names must be free: whatever is there is not its own (a
+// leftover of its own was dealt with by the recovery just before).
+void RequireFree(const Names &n)
+{
+    for (const QString &path : {n.intent, n.newTable, n.newMemo, n.oldTable, n.oldMemo})
+        if (!path.isEmpty() && Exists(path))
+            throw Exception(QStringLiteral("Compactage impossible : le fichier « %1 » est déjà là et n'a pas été "
+                                           "écrit par Filmorel ; déplacez-le, puis recommencez ; rien n'a été "
+                                           "changé")
+                                .arg(path));
+}
+
+// Creates the intent record, which must not exist, with `bytes`, durably.
+void WriteIntent(const QString &path, const QByteArray &bytes, bool create, const std::function<void()> &created)
+{
+    const int fd = ::open(Native(path).constData(),
+                          create ? O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC : O_WRONLY | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        Fail(QStringLiteral("le fichier ne peut pas être créé :"), path, errno);
+    if (create)
+        created();
+    int error = 0;
+    for (qsizetype done = 0; done < bytes.size() && !error;) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            error = written < 0 ? errno : ENOSPC;
+        else
+            done += written;
+    }
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (error)
+        Fail(QStringLiteral("écriture impossible dans"), path, error);
+    SyncDirectory(path);
+}
+
+}   // namespace
 
 Result Run(const QString &dbfPath)
 {
+    // A pipe or a folder in the table's place is refused before anyone
+    // waits on it.
+    {
+        PosixFile probe;
+        probe.OpenForReading(dbfPath);
+    }
     Presence alone;
     if (!alone.TryHoldExclusive(dbfPath)) {
         if (!QFileInfo::exists(dbfPath))
@@ -359,7 +733,15 @@ Result Run(const QString &dbfPath)
     PosixFile file;
     file.Open(dbfPath);
     FileLock lock(file, true);
-    if (CatalogueCheck::LeftoverJournal(dbfPath))
+    bool journal = false;
+    try {
+        journal = CatalogueCheck::LeftoverJournal(dbfPath);
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("Compactage refusé, le journal de modification de la table est "
+                                       "inutilisable : %1 ; rien n'a été changé")
+                            .arg(e.Message()));
+    }
+    if (journal)
         Journal::Recover(dbfPath, file);
 
     const QVector<CatalogueCheck::Finding> damage = CatalogueCheck::FileDamage(dbfPath);
@@ -368,31 +750,46 @@ Result Run(const QString &dbfPath)
                                        "pour la liste complète) ; rien n'a été changé")
                             .arg(damage.first().text));
 
-    QString memoPath;
+    Names n;
     Result result;
+    QStringList created;   // this run's own files, for undoing before the switch
+    const auto made = [&](const QString &path) { created.prepend(path); };
     const auto undo = [&] {
-        // Before step 3 the old pair is still the table: leftovers go.
-        ::unlink(Native(dbfPath + ".new").constData());
-        ::unlink(Native(dbfPath + ".bak").constData());
-        if (!memoPath.isEmpty()) {
-            ::unlink(Native(memoPath + ".new").constData());
-            ::unlink(Native(memoPath + ".bak").constData());
-        }
+        // Before step 3 the old pair is still the table: the pack's own files
+        // go, the intent record last (it was made first).
+        for (const QString &path : std::as_const(created))
+            ::unlink(Native(path).constData());
+        SyncDirectory(dbfPath);
     };
     try {
         {
             const RawTable table(dbfPath);
-            memoPath = table.HasMemo() ? table.MemoPath() : QString();
-            result = Rewrite(table, dbfPath + ".new", memoPath + ".new");
+            n = NamesFor(dbfPath, table.HasMemo() ? QFileInfo(table.MemoPath()).fileName() : QString());
+            RequireFree(n);
+            Intent intent;
+            intent.memoName = QFileInfo(n.memo).fileName();
+            intent.table = StampOf(table.Bytes(), table.Size());
+            if (table.HasMemo())
+                intent.memo = StampOf(table.MemoBytes(), table.MemoSize());
+            const QByteArray first = FirstSection(QFileInfo(dbfPath).fileName(), intent);
+            WriteIntent(n.intent, first, true, [&] { made(n.intent); });
+            Step(0);
+            result = Rewrite(table, n.newTable, n.newMemo, made);
+            Step(1);
+            intent.newTable = StampOf(PosixFile::ReadWhole(n.newTable, qint64(1) << 40, QStringLiteral("Le fichier")));
+            if (table.HasMemo())
+                intent.newMemo =
+                    StampOf(PosixFile::ReadWhole(n.newMemo, qint64(1) << 40, QStringLiteral("Le fichier")));
+            WriteIntent(n.intent, SecondSection(first, intent), false, [] {});
         }
-        Step(1);
-        KeepCopy(dbfPath, dbfPath + ".bak");
-        if (!memoPath.isEmpty())
-            KeepCopy(memoPath, memoPath + ".bak");
+        KeepCopy(dbfPath, n.oldTable, [&] { made(n.oldTable); });
+        if (!n.memo.isEmpty())
+            KeepCopy(n.memo, n.oldMemo, [&] { made(n.oldMemo); });
         SyncDirectory(dbfPath);
         Step(2);
-        if (!memoPath.isEmpty()) {
-            Rename(memoPath + ".new", memoPath);
+        if (!n.memo.isEmpty()) {
+            Rename(n.newMemo, n.memo);
+            SyncDirectory(dbfPath);
             Step(3);
         }
     } catch (const Exception &) {
@@ -400,7 +797,7 @@ Result Run(const QString &dbfPath)
         throw;
     }
     try {
-        Rename(dbfPath + ".new", dbfPath);
+        Rename(n.newTable, dbfPath);
         SyncDirectory(dbfPath);
     } catch (const Exception &e) {
         throw Exception(e.Message()
@@ -408,11 +805,14 @@ Result Run(const QString &dbfPath)
                                          "compactage terminera le compactage"));
     }
     Step(4);
-    Remove(dbfPath + ".bak");
-    if (!memoPath.isEmpty())
-        Remove(memoPath + ".bak");
+    Remove(n.oldTable);
+    if (!n.memo.isEmpty())
+        Remove(n.oldMemo);
     SyncDirectory(dbfPath);
     Step(5);
+    Remove(n.intent);
+    SyncDirectory(dbfPath);
+    Step(6);
     return result;
 }
 

@@ -1,12 +1,15 @@
 #include "catalogue/RawTable.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QtEndian>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "catalogue/MemoFile.h"
+#include "catalogue/PosixFile.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -21,25 +24,39 @@ quint32 Be32(const char *p)
     return qFromBigEndian<quint32>(p);
 }
 
-// Maps `file` read-only; a file too small or unmappable is read into `copy`.
-const char *MapReadOnly(QFile &file, qint64 size, QByteArray &copy)
-{
-    if (size > 0) {
-        if (uchar *p = file.map(0, size))
-            return reinterpret_cast<const char *>(p);
-    }
-    copy = file.readAll();
-    return copy.constData();
-}
-
 }   // namespace
 
-RawTable::RawTable(const QString &dbfPath) : m_path(dbfPath), m_file(dbfPath)
+const char *RawTable::Map(const QString &path, Mapping &mapping, qint64 *size)
 {
-    if (!m_file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Impossible de lire la table « %1 » : %2").arg(dbfPath, m_file.errorString()));
-    m_size = m_file.size();
-    m_bytes = MapReadOnly(m_file, m_size, m_small);
+    // The file layer refuses (in French, without hanging) anything that is
+    // not a regular file; the mapping is then taken on that same file.
+    PosixFile file;
+    file.OpenForReading(path);
+    const struct stat opened = file.Stat();
+    *size = opened.st_size;
+    if (*size > 0) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat again;
+        if (fd >= 0 && ::fstat(fd, &again) == 0 && again.st_dev == opened.st_dev && again.st_ino == opened.st_ino) {
+            void *p = ::mmap(nullptr, size_t(*size), PROT_READ, MAP_SHARED, fd, 0);
+            if (p != MAP_FAILED) {
+                mapping.address = p;
+                mapping.length = *size;
+            }
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (mapping.address)
+            return static_cast<const char *>(mapping.address);
+    }
+    mapping.copy = file.ReadAt(0, *size);
+    *size = mapping.copy.size();
+    return mapping.copy.constData();
+}
+
+RawTable::RawTable(const QString &dbfPath) : m_path(dbfPath)
+{
+    m_bytes = Map(dbfPath, m_map, &m_size);
     try {
         // Told the file is long enough, the parser checks the header alone:
         // the count against the size is ours to report, as a finding.
@@ -57,13 +74,12 @@ RawTable::RawTable(const QString &dbfPath) : m_path(dbfPath), m_file(dbfPath)
         m_memoError = QStringLiteral("le fichier mémo de la table (.dbt) est introuvable");
         return;
     }
-    m_memo.setFileName(m_memoPath);
-    if (!m_memo.open(QIODevice::ReadOnly)) {
-        m_memoError = QStringLiteral("le fichier mémo « %1 » est illisible : %2").arg(m_memoPath, m_memo.errorString());
+    try {
+        m_memoBytes = Map(m_memoPath, m_memoMap, &m_memoSize);
+    } catch (const Exception &e) {
+        m_memoError = QStringLiteral("le fichier mémo est illisible : %1").arg(e.Message());
         return;
     }
-    m_memoSize = m_memo.size();
-    m_memoBytes = MapReadOnly(m_memo, m_memoSize, m_memoSmall);
     if (m_memoSize < 8) {
         m_memoError = QStringLiteral("l'en-tête du fichier mémo « %1 » est incomplet").arg(m_memoPath);
         return;
@@ -72,6 +88,50 @@ RawTable::RawTable(const QString &dbfPath) : m_path(dbfPath), m_file(dbfPath)
         MemoFile::BlockSizeOf(m_memoKind, QByteArray::fromRawData(m_memoBytes, int(qMin<qint64>(m_memoSize, 512))));
     if (m_blockSize == 0)
         m_memoError = QStringLiteral("la taille de bloc du fichier mémo « %1 » est impossible").arg(m_memoPath);
+}
+
+RawTable::~RawTable()
+{
+    for (const Mapping *mapping : {&m_map, &m_memoMap})
+        if (mapping->address)
+            ::munmap(mapping->address, size_t(mapping->length));
+}
+
+RawTable::PastCount RawTable::RecordsPastCount(const char *bytes, qint64 size, int recordLength)
+{
+    PastCount past;
+    if (recordLength <= 0)
+        return past;
+    for (qint64 at = 0; at + recordLength <= size; at += recordLength) {
+        const char flag = bytes[at];
+        if (flag != ' ' && flag != '*')
+            break;
+        past.live = past.live || flag == ' ';
+        ++past.present;
+    }
+    return past;
+}
+
+RawTable::PastCount RawTable::RecordsPastCount() const
+{
+    const qint64 counted = qint64(m_header.headerLength) + qint64(m_header.recordCount) * m_header.recordLength;
+    if (!HeaderOk() || counted >= m_size)
+        return PastCount();
+    return RecordsPastCount(m_bytes + counted, m_size - counted, m_header.recordLength);
+}
+
+QString RawTable::ColumnFault(const DbfHeader &header, const QStringList &required, const QString &path)
+{
+    for (const QString &name : required) {
+        const int index = header.FieldIndex(name);
+        if (index < 0)
+            return QStringLiteral("La table « %1 » n'a pas de colonne %2").arg(path, name);
+        const DbfField &field = header.fields[index];
+        if (!field.IsText() && !field.IsNumber())
+            return QStringLiteral("La colonne %2 de la table « %1 » n'est pas une colonne de texte (type « %3 »)")
+                .arg(path, name, QChar::fromLatin1(field.type));
+    }
+    return QString();
 }
 
 qint64 RawTable::RecordsInFile() const

@@ -4,17 +4,21 @@
 // would complete a leftover journal (a write) and refuses a damaged file
 // outright rather than say what is wrong with it.
 #include <QByteArray>
-#include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include "catalogue/DbfHeader.h"
 
 class RawTable
 {
 public:
-    // Maps the table file; throws Exception when it cannot be read. A damaged
-    // header does not throw: HeaderError() says why it cannot be used.
+    // Maps the table file; throws Exception (French) when it cannot be read or
+    // is not a regular file. A damaged header does not throw: HeaderError()
+    // says why it cannot be used.
     explicit RawTable(const QString &dbfPath);
+    ~RawTable();
+    RawTable(const RawTable &) = delete;
+    RawTable &operator=(const RawTable &) = delete;
 
     const QString &Path() const { return m_path; }
     qint64 Size() const { return m_size; }
@@ -33,6 +37,22 @@ public:
         return m_bytes + m_header.headerLength + qint64(index) * m_header.recordLength;
     }
     static bool IsDeleted(const char *record) { return record[0] == '*'; }
+
+    // The records past the header's count, as the engine judges them: it
+    // looks at them up to the first byte that is no deletion flag (the end
+    // mark), and a live one among them means the count is wrong. Deleted ones
+    // are what an interrupted insert leaves, and are no damage.
+    struct PastCount
+    {
+        qint64 present = 0;   // records up to the end mark
+        bool live = false;
+    };
+    static PastCount RecordsPastCount(const char *bytes, qint64 size, int recordLength);
+    PastCount RecordsPastCount() const;
+
+    // Why the engine would refuse a table with this header for columns it
+    // requires: one missing, or neither text nor number. Empty when none.
+    static QString ColumnFault(const DbfHeader &header, const QStringList &required, const QString &path);
     // A character or number column's value as the engine reads it.
     QByteArray RawValue(const char *record, const DbfField &field) const;
     QString Text(const char *record, const DbfField &field) const;
@@ -59,20 +79,27 @@ public:
     bool MemoText(quint32 block, qint64 limit, QByteArray *text, QString *why) const;
 
 private:
+    // A regular file mapped read-only (copied when it cannot be mapped).
+    struct Mapping
+    {
+        void *address = nullptr;
+        qint64 length = 0;
+        QByteArray copy;
+    };
+    static const char *Map(const QString &path, Mapping &mapping, qint64 *size);
+
     QString m_path;
-    QFile m_file;
+    Mapping m_map;
     qint64 m_size = 0;
     const char *m_bytes = nullptr;
-    QByteArray m_small;   // a file too short to map
     DbfHeader m_header;
     QString m_headerError;
 
     QString m_memoPath;
-    QFile m_memo;
+    Mapping m_memoMap;
     MemoKind m_memoKind = MemoKind::None;
     QString m_memoError;
     quint32 m_blockSize = 512;
     qint64 m_memoSize = 0;
     const char *m_memoBytes = nullptr;
-    QByteArray m_memoSmall;
 };
