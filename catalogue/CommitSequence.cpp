@@ -51,6 +51,26 @@ void CommitSequence::CheckCount(const QByteArray &bytes, qint64 offset) const
 void CommitSequence::Run(Overwrites how)
 {
     Check(how);
+    const qint64 length = m_appends.isEmpty() ? -1 : m_table.Size();
+    try {
+        Write(how);
+    } catch (const Exception &) {
+        // A real failure (a test's simulated crash is another type: it must
+        // leave the files as a crash would).
+        if (!m_committed && length >= 0) {
+            try {
+                m_table.Truncate(length);
+                m_table.Sync();
+            } catch (const Exception &) {
+                // Records past the count, marked deleted: no reader sees them.
+            }
+        }
+        throw;
+    }
+}
+
+void CommitSequence::Write(Overwrites how)
+{
     if (m_memoWritten)
         m_memo->Sync();
     for (const Bytes &append : m_appends) {
@@ -59,9 +79,12 @@ void CommitSequence::Run(Overwrites how)
     }
     for (const auto &[offset, bytes] : m_overwrites)
         CheckCount(bytes, offset);
-    if (m_overwrites.isEmpty())
+    if (m_overwrites.isEmpty()) {
+        m_committed = true;
         return;
+    }
     if (how == Overwrites::EachAlone) {
+        m_committed = true;
         for (const auto &[offset, bytes] : m_overwrites) {
             m_table.WriteAt(offset, bytes);
             m_table.Sync();
@@ -71,6 +94,7 @@ void CommitSequence::Run(Overwrites how)
     // The journal takes the old bytes before the overwrites go into them.
     Together together = Read();
     m_journal.Begin(m_overwrites, m_table, together.before);
+    m_committed = true;
     for (const auto &[offset, bytes] : Place(together))
         m_table.WriteAt(offset, bytes.data(), bytes.size());
     m_table.Sync();

@@ -48,8 +48,14 @@ public:
     void Overwrite(qint64 offset, const QByteArray &bytes) { m_overwrites.append({offset, bytes}); }
 
     // Checks the rules, then writes; throws (the program's error type) with
-    // nothing written when a rule is broken.
+    // nothing written when a rule is broken. A failure before the change is
+    // made (a full disk, a journal that cannot be written) cuts the table
+    // back to its length: a refused change leaves it as it was.
     void Run(Overwrites how);
+    // True once the change is bound to be made (its journal on the disk, or
+    // its first overwrite written): from then on a failure is finished by the
+    // next open, not taken back.
+    bool Committed() const { return m_committed; }
 
 private:
     void Check(Overwrites how) const;
@@ -79,6 +85,8 @@ private:
     Journal &m_journal;
     int m_headerLength, m_recordLength;
     bool m_memoWritten = false;
+    bool m_committed = false;
+    void Write(Overwrites how);
     QVector<Bytes> m_appends;
     QVector<QPair<qint64, QByteArray>> m_overwrites;
 };

@@ -6,6 +6,7 @@
 // observer.
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 namespace DiskEvents {
 
@@ -19,7 +20,15 @@ public:
     virtual void Wrote(const QString &path, qint64 offset, const QByteArray &bytes) = 0;
     virtual void Truncated(const QString &path, qint64 size) = 0;
     virtual void Synced(const QString &path) = 0;
+    // Before `from` takes the name `to`, whose file it replaces.
+    virtual void BeforeRename(const QString &from, const QString &to)
+    {
+        Q_UNUSED(from);
+        Q_UNUSED(to);
+    }
     virtual void Renamed(const QString &from, const QString &to) = 0;
+    // A rename or a new name in `directory` is durable only from here on.
+    virtual void DirectorySynced(const QString &directory) { Q_UNUSED(directory); }
 };
 
 // Installs an observer (nullptr: none); returns the previous one.
@@ -45,6 +54,16 @@ inline void Synced(const QString &path)
 {
     if (Observer *o = Current())
         o->Synced(path);
+}
+inline void BeforeRename(const QString &from, const QString &to)
+{
+    if (Observer *o = Current())
+        o->BeforeRename(from, to);
+}
+inline void DirectorySynced(const QString &directory)
+{
+    if (Observer *o = Current())
+        o->DirectorySynced(directory);
 }
 inline void Renamed(const QString &from, const QString &to)
 {

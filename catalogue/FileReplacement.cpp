@@ -63,9 +63,12 @@ FileReplacement::FileReplacement(const QString &path) : m_path(path)
     }
 }
 
+FileReplacement::FileReplacement(int fd, const QString &name) : m_path(name), m_fd(fd), m_stream(true), m_ownsFd(false)
+{}
+
 FileReplacement::~FileReplacement()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0 && m_ownsFd)
         ::close(m_fd);
     if (!m_committed && !m_stream)
         ::unlink(m_temporary.constData());
@@ -118,7 +121,7 @@ void FileReplacement::Commit()
         const int fd = m_fd;
         m_fd = -1;
         m_committed = true;
-        if (::close(fd) != 0)
+        if (m_ownsFd && ::close(fd) != 0)
             Fail(errno);
         return;
     }
@@ -131,6 +134,7 @@ void FileReplacement::Commit()
     m_fd = -1;
     if (::close(fd) != 0)
         Fail(errno);
+    DiskEvents::BeforeRename(QFile::decodeName(m_temporary), QFile::decodeName(m_target));
     if (::rename(m_temporary.constData(), m_target.constData()) != 0)
         Fail(errno);
     m_committed = true;

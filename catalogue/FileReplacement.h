@@ -13,6 +13,10 @@ class FileReplacement
 {
 public:
     explicit FileReplacement(const QString &path);
+    // Writes straight through a descriptor already open (standard output,
+    // "-"), whatever it is, in order, and leaves it open: what it already
+    // holds is never replaced. `name` names it in messages.
+    FileReplacement(int fd, const QString &name);
     ~FileReplacement();
     FileReplacement(const FileReplacement &) = delete;
     FileReplacement &operator=(const FileReplacement &) = delete;
@@ -32,4 +36,5 @@ private:
     qint64 m_written = 0;
     bool m_committed = false;
     bool m_stream = false;   // a pipe or terminal, written straight through
+    bool m_ownsFd = true;
 };

@@ -38,8 +38,8 @@ Film ReadFilm(Table &table);
 using ColumnRefused = std::function<void(const QString &column, const Exception &error)>;
 void WriteFilm(Table &table, const Film &film, const QStringList &columns, const ColumnRefused &refused);
 
-// Adds `films` and deletes the films titled as one of `replacedTitles`, as
-// one change (Table::PostAll).
+// Adds `films`, those titled as one of `replacedTitles` written over the
+// film of that title, as one change (Table::PostAll).
 void PostFilms(Table &table, const QVector<Film> &films, const QStringList &replacedTitles);
 
 // Walks the cursor from the first record to the first whose title is

@@ -228,6 +228,7 @@ Journal::Outcome Journal::Recover(const QString &tablePath, PosixFile &table, QS
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = path + QStringLiteral(".%1.ecarte").arg(n);
     file.Close();
+    DiskEvents::BeforeRename(path, aside);
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
         throw Exception(QStringLiteral("Le journal « %1 » ne correspond plus à la table et ne peut pas être mis "
                                        "de côté : %2")

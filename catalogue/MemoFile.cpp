@@ -175,7 +175,7 @@ QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
     qint64 room = size - at;
     if (limit > 0)
         room = qMin(room, qint64(limit) * m_blockSize);
-    room = qMin(room, kMaxText);
+    room = qMin(room, kMaxText + kEnvelope);
 
     if (m_kind == MemoKind::FoxPro || m_kind == MemoKind::Dbase4) {
         const QByteArray head = m_file.ReadAt(at, 8);
@@ -223,8 +223,13 @@ QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
         text += more;
         end = text.indexOf('\x1A', before);
     }
-    if (end >= 0) {
+    if (end >= 0 && end <= kMaxText) {
         text.truncate(end);
+        return text;
+    }
+    if (end > kMaxText || text.size() > kMaxText) {
+        *damage = QStringLiteral("son texte dépasse %1 Mo").arg(kMaxText >> 20);
+        text.truncate(kMaxText);
         return text;
     }
     // No end: what belongs to the text stops at the padding, if any.
@@ -278,8 +283,9 @@ qint64 MemoFile::ScanTextLength(qint64 at, qint64 maxBytes) const
     }
 }
 
-quint32 MemoFile::ExtentOf(quint32 block, quint32 limit, qint64 fileSize) const
+quint32 MemoFile::ExtentOf(quint32 block, quint32 limit, qint64 fileSize, qint64 *unended) const
 {
+    *unended = -1;
     const qint64 at = qint64(block) * m_blockSize;
     // A length or an end read from the file never reaches past the file (nor
     // past the next text): a corrupt length must not send the next write
@@ -298,6 +304,12 @@ quint32 MemoFile::ExtentOf(quint32 block, quint32 limit, qint64 fileSize) const
         const qint64 length = ScanTextLength(at, room);
         open = length >= room;
         bytes = length + 2;   // the text and its 1A 1A
+        if (open) {
+            // Read() stops at the padding, if any, else where it must.
+            const qint64 readable = qMin(room, kMaxText + kEnvelope);
+            const int nul = m_file.ReadAt(at, readable).indexOf('\0');
+            *unended = at + (nul >= 0 ? nul : readable);
+        }
     }
     if (bytes > room) {
         bytes = room;
@@ -323,6 +335,7 @@ void MemoFile::ResetUsage()
     m_used.clear();
     m_packedKnown = false;
     m_noGapBefore.clear();
+    m_unended.clear();
     m_usageKnown = false;
     m_end = 0;
 }
@@ -332,12 +345,15 @@ void MemoFile::MarkUsed(quint32 block, quint32 limit, qint64 fileSize)
     if (block == 0 || m_used.count(block))
         return;
     quint32 n = 1;
+    qint64 unended = -1;
     try {
-        n = ExtentOf(block, limit, fileSize);
+        n = ExtentOf(block, limit, fileSize, &unended);
     } catch (const Exception &) {
         // A damaged text still owns its first block; never write over it.
     }
     m_used[block] = n;
+    if (unended >= 0 && unended < qint64(block + n) * m_blockSize)
+        m_unended[block] = {unended, qint64(block + n) * m_blockSize};
     m_packedKnown = false;
     m_end = qMax(m_end, block + n);
 }
@@ -345,6 +361,7 @@ void MemoFile::MarkUsed(quint32 block, quint32 limit, qint64 fileSize)
 void MemoFile::Release(quint32 block)
 {
     m_used.erase(block);
+    m_unended.erase(block);
     m_packedKnown = false;
     m_noGapBefore.clear();
 }
@@ -401,6 +418,7 @@ quint32 MemoFile::Write(const QByteArray &text)
 
     const quint32 block = Allocate(blocks);
     const qint64 at = qint64(block) * m_blockSize;
+    EndUnendedTextsBefore(at);
     if (m_batch) {
         if (!m_pending.isEmpty() && m_pendingAt + m_pending.size() != at)
             WritePending();
@@ -430,6 +448,22 @@ quint32 MemoFile::Write(const QByteArray &text)
     if (m_packedKnown && block == m_packedUpTo)
         m_packedUpTo = block + blocks;
     return block;
+}
+
+void MemoFile::EndUnendedTextsBefore(qint64 at)
+{
+    // A text that lost its end mark is ended where this program stops
+    // reading it, before anything is written behind it, so that every
+    // reader stops there too. Only bytes past what it reads are written.
+    for (auto it = m_unended.begin(); it != m_unended.end() && qint64(it->first) * m_blockSize < at;) {
+        const Unended &text = it->second;
+        const QByteArray mark = text.stop + 2 <= text.blocksEnd ? QByteArray("\x1A\x1A") : QByteArray("\x1A");
+        m_file.WriteAt(text.stop, mark);
+        if (m_batch)
+            m_batchBlocks =
+                qMax<quint64>(m_batchBlocks, quint64(text.stop + mark.size() + m_blockSize - 1) / m_blockSize);
+        it = m_unended.erase(it);
+    }
 }
 
 void MemoFile::BeginBatch()
@@ -467,6 +501,28 @@ void MemoFile::EndBatch()
     m_pending.clear();
     m_batchHeader = false;
     m_batch = false;
+}
+
+MemoFile::Mark MemoFile::Remember() const
+{
+    return {m_file.Size(), m_file.ReadAt(0, 4)};
+}
+
+void MemoFile::RollBack(const Mark &mark)
+{
+    if (mark.size < 0)
+        return;
+    const bool grew = m_file.Size() > mark.size;
+    const bool headChanged = m_file.ReadAt(0, mark.head.size()) != mark.head;
+    if (!grew && !headChanged)
+        return;
+    if (grew)
+        m_file.Truncate(mark.size);
+    if (headChanged)
+        m_file.WriteAt(0, mark.head);
+    m_file.Sync();
+    // The blocks given to the texts taken back are free again.
+    ResetUsage();
 }
 
 void MemoFile::ScanUsage(const std::vector<quint32> &starts)

@@ -36,11 +36,15 @@ public:
 
     // The raw bytes of the text that starts at `block`, read no further than
     // `limit` blocks (0: the end of the file; the next text in use is a
-    // good limit) nor than kMaxText bytes. A text without its end, or whose
-    // length runs past those bounds, is returned as far as it is readable,
-    // with *damage saying what is wrong. Throws when the block lies outside
-    // the file.
+    // good limit) nor than kMaxText bytes of text. A text without its end,
+    // or whose length runs past those bounds, is returned as far as it is
+    // readable, with *damage saying what is wrong. Throws when the block
+    // lies outside the file.
+    // kMaxText is the one limit of a description, for writing (longer ones
+    // are refused) and reading alike: what is written is read back whole.
     static constexpr qint64 kMaxText = qint64(16) << 20;
+    // What a format adds around a text (a length header, or the end mark).
+    static constexpr qint64 kEnvelope = 8;
     QByteArray Read(quint32 block, quint32 limit, QString *damage) const;
 
     // True if the text can be stored in this format (the dBASE formats end a
@@ -71,9 +75,23 @@ public:
     void BeginBatch();
     void EndBatch();
 
+    // The file's length and header before a change writes its texts, to take
+    // them back when the change fails before it is made: a refused change
+    // leaves the file as it was.
+    struct Mark
+    {
+        qint64 size = -1;
+        QByteArray head;
+    };
+    Mark Remember() const;
+    void RollBack(const Mark &mark);
+
 private:
     quint32 FirstDataBlock() const;
-    quint32 ExtentOf(quint32 block, quint32 limit, qint64 fileSize) const;
+    // *unended: where the reading of a dBASE III text without its end mark
+    // stops (-1 for a text that has its end).
+    quint32 ExtentOf(quint32 block, quint32 limit, qint64 fileSize, qint64 *unended) const;
+    void EndUnendedTextsBefore(qint64 at);
     // Reads for the usage scan go through a large window: the scan visits
     // the texts in file order, so the file is read sequentially, once.
     QByteArray ScanAt(qint64 at, qint64 size) const;
@@ -93,6 +111,14 @@ private:
     // of texts does not search the same full stretch again for each one.
     // Only a release can open a gap; it forgets them.
     std::map<quint32, quint32> m_noGapBefore;
+    // Texts in use that lost their end mark: first block -> where this
+    // program stops reading them, and the end of their blocks. Other readers
+    // read on to the next end mark, into whatever is written behind them.
+    struct Unended
+    {
+        qint64 stop, blocksEnd;
+    };
+    std::map<quint32, Unended> m_unended;
     bool m_batch = false;
     quint32 m_batchNext = 0;      // the header's next free block, in a batch
     quint64 m_batchBlocks = 0;    // the file's length in blocks, in a batch

@@ -179,6 +179,7 @@ void PosixFile::SyncDirectory(const QString &directory)
         ::fsync(fd);
         ::close(fd);
     }
+    DiskEvents::DirectorySynced(directory);
 }
 
 int PosixFile::s_lockWaitMs = 5000;

@@ -29,6 +29,12 @@ SpreadsheetFile::SpreadsheetFile(const QString &path) : m_file(std::make_unique<
     m_buffer.reserve(kChunk + 4096);
 }
 
+SpreadsheetFile::SpreadsheetFile(int fd)
+    : m_file(std::make_unique<FileReplacement>(fd, QStringLiteral("(sortie standard)")))
+{
+    m_buffer.reserve(kChunk + 4096);
+}
+
 SpreadsheetFile::~SpreadsheetFile() = default;
 
 void SpreadsheetFile::WriteHeader()
@@ -67,7 +73,13 @@ char *SpreadsheetFile::Encode(const QString &text, char *out, const QString &tit
         throw Exception(QStringLiteral("Le film « %1 » contient le caractère « %2 », qui n'existe pas "
                                        "en Windows-1252 : le fichier n'a pas été écrit")
                             .arg(title, bad));
-    return out + text.size();
+    // A tab or a line end that another program stored would split the
+    // film's columns or line: every control character goes out as a blank.
+    char *end = out + text.size();
+    for (char *c = out; c != end; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == '\x7F')
+            *c = ' ';
+    return end;
 }
 
 void SpreadsheetFile::Flush()
@@ -108,9 +120,9 @@ QString WithDefaultExtension(const QString &fileName, const QString &extension)
     return fileName + QLatin1Char('.') + extension;
 }
 
-void WriteSpreadsheet(Table &table, const QString &path)
+namespace {
+void WriteCatalogue(Table &table, SpreadsheetFile &file)
 {
-    SpreadsheetFile file(path);
     // The columns are looked up once the walk has begun: First() re-reads a
     // table another program changed, perhaps with its columns reordered.
     table.First();
@@ -125,4 +137,17 @@ void WriteSpreadsheet(Table &table, const QString &path)
         file.WriteRecord(film.AsString(), QualityStars(qualiter.AsString()), imgSon.AsString(), type.AsString(),
                          Availability(dispo.AsString()), ranger.AsString());
     file.Close();
+}
+}   // namespace
+
+void WriteSpreadsheet(Table &table, const QString &path)
+{
+    SpreadsheetFile file(path);
+    WriteCatalogue(table, file);
+}
+
+void WriteSpreadsheet(Table &table, int fd)
+{
+    SpreadsheetFile file(fd);
+    WriteCatalogue(table, file);
 }

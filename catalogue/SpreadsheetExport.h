@@ -21,6 +21,8 @@ public:
     // half-written file behind. Throws Exception with a French message when
     // the file cannot be written, here or later.
     explicit SpreadsheetFile(const QString &path);
+    // Writes straight through `fd` (standard output), in order.
+    explicit SpreadsheetFile(int fd);
     ~SpreadsheetFile();   // without Close(): the temporary file goes, nothing changed
 
     void WriteHeader();
@@ -50,3 +52,5 @@ QString WithDefaultExtension(const QString &fileName, const QString &extension);
 // Walks `table` from First to Eof and writes every record to `path`, all or
 // nothing. The cursor is left at the end.
 void WriteSpreadsheet(Table &table, const QString &path);
+// The same through an open descriptor (standard output), as it goes.
+void WriteSpreadsheet(Table &table, int fd);

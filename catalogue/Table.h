@@ -64,9 +64,9 @@ public:
     void Delete();
 
     // Adds the records (each a text for every one of `columns`, in that
-    // order) and deletes every live record whose Film is one of
-    // `replacedTitles`, as one change: after a crash the table holds all of
-    // it or none of it. Every value is checked before anything is written.
+    // order), a record whose Film is one of `replacedTitles` written over
+    // the one live record of that title, as one change: after a crash the
+    // table holds all of it or none of it. Every value is checked before anything is written.
     // The cursor is left in browse state at the end.
     void PostAll(const QStringList &columns, const QVector<QStringList> &rows, const QStringList &replacedTitles);
 

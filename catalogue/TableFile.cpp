@@ -27,6 +27,59 @@ QHash<QString, std::weak_ptr<TableFile>> &Registry()
     return registry;
 }
 
+// Texts written for a change that then fails before it is made are taken
+// back: a refused change leaves the memo file as it was. Only a real failure
+// (the program's error type) does so; a test's simulated crash is another
+// type and must leave the files as a crash would.
+class MemoUndo
+{
+public:
+    explicit MemoUndo(MemoFile *memo) : m_memo(memo)
+    {
+        if (m_memo)
+            m_mark = m_memo->Remember();
+    }
+    // Runs the change; what it wrote stays once it is bound to be made.
+    void Run(CommitSequence &sequence, CommitSequence::Overwrites how)
+    {
+        try {
+            sequence.Run(how);
+        } catch (const Exception &) {
+            m_committed = sequence.Committed();
+            throw;
+        }
+        m_committed = true;
+    }
+    // Runs `change`; a failure of it takes its texts back unless the change
+    // was bound to be made.
+    template <typename Change>
+    void Guard(Change &&change)
+    {
+        try {
+            change();
+        } catch (const Exception &) {
+            Failed();
+            throw;
+        }
+    }
+
+private:
+    void Failed()
+    {
+        if (m_memo && !m_committed) {
+            try {
+                m_memo->RollBack(m_mark);
+            } catch (const Exception &) {
+                // Unused blocks past the texts in use: harmless.
+            }
+        }
+    }
+
+    MemoFile *m_memo;
+    MemoFile::Mark m_mark;
+    bool m_committed = false;
+};
+
 int TrimmedSize(const char *p, int size)
 {
     while (size > 0 && (p[size - 1] == ' ' || p[size - 1] == '\0'))
@@ -412,8 +465,7 @@ void TableFile::EncodeRecord(char *buffer, qsizetype at, const QVector<int> &fie
     }
 }
 
-void TableFile::WriteTexts(char *buffer, const QVector<NewText> &texts, QVector<quint32> *released,
-                           bool *memoWritten)
+void TableFile::WriteTexts(char *buffer, const QVector<NewText> &texts, QVector<quint32> *released, bool *memoWritten)
 {
     for (const NewText &text : texts) {
         const DbfField &f = m_header.fields[text.field];
@@ -485,23 +537,26 @@ void TableFile::PostEdit(int record, const QMap<int, QString> &changes)
     const QByteArray base(m_records.Data() + at, m_header.recordLength);
     QVector<quint32> released;
     bool memoWritten = false;
-    const QByteArray updated = BuildRecord(base, changes, record, &released, &memoWritten);
-    if (updated == base)
-        return;
-    // A record overwritten in place spans sectors: through the journal.
-    CommitSequence sequence = Sequence();
-    if (memoWritten)
-        sequence.MemoTextsWritten();
-    sequence.Overwrite(m_header.headerLength + at, updated);
-    if (DateBytes() != m_dbf.ReadAt(1, 3))
-        sequence.Overwrite(1, DateBytes());
-    sequence.Run(CommitSequence::Overwrites::AllTogether);
-    AdjustMemoStarts(base.constData(), updated.constData());
-    std::copy(updated.begin(), updated.end(), m_records.Data() + at);
-    ForgetDecoded(record);
-    for (quint32 block : released)
-        m_memo->Release(block);
-    AfterWrite();
+    MemoUndo undo(m_memo.get());
+    undo.Guard([&] {
+        const QByteArray updated = BuildRecord(base, changes, record, &released, &memoWritten);
+        if (updated == base)
+            return;
+        // A record overwritten in place spans sectors: through the journal.
+        CommitSequence sequence = Sequence();
+        if (memoWritten)
+            sequence.MemoTextsWritten();
+        sequence.Overwrite(m_header.headerLength + at, updated);
+        if (DateBytes() != m_dbf.ReadAt(1, 3))
+            sequence.Overwrite(1, DateBytes());
+        undo.Run(sequence, CommitSequence::Overwrites::AllTogether);
+        AdjustMemoStarts(base.constData(), updated.constData());
+        std::copy(updated.begin(), updated.end(), m_records.Data() + at);
+        ForgetDecoded(record);
+        for (quint32 block : released)
+            m_memo->Release(block);
+        AfterWrite();
+    });
 }
 
 QByteArray TableFile::BlankRecord() const
@@ -523,36 +578,41 @@ int TableFile::PostInsert(const QMap<int, QString> &values)
         Load();
     QVector<quint32> released;
     bool memoWritten = false;
-    const QByteArray record = BuildRecord(BlankRecord(), values, -1, &released, &memoWritten);
+    MemoUndo undo(m_memo.get());
+    int inserted = -1;
+    undo.Guard([&] {
+        const QByteArray record = BuildRecord(BlankRecord(), values, -1, &released, &memoWritten);
 
-    const quint32 count = m_header.recordCount + 1;
-    QByteArray header = DateBytes();
-    header.resize(7);
-    qToLittleEndian(count, header.data() + 3);
-    const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * m_header.recordLength;
-    // The record goes in marked deleted, with the end-of-file marker; then
-    // the count takes it in; then it is undeleted. A kill at any point leaves
-    // no half-made film for any reader: past the count for those that trust
-    // the count, marked deleted for those that read up to the marker. No
-    // journal is needed either: every step is within one sector or past the
-    // counted records. Whatever lies past the new end-of-file marker (the
-    // rest of an interrupted insert) is left as it is: nothing is cut off.
-    QByteArray hidden = record + '\x1A';
-    hidden[0] = '*';
-    CommitSequence sequence = Sequence();
-    if (memoWritten)
-        sequence.MemoTextsWritten();
-    sequence.Append(at, hidden.data(), hidden.size());
-    sequence.Overwrite(1, header);
-    sequence.Overwrite(at, QByteArray(1, ' '));
-    sequence.Run(CommitSequence::Overwrites::EachAlone);
+        const quint32 count = m_header.recordCount + 1;
+        QByteArray header = DateBytes();
+        header.resize(7);
+        qToLittleEndian(count, header.data() + 3);
+        const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * m_header.recordLength;
+        // The record goes in marked deleted, with the end-of-file marker; then
+        // the count takes it in; then it is undeleted. A kill at any point leaves
+        // no half-made film for any reader: past the count for those that trust
+        // the count, marked deleted for those that read up to the marker. No
+        // journal is needed either: every step is within one sector or past the
+        // counted records. Whatever lies past the new end-of-file marker (the
+        // rest of an interrupted insert) is left as it is: nothing is cut off.
+        QByteArray hidden = record + '\x1A';
+        hidden[0] = '*';
+        CommitSequence sequence = Sequence();
+        if (memoWritten)
+            sequence.MemoTextsWritten();
+        sequence.Append(at, hidden.data(), hidden.size());
+        sequence.Overwrite(1, header);
+        sequence.Overwrite(at, QByteArray(1, ' '));
+        undo.Run(sequence, CommitSequence::Overwrites::EachAlone);
 
-    m_records.Append(record);
-    AdjustMemoStarts(nullptr, record.constData());
-    m_header.recordCount = count;
-    ++m_liveCount;
-    AfterWrite();
-    return static_cast<int>(count - 1);
+        m_records.Append(record);
+        AdjustMemoStarts(nullptr, record.constData());
+        m_header.recordCount = count;
+        ++m_liveCount;
+        AfterWrite();
+        inserted = static_cast<int>(count - 1);
+    });
+    return inserted;
 }
 
 void TableFile::Delete(int record)
@@ -591,87 +651,142 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
     FileLock lock(m_dbf, true);
     if (ChangedOnDisk())
         Load();
-    const QSet<QString> replacedTitles(replaced.begin(), replaced.end());
-    QVector<int> deletions;
-    for (int r = 0; r < PhysicalCount() && !replacedTitles.isEmpty(); ++r)
-        if (IsLive(r) && replacedTitles.contains(Text(r, titleField)))
-            deletions.append(r);
-    if (rows.isEmpty() && deletions.isEmpty())
+    if (rows.isEmpty())
         return;
 
-    // The texts, then the new records, marked deleted, past the count:
-    // invisible to every reader until one journaled change counts them,
-    // shows them and deletes the replaced records. After a crash, all of it
-    // or none. Every value is checked before anything is written. The
-    // records are made where the image keeps them, past its records until
-    // the change is made.
+    // A replaced film is written over its own record, never appended beside
+    // it: every reader, at every moment, sees each film once, old or new.
+    // Its record must be the only live one with that title, or which film
+    // the line stands for is a guess.
+    const int titleAt = int(fields.indexOf(titleField));
+    const QSet<QString> replacedTitles(replaced.begin(), replaced.end());
+    QHash<QString, QVector<int>> holders;
+    if (!replacedTitles.isEmpty()) {
+        holders.reserve(replacedTitles.size());
+        for (int r = 0; r < PhysicalCount(); ++r)
+            if (IsLive(r)) {
+                const QString title = Text(r, titleField);
+                if (replacedTitles.contains(title))
+                    holders[title].append(r);
+            }
+    }
+    QVector<int> target(rows.size(), -1);   // the record each row replaces
+    int appendedRows = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString title = titleAt >= 0 ? rows[i].value(titleAt) : QString();
+        if (titleAt < 0 || !replacedTitles.contains(title)) {
+            ++appendedRows;
+            continue;
+        }
+        const QVector<int> found = holders.take(title);
+        if (found.size() != 1) {
+            QStringList numbers;
+            for (int r : found)
+                numbers << QString::number(r + 1);
+            throw Exception(found.isEmpty()
+                                ? QStringLiteral("Le film « %1 » à remplacer n'est plus dans la table « %2 » : rien "
+                                                 "n'a été enregistré")
+                                      .arg(title, m_path)
+                                : QStringLiteral("Le titre « %1 » est celui de %2 films de la table « %3 » (fiches "
+                                                 "%4) : impossible de savoir lequel remplacer ; rien n'a été "
+                                                 "enregistré")
+                                      .arg(title)
+                                      .arg(found.size())
+                                      .arg(m_path, numbers.join(QStringLiteral(", "))));
+        }
+        target[i] = found.first();
+    }
+
+    // New films: the texts, then the records, marked deleted, past the
+    // count: invisible to every reader until one journaled change counts
+    // them, shows them and writes the replaced records over their old ones.
+    // After a crash, all of it or none. Every value is checked before
+    // anything is written. New records are made where the image keeps them,
+    // past its records until the change is made.
     const QByteArray blank = BlankRecord();
     const int length = m_header.recordLength;
-    const qint64 size = qint64(rows.size()) * length;
+    const qint64 size = qint64(appendedRows) * length;
     char *appended = m_records.Room(size + 1);
-    QVector<NewText> texts;
-    for (int i = 0; i < rows.size(); ++i) {
-        const qint64 at = qint64(i) * length;
-        std::copy(blank.begin(), blank.end(), appended + at);
-        EncodeRecord(appended, at, fields, rows[i], -1, &texts);
-        appended[at] = '*';
+    QByteArray replacements(qsizetype(rows.size() - appendedRows) * length, Qt::Uninitialized);
+    QVector<NewText> texts, replacedTexts;
+    for (int i = 0, a = 0, k = 0; i < rows.size(); ++i) {
+        if (target[i] < 0) {
+            const qint64 at = qint64(a++) * length;
+            std::copy(blank.begin(), blank.end(), appended + at);
+            EncodeRecord(appended, at, fields, rows[i], -1, &texts);
+            appended[at] = '*';
+        } else {
+            // Columns the row does not give keep what the record holds.
+            const qint64 at = qint64(k++) * length;
+            const char *old = m_records.Data() + qint64(target[i]) * length;
+            std::copy(old, old + length, replacements.data() + at);
+            EncodeRecord(replacements.data(), at, fields, rows[i], target[i], &replacedTexts);
+        }
     }
     appended[size] = '\x1A';
     QVector<quint32> released;
     bool memoWritten = false;
     EnsureMemoUsage();
-    struct Batch
-    {
-        MemoFile *memo;
-        explicit Batch(MemoFile *m) : memo(m)
+    MemoUndo undo(m_memo.get());
+    undo.Guard([&] {
+        struct Batch
         {
-            if (memo)
-                memo->BeginBatch();
-        }
-        ~Batch()
-        {
-            if (memo)
-                memo->EndBatch();
-        }
-    } batch(m_memo.get());
-    WriteTexts(appended, texts, &released, &memoWritten);
-    texts.clear();
-    const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * length;
-    const quint32 count = m_header.recordCount + quint32(rows.size());
-    QByteArray header = DateBytes();
-    header.resize(7);
-    qToLittleEndian(count, header.data() + 3);
+            MemoFile *memo;
+            explicit Batch(MemoFile *m) : memo(m)
+            {
+                if (memo)
+                    memo->BeginBatch();
+            }
+            ~Batch()
+            {
+                if (memo)
+                    memo->EndBatch();
+            }
+        } batch(m_memo.get());
+        WriteTexts(appended, texts, &released, &memoWritten);
+        WriteTexts(replacements.data(), replacedTexts, &released, &memoWritten);
+        texts.clear();
+        replacedTexts.clear();
+        const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * length;
+        const quint32 count = m_header.recordCount + quint32(appendedRows);
+        QByteArray header = DateBytes();
+        header.resize(7);
+        qToLittleEndian(count, header.data() + 3);
 
-    {
-        CommitSequence sequence = Sequence();
-        if (memoWritten)
-            sequence.MemoTextsWritten();
-        sequence.Append(at, appended, size + 1);
-        sequence.Overwrite(1, header);
-        const QByteArray deleted("*"), shown(" ");   // shared by every overwrite
-        for (int r : deletions)
-            sequence.Overwrite(m_header.headerLength + qint64(r) * length, deleted);
-        for (int i = 0; i < rows.size(); ++i)
-            sequence.Overwrite(at + qint64(i) * length, shown);
-        sequence.Run(CommitSequence::Overwrites::AllTogether);   // shows the new records in memory too
-    }
-    m_records.Take(size);
-    // Found again by one walk when next needed: kept up to date record by
-    // record, a batch would cost a search per record.
-    m_memoStartsKnown = false;
-    m_header.recordCount = count;
-    m_liveCount += rows.size();
-    for (int r : deletions) {
-        char *rec = m_records.Data() + qint64(r) * length;
-        rec[0] = '*';
-        --m_liveCount;
-        for (const DbfField &f : m_header.fields) {
-            quint32 block = 0;
-            if (m_memo && m_memo->UsageKnown() && f.IsMemo()
-                && MemoFile::ParsePointer(rec + f.offset, f.length, f.binaryMemoPointer, &block) && block)
-                m_memo->Release(block);
+        {
+            CommitSequence sequence = Sequence();
+            if (memoWritten)
+                sequence.MemoTextsWritten();
+            if (appendedRows > 0)
+                sequence.Append(at, appended, size + 1);
+            sequence.Overwrite(1, header);
+            for (int i = 0, k = 0; i < rows.size(); ++i)
+                if (target[i] >= 0)
+                    sequence.Overwrite(m_header.headerLength + qint64(target[i]) * length,
+                                       replacements.mid(qsizetype(k++) * length, length));
+            const QByteArray shown(" ");   // shared by every overwrite
+            for (int i = 0; i < appendedRows; ++i)
+                sequence.Overwrite(at + qint64(i) * length, shown);
+            undo.Run(sequence, CommitSequence::Overwrites::AllTogether);   // shows the new records in memory too
         }
-        ForgetDecoded(r);
-    }
-    AfterWrite();
+        m_records.Take(size);
+        for (int i = 0, k = 0; i < rows.size(); ++i) {
+            if (target[i] < 0)
+                continue;
+            std::copy(replacements.constData() + qsizetype(k) * length,
+                      replacements.constData() + qsizetype(k + 1) * length,
+                      m_records.Data() + qint64(target[i]) * length);
+            ++k;
+            ForgetDecoded(target[i]);
+        }
+        // Found again by one walk when next needed: kept up to date record by
+        // record, a batch would cost a search per record.
+        m_memoStartsKnown = false;
+        m_header.recordCount = count;
+        m_liveCount += appendedRows;
+        if (m_memo && m_memo->UsageKnown())
+            for (quint32 block : released)
+                m_memo->Release(block);
+        AfterWrite();
+    });
 }

@@ -68,9 +68,12 @@ public:
     void PostEdit(int record, const QMap<int, QString> &changes);
     int PostInsert(const QMap<int, QString> &values);
     void Delete(int record);
-    // Appends `rows` (each a value for every column of `fields`, in that
-    // order) and deletes the live records whose column `titleField` is in
-    // `replaced`, all or nothing.
+    // Writes `rows` (each a value for every column of `fields`, in that
+    // order), all or nothing: a row whose column `titleField` is one of
+    // `replaced` is written over the one live record with that title (the
+    // columns it does not give kept), the others are appended. Throws, with
+    // nothing written, when a replaced title is held by no record or by
+    // several.
     void PostAll(const QVector<int> &fields, const QVector<QStringList> &rows, const QStringList &replaced,
                  int titleField);
 

@@ -33,6 +33,12 @@ QByteArray ValueEncoder::Encode(int field, const QString &value) const
                                        "(jeu de caractères %3)")
                             .arg(bad, m_path, m_header.codePage.Name()));
     if (f.IsMemo()) {
+        if (bytes.size() > MemoFile::kMaxText)
+            throw Exception(QStringLiteral("Le texte de la colonne %1 est trop long pour la table « %2 » (%3 Mo ; au "
+                                           "plus %4 Mo)")
+                                .arg(f.name, m_path)
+                                .arg((bytes.size() + (1 << 20) - 1) >> 20)
+                                .arg(MemoFile::kMaxText >> 20));
         char c = 0;
         if (m_memo && !m_memo->CanHold(bytes, &c))
             throw Exception(QStringLiteral("Le caractère de contrôle %1 ne peut pas être enregistré dans la "

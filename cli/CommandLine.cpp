@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <unistd.h>
 
 #include "catalogue/Check.h"
 #include "catalogue/Pack.h"
@@ -45,24 +47,80 @@ const char kHelp[] = "Usage : filmorel [--catalogue DOSSIER] COMMANDE [ARGUMENTS
                      "                       de les ignorer\n"
                      "  -h, --help           affiche cette aide\n";
 
-void Out(const QString &text)
-{
-    std::fputs(text.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-}
-
-void Err(const QString &text)
-{
-    std::fputs(text.toUtf8().constData(), stderr);
-    std::fputc('\n', stderr);
-}
-
 // Ends a message with a full stop, as the error box does.
 QString Sentence(QString text)
 {
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))
         text += QLatin1Char('.');
     return text;
+}
+
+// A message as a terminal can show it: the bytes of a damaged file never
+// reach the terminal as control characters, and a value of megabytes (a
+// header line with no end) is shortened in its middle, so that no message
+// runs over more than a few lines.
+QString Printable(const QString &text)
+{
+    constexpr qsizetype kLongest = 400;
+    QString out;
+    out.reserve(qMin(text.size(), kLongest + 8));
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        out += (u < 0x20 && u != u'\n') || (u >= 0x7F && u < 0xA0) ? QChar(0xFFFD) : c;
+    }
+    if (out.size() > kLongest)
+        out = out.left(kLongest / 2) + QStringLiteral(" […] ") + out.right(kLongest / 2);
+    return out;
+}
+
+void Out(const QString &text)
+{
+    std::fputs(Printable(text).toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+}
+
+void Err(const QString &text)
+{
+    std::fputs(Printable(text).toUtf8().constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
+// What the engine dealt with on its own (a leftover journal set aside, a
+// damaged description) is said once, as the windows say it.
+void TellNotices()
+{
+    for (const QString &notice : Table::TakeNotices())
+        Err(Sentence(notice));
+}
+
+// The command a mistyped word most likely meant, as « (voulez-vous dire
+// « check » ?) », or nothing when none is close.
+QString Nearest(const QString &word)
+{
+    QString best;
+    int bestDistance = 3;
+    for (const char *command : kCommands) {
+        const QString candidate = QString::fromLatin1(command);
+        // Edit distance, small strings only.
+        QVector<int> row(candidate.size() + 1);
+        for (int j = 0; j <= candidate.size(); ++j)
+            row[j] = j;
+        for (int i = 1; i <= word.size(); ++i) {
+            int diagonal = row[0];
+            row[0] = i;
+            for (int j = 1; j <= candidate.size(); ++j) {
+                const int above = row[j];
+                row[j] = qMin(qMin(row[j] + 1, row[j - 1] + 1),
+                              diagonal + (word[i - 1].toLower() == candidate[j - 1] ? 0 : 1));
+                diagonal = above;
+            }
+        }
+        if (row[candidate.size()] < bestDistance) {
+            bestDistance = row[candidate.size()];
+            best = candidate;
+        }
+    }
+    return best.isEmpty() ? QString() : QStringLiteral(" (voulez-vous dire « %1 » ?)").arg(best);
 }
 
 struct Arguments
@@ -102,12 +160,30 @@ Arguments Parse(const QStringList &args)
 
 QString TablePath(const Arguments &a)
 {
-    const QString path = QDir(a.catalogue).absoluteFilePath(QStringLiteral("film.dbf"));
-    if (!QFileInfo(a.catalogue).isDir())
+    QFileInfo given(a.catalogue);
+    QString folder = a.catalogue;
+    if (given.exists() && !given.isDir()) {
+        // The table itself named: its folder is the catalogue's.
+        if (given.fileName().compare(QLatin1String("film.dbf"), Qt::CaseInsensitive) != 0)
+            throw Exception(QStringLiteral("« %1 » est un fichier : --catalogue attend le dossier qui contient "
+                                           "film.dbf")
+                                .arg(a.catalogue));
+        folder = given.absolutePath();
+    } else if (!given.isDir()) {
         throw Exception(QStringLiteral("Le dossier du catalogue « %1 » n'existe pas").arg(a.catalogue));
+    }
+    const QDir dir(folder);
+    // Tables copied from Windows often have their names in capitals; the
+    // windows open them too.
+    QString path = dir.absoluteFilePath(QStringLiteral("film.dbf"));
+    if (!QFileInfo::exists(path)) {
+        for (const QString &name : dir.entryList(QDir::Files | QDir::System | QDir::Hidden))
+            if (name.compare(QLatin1String("film.dbf"), Qt::CaseInsensitive) == 0)
+                path = dir.absoluteFilePath(name);
+    }
     if (!QFileInfo::exists(path))
         throw Exception(QStringLiteral("Aucun catalogue film.dbf dans le dossier « %1 »")
-                            .arg(QDir::toNativeSeparators(QDir(a.catalogue).absolutePath())));
+                            .arg(QDir::toNativeSeparators(dir.absolutePath())));
     return path;
 }
 
@@ -130,7 +206,7 @@ std::unique_ptr<Table> OpenTable(const QString &tablePath)
     CataloguePack::RecoverIfIdle(tablePath);
     auto table = std::make_unique<Table>();
     table->SetDatabaseName(QFileInfo(tablePath).absolutePath());
-    table->SetTableName(QStringLiteral("film.dbf"));
+    table->SetTableName(QFileInfo(tablePath).fileName());
     table->SetActive(true);
     return table;
 }
@@ -155,8 +231,9 @@ int Export(const Arguments &a)
     const QString file = OneOperand(a, QStringLiteral("le nom du fichier à écrire (- pour la sortie standard)"));
     std::unique_ptr<Table> table = OpenTable(TablePath(a));
     if (file == QLatin1String("-")) {
+        // Through the open standard output, after what it already holds.
         std::fflush(stdout);
-        WriteSpreadsheet(*table, QStringLiteral("/dev/stdout"));
+        WriteSpreadsheet(*table, STDOUT_FILENO);
         return 0;
     }
     WriteSpreadsheet(*table, file);
@@ -207,18 +284,49 @@ int Pack(const Arguments &a)
 
 bool Wanted(int argc, char **argv)
 {
-    if (argc < 2)
-        return false;
-    if (argv[1][0] == '-')
-        return true;
-    for (const char *command : kCommands)
-        if (std::strcmp(argv[1], command) == 0)
+    // The windows start with no argument, or with only the options Qt itself
+    // takes; any other word is a command, and an unknown one is an error
+    // rather than a window opened by surprise.
+    static const char *const qtWithValue[] = {"platform",      "platformpluginpath",
+                                              "platformtheme", "plugin",
+                                              "style",         "stylesheet",
+                                              "session",       "display",
+                                              "name",          "title",
+                                              "geometry",      "qwindowgeometry",
+                                              "qwindowtitle",  "qwindowicon",
+                                              "screen"};
+    static const char *const qtAlone[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (arg[0] != '-' || arg[1] == '\0')
             return true;
+        const char *name = arg + (arg[1] == '-' ? 2 : 1);
+        const char *equals = std::strchr(name, '=');
+        const size_t length = equals ? size_t(equals - name) : std::strlen(name);
+        const auto is = [&](const char *option) {
+            return std::strlen(option) == length && std::strncmp(name, option, length) == 0;
+        };
+        bool known = false;
+        for (const char *option : qtWithValue)
+            if (is(option)) {
+                known = true;
+                if (!equals)
+                    ++i;   // its value
+            }
+        for (const char *option : qtAlone)
+            known = known || (is(option) && !equals);
+        if (!known)
+            return true;
+    }
     return false;
 }
 
 int Run(int argc, char **argv)
 {
+    const auto told = [](int status) {
+        TellNotices();
+        return status;
+    };
     QCoreApplication application(argc, argv);
     try {
         const Arguments a = Parse(QCoreApplication::arguments().mid(1));
@@ -227,20 +335,24 @@ int Run(int argc, char **argv)
             return 0;
         }
         if (a.command == QLatin1String("check"))
-            return Check(a);
+            return told(Check(a));
         if (a.command == QLatin1String("export"))
-            return Export(a);
+            return told(Export(a));
         if (a.command == QLatin1String("import"))
-            return Import(a);
+            return told(Import(a));
         if (a.command == QLatin1String("pack"))
-            return Pack(a);
+            return told(Pack(a));
         if (a.command.isEmpty())
             throw Exception(QStringLiteral("Aucune commande donnée (filmorel --help donne la liste)"));
-        throw Exception(QStringLiteral("Commande inconnue : %1 (filmorel --help donne la liste)").arg(a.command));
+        throw Exception(QStringLiteral("Commande inconnue : %1%2 (filmorel --help donne la liste)")
+                            .arg(a.command, Nearest(a.command)));
     } catch (const Exception &e) {
+        TellNotices();
         Err(Sentence(e.Message()));
+    } catch (const std::bad_alloc &) {
+        Err(QStringLiteral("La mémoire manque pour mener la commande à bien ; rien n'a été changé."));
     } catch (const std::exception &e) {
-        Err(Sentence(QString::fromUtf8(e.what())));
+        Err(Sentence(QStringLiteral("Erreur interne : %1").arg(QString::fromUtf8(e.what()))));
     }
     return 1;
 }

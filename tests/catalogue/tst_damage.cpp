@@ -379,7 +379,8 @@ void TestDamage::descriptionOfWholeBlocks()
 }
 
 // A batch (an import) with one value that cannot be stored writes nothing
-// at all; a good one adds every film and deletes the replaced ones.
+// at all; a good one adds every film and writes each replaced one over its
+// own record, so that no reader ever sees it twice.
 void TestDamage::batchIsAllOrNothing()
 {
     ScratchDir dir;
@@ -399,9 +400,9 @@ void TestDamage::batchIsAllOrNothing()
     QCOMPARE(dir.Fingerprint(), before);
 
     t->PostAll(columns, {record("c", "un texte"), record("a", "remplacé"), record("d", "deux")}, {"a"});
-    QCOMPARE(Titles(dir.Path()), (QStringList{"b", "c", "a", "d"}));
+    QCOMPARE(Titles(dir.Path()), (QStringList{"a", "b", "c", "d"}));
     const QList<QStringList> films = ReadAllFilms(dir.Path());
-    QCOMPARE(films[2][2], QString("remplacé"));
+    QCOMPARE(films[0][2], QString("remplacé"));
     QCOMPARE(films[3][4], QString("r d"));
     QCOMPARE(t->RecordCount(), 4);
     QVERIFY(!ReadAll(Journal::PathFor(dir.File())).startsWith("FLMJ"));
