@@ -1,0 +1,490 @@
+// The pack's recovery and the check, as a user meets them: files of other
+// programs and of the user beside the catalogue, packs stopped at each of
+// their steps, tables the engine refuses or accepts.
+#include <QProcess>
+#include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Fixture.h"
+#include "catalogue/Check.h"
+#include "catalogue/DbfHeader.h"
+#include "catalogue/FilmTable.h"
+#include "catalogue/Journal.h"
+#include "catalogue/Pack.h"
+#include "platform/Exception.h"
+
+namespace {
+
+struct Outcome
+{
+    int code;
+    QString out, err;
+};
+
+// Runs filmorel in `dir` without any display; -1 when it does not finish
+// within `timeoutMs` (it is then stopped).
+Outcome Filmorel(const QString &dir, const QStringList &args, int timeoutMs = 60000)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir);
+    p.start(FILMOREL_EXE, args);
+    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, QString(), QStringLiteral("filmorel did not finish")};
+    }
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+// Film i: "film i" at "r<i>", with a description and a poster that exists.
+QStringList SmallFilm(const QString &dir, int i)
+{
+    return {QStringLiteral("film %1").arg(i),
+            dir + "/image/logo.jpg",
+            QStringLiteral("Résumé du film %1.").arg(i),
+            "Action",
+            QStringLiteral("r%1").arg(i),
+            "DVD Rip",
+            QString::number(1 + i % 4),
+            QString()};
+}
+
+void MakeSmallCatalogue(const QString &dir, int count = 3)
+{
+    QDir(dir).mkpath("image");
+    QFile logo(dir + "/image/logo.jpg");
+    QVERIFY(logo.open(QIODevice::WriteOnly));
+    QList<QStringList> films;
+    for (int i = 0; i < count; ++i)
+        films << SmallFilm(dir, i);
+    FilmTable::Create(dir + "/film.dbf", FilmTable::Layout(), QDate(2025, 1, 1), films.size(),
+                      [&](int i) { return films[i]; });
+}
+
+// The small catalogue's layout: a 289-byte header, 585-byte records, the
+// description pointer at byte 355 of a record.
+constexpr int kHeader = 289, kRecord = 585, kDescrip = 355;
+
+// Six films, the odd ones deleted and film 2's description rewritten through
+// the engine: the files hold dead records and dead memo blocks.
+void MakeWornCatalogue(const QString &dir)
+{
+    MakeSmallCatalogue(dir, 6);
+    Table table;
+    table.SetDatabaseName(dir);
+    table.SetTableName("film.dbf");
+    table.SetActive(true);
+    int i = 0;
+    for (table.First(); !table.Eof(); ++i) {
+        if (i % 2) {
+            table.Edit();
+            table.Delete();
+            continue;
+        }
+        if (i == 2) {
+            table.Edit();
+            table.FieldByName("Descrip").SetAsString("Un résumé refait.\r\nSur deux lignes.");
+            table.Post();
+        }
+        table.Next();
+    }
+}
+
+// What is at `path`, as far as the recovery could change it: its kind, and
+// its bytes or its target.
+QByteArray StateOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return "absent";
+    if (S_ISLNK(st.st_mode))
+        return "link to " + QFile::encodeName(QFile::symLinkTarget(path));
+    if (S_ISFIFO(st.st_mode))
+        return "fifo";
+    if (S_ISDIR(st.st_mode))
+        return "folder";
+    return "file " + ReadAll(path);
+}
+
+// The names a pack's recovery ever looked at: the old ones, and the pack's
+// own hidden ones.
+const QStringList kOldNames{"film.dbf.new", "film.dbt.new", "film.dbf.bak", "film.dbt.bak"};
+const QStringList kPackNames{".film.dbf.pack", ".film.dbf.pack-new", ".film.dbt.pack-new", ".film.dbf.pack-old",
+                             ".film.dbt.pack-old"};
+
+QStringList PackFilesIn(const QString &dir)
+{
+    return QDir(dir).entryList({"*.pack", "*.pack-*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+using Change = std::function<void(const QString &dir)>;
+
+// The record of the film titled `title` in the table file, found by its bytes.
+qint64 RecordOf(const QString &dbf, const QByteArray &title)
+{
+    const QByteArray bytes = ReadAll(dbf);
+    const DbfHeader h = DbfHeader::Parse(bytes, bytes.size(), dbf);
+    for (quint32 r = 0; r < h.recordCount; ++r) {
+        const qint64 at = h.headerLength + qint64(r) * h.recordLength;
+        if (bytes.mid(at + 1, title.size() + 1) == title + ' ')
+            return at;
+    }
+    return -1;
+}
+
+int OffsetOf(const QString &dbf, const QString &column)
+{
+    const QByteArray bytes = ReadAll(dbf);
+    const DbfHeader h = DbfHeader::Parse(bytes, bytes.size(), dbf);
+    return h.fields[h.FieldIndex(column)].offset;
+}
+
+}   // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class TestPack : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void foreignFilesAreLeftAlone_data();
+    void foreignFilesAreLeftAlone();
+    void packStoppedAtEachStepComesBack_data();
+    void packStoppedAtEachStepComesBack();
+    void packStoppedBetweenSwitchesWithBothFilesChangedIsLeftAlone();
+    void recordsPastTheCount_data();
+    void recordsPastTheCount();
+    void checkNeverWaitsOnAPipe_data();
+    void checkNeverWaitsOnAPipe();
+    void checkFindings_data();
+    void checkFindings();
+};
+
+void TestPack::foreignFilesAreLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("command");
+    for (const char *kind : {"table", "fifo", "folder", "link"})
+        for (const auto &[set, names] : {std::pair{"old names", kOldNames}, std::pair{"pack's names", kPackNames}})
+            for (const char *command : {"start", "check", "export", "pack", "import"})
+                QTest::addRow("%s under the %s, %s", kind, set, command) << kind << names << command;
+}
+
+void TestPack::foreignFilesAreLeftAlone()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, names);
+    QFETCH(QString, command);
+    ScratchDir dir(true);
+    MakeSmallCatalogue(dir.Path());
+    // Another catalogue of two films: renamed over ours, it would show.
+    QTemporaryDir other;
+    MakeSmallCatalogue(other.path(), 2);
+    for (const QString &name : names) {
+        const QString path = dir.File(name);
+        const QString ext = name.contains(".dbt") ? "dbt" : "dbf";
+        if (kind == "table")
+            QVERIFY(QFile::copy(other.path() + "/film." + ext, path));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        else if (kind == "folder")
+            QVERIFY(QDir(dir.Path()).mkdir(name));
+        else
+            QVERIFY(QFile::link(dir.File("film." + ext), path));
+    }
+    QMap<QString, QByteArray> before;
+    for (const QString &name : names + QStringList{"film.dbf", "film.dbt"})
+        before[name] = StateOf(dir.File(name));
+    QList<QStringList> films = ReadAllFilms(dir.Path());
+
+    if (command == "start") {
+        CataloguePack::RecoverIfIdle(dir.File());
+    } else if (command == "check") {
+        const Outcome outcome = Filmorel(dir.Path(), {"check"});
+        QCOMPARE(outcome.out, QStringLiteral("Aucun problème trouvé.\n"));
+        QCOMPARE(outcome.code, 0);
+    } else if (command == "export") {
+        const Outcome outcome = Filmorel(dir.Path(), {"export", other.filePath("films.xls")});
+        QCOMPARE(outcome.err, QString());
+        QCOMPARE(outcome.code, 0);
+    } else if (command == "import") {
+        QFile sheet(other.filePath("films.txt"));
+        QVERIFY(sheet.open(QIODevice::WriteOnly));
+        sheet.write(("Titre\tQualité\tSon/Image\tCatégorie\tRangement\tDescription\tAffiche\n"
+                     "film 9\t2\tDVD Rip\tAction\tr9\tRésumé du film 9.\t"
+                     + dir.Path() + "/image/logo.jpg\n")
+                        .toUtf8());
+        sheet.close();
+        const Outcome outcome = Filmorel(dir.Path(), {"import", sheet.fileName()});
+        QCOMPARE(outcome.err, QString());
+        QCOMPARE(outcome.code, 0);
+        QStringList added = SmallFilm(dir.Path(), 9);
+        added[6] = "2";
+        films << added;
+    } else {
+        const Outcome outcome = Filmorel(dir.Path(), {"pack"});
+        if (names == kOldNames) {
+            QCOMPARE(outcome.err, QString());
+            QCOMPARE(outcome.code, 0);
+        } else {
+            // Its own names are taken: it says by what, and changes nothing.
+            QCOMPARE(outcome.code, 1);
+            QVERIFY2(outcome.err.contains("n'a pas été écrit par Filmorel"), qPrintable(outcome.err));
+        }
+    }
+
+    for (const QString &name : names)
+        QCOMPARE(StateOf(dir.File(name)), before[name]);
+    QCOMPARE(ReadAllFilms(dir.Path()), films);
+    if (command != "pack" && command != "import")
+        for (const char *name : {"film.dbf", "film.dbt"})
+            QCOMPARE(StateOf(dir.File(name)), before[name]);
+}
+
+void TestPack::packStoppedAtEachStepComesBack_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("change");   // another program's, after the stop
+    for (int step = 0; step <= 6; ++step)
+        for (const char *change : {"none", "loan", "rename", "deletion"})
+            QTest::addRow("step %d, %s", step, change) << step << change;
+}
+
+void TestPack::packStoppedAtEachStepComesBack()
+{
+    QFETCH(int, step);
+    QFETCH(QString, change);
+    ScratchDir dir(true);
+    MakeWornCatalogue(dir.Path());
+    QList<QStringList> films = ReadAllFilms(dir.Path());
+    QCOMPARE(films.size(), 3);
+
+    struct Crash
+    {};
+    CataloguePack::SetStepHook([step](int reached) {
+        if (reached == step)
+            throw Crash();
+    });
+    QVERIFY_THROWS_EXCEPTION(Crash, CataloguePack::Run(dir.File()));
+    CataloguePack::SetStepHook({});
+
+    // Another program writes into the table as it finds it, in place, as
+    // dBASE programs do: a loan, a new title, a deletion of film 2.
+    const qint64 record = RecordOf(dir.File(), "film 2");
+    QVERIFY(record > 0);
+    if (change == "loan") {
+        Patch(dir.File(), record + OffsetOf(dir.File(), "Dispo"), "Paul");
+        films[1][7] = "Paul";
+    } else if (change == "rename") {
+        Patch(dir.File(), record + 1, "film 2b");
+        films[1][0] = "film 2b";
+    } else if (change == "deletion") {
+        Patch(dir.File(), record, "*");
+        films.removeAt(1);
+    }
+
+    CataloguePack::RecoverIfIdle(dir.File());
+    QCOMPARE(PackFilesIn(dir.Path()), QStringList());
+    QVERIFY(CataloguePack::Leftovers(dir.File()).isEmpty());
+    // Every film, with its description as it was, and the other change.
+    QCOMPARE(ReadAllFilms(dir.Path()), films);
+    for (const CatalogueCheck::Finding &f : CatalogueCheck::Run(dir.File()))
+        QVERIFY2(!f.damage, qPrintable(f.text));
+
+    const Outcome pack = Filmorel(dir.Path(), {"pack"});
+    QCOMPARE(pack.err, QString());
+    QCOMPARE(ReadAllFilms(dir.Path()), films);
+    QCOMPARE(PackFilesIn(dir.Path()), QStringList());
+}
+
+void TestPack::packStoppedBetweenSwitchesWithBothFilesChangedIsLeftAlone()
+{
+    // Between the two renames the pair does not match; another program that
+    // then changed both files made a state that neither finishing nor undoing
+    // keeps: nothing is touched, the check and the pack say so.
+    ScratchDir dir(true);
+    MakeWornCatalogue(dir.Path());
+    struct Crash
+    {};
+    CataloguePack::SetStepHook([](int reached) {
+        if (reached == 3)
+            throw Crash();
+    });
+    QVERIFY_THROWS_EXCEPTION(Crash, CataloguePack::Run(dir.File()));
+    CataloguePack::SetStepHook({});
+    Patch(dir.File(), RecordOf(dir.File(), "film 2") + OffsetOf(dir.File(), "Dispo"), "Paul");
+    Patch(dir.File("film.dbt"), 512 + 8, "X");
+    const QByteArray before = dir.Fingerprint();
+    const QStringList leftovers = PackFilesIn(dir.Path());
+    QCOMPARE(leftovers.size(), 4);   // the intent, the new table, both old files
+
+    CataloguePack::RecoverIfIdle(dir.File());
+    QCOMPARE(dir.Fingerprint(), before);
+    const Outcome check = Filmorel(dir.Path(), {"check"});
+    QCOMPARE(check.code, 1);
+    QVERIFY2(check.out.contains("ne peut être ni terminé ni défait"), qPrintable(check.out));
+    const Outcome pack = Filmorel(dir.Path(), {"pack"});
+    QCOMPARE(pack.code, 1);
+    QVERIFY2(pack.err.contains("ne peut être ni terminé ni défait"), qPrintable(pack.err));
+    QCOMPARE(dir.Fingerprint(), before);
+    QCOMPARE(PackFilesIn(dir.Path()), leftovers);
+}
+
+void TestPack::recordsPastTheCount_data()
+{
+    QTest::addColumn<char>("flag");   // of the third record, left past a count of 2
+    QTest::addColumn<bool>("damage");
+    QTest::newRow("deleted, as an interrupted insert leaves it") << '*' << false;
+    QTest::newRow("live: the count is wrong") << ' ' << true;
+}
+
+void TestPack::recordsPastTheCount()
+{
+    QFETCH(char, flag);
+    QFETCH(bool, damage);
+    ScratchDir dir(true);
+    MakeSmallCatalogue(dir.Path());
+    Patch(dir.File(), 4, Le32(2));
+    Patch(dir.File(), kHeader + 2 * kRecord, QByteArray(1, flag));
+    const QList<QStringList> films = damage ? QList<QStringList>() : ReadAllFilms(dir.Path());
+
+    const Outcome check = Filmorel(dir.Path(), {"check"});
+    QCOMPARE(check.code, damage ? 1 : 0);
+    QCOMPARE(check.out.contains("l'en-tête annonce 2 fiches mais le fichier en contient 3"), damage);
+
+    const QByteArray before = dir.Fingerprint();
+    const Outcome pack = Filmorel(dir.Path(), {"pack"});
+    if (damage) {
+        QCOMPARE(pack.code, 1);
+        QVERIFY2(pack.err.startsWith("Compactage refusé, la table est endommagée"), qPrintable(pack.err));
+        QCOMPARE(dir.Fingerprint(), before);
+        return;
+    }
+    QCOMPARE(pack.err, QString());
+    QVERIFY2(pack.out.contains("2 fiches gardées, 0 fiches effacées retirées"), qPrintable(pack.out));
+    QCOMPARE(ReadAllFilms(dir.Path()), films);
+    QCOMPARE(QFileInfo(dir.File()).size(), kHeader + 2 * kRecord + 1);
+}
+
+void TestPack::checkNeverWaitsOnAPipe_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+    const QString journal = ".film.dbf.journal";
+    QTest::newRow("table a pipe, check") << "film.dbf"
+                                         << "fifo"
+                                         << "check"
+                                         << "n'est pas un fichier ordinaire";
+    QTest::newRow("journal a pipe, check") << journal << "fifo"
+                                           << "check"
+                                           << "n'est pas un fichier ordinaire";
+    QTest::newRow("journal a pipe, pack") << journal << "fifo"
+                                          << "pack"
+                                          << "n'est pas un fichier ordinaire";
+    QTest::newRow("journal a folder, check") << journal << "folder"
+                                             << "check"
+                                             << "est un dossier, pas un fichier";
+    QTest::newRow("journal a folder, pack") << journal << "folder"
+                                            << "pack"
+                                            << "est un dossier, pas un fichier";
+}
+
+void TestPack::checkNeverWaitsOnAPipe()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    ScratchDir dir(true);
+    MakeSmallCatalogue(dir.Path());
+    QFile::remove(dir.File(name));
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.File(name)).constData(), 0644), 0);
+    else
+        QVERIFY(QDir(dir.Path()).mkdir(name));
+
+    const Outcome outcome = Filmorel(dir.Path(), {command}, 10000);
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2((outcome.out + outcome.err).contains(message), qPrintable(outcome.out + outcome.err));
+}
+
+void TestPack::checkFindings_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QString>("finding");   // empty: none
+    QTest::addColumn<bool>("damage");       // the engine refuses the table
+
+    const auto dbf = [](const QString &d) { return d + "/film.dbf"; };
+    // The descriptor of column i starts at 32 + 32 * i; its type at +11.
+    QTest::newRow("a film column missing")
+        << Change([=](const QString &d) { Patch(dbf(d), 32 + 7 * 32, "Prete"); }) << "n'a pas de colonne Dispo" << true;
+    QTest::newRow("a date title column") << Change([=](const QString &d) { Patch(dbf(d), 32 + 11, "D"); })
+                                         << "La colonne Film de la table" << true;
+    QTest::newRow("the journal a folder")
+        << Change([](const QString &d) { QVERIFY(QDir(d).mkdir(".film.dbf.journal")); })
+        << "le journal de modification de la table est inutilisable" << true;
+    for (const auto &[name, byte] :
+         {std::pair{"DEL", '\x7F'}, std::pair{"C1 0x81", '\x81'}, std::pair{"C1 0x9D", '\x9D'}})
+        QTest::addRow("%s in a title", name)
+            << Change([=](const QString &d) { Patch(dbf(d), kHeader + 1 + 4, QByteArray(1, byte)); })
+            << "fiche 1, colonne Film : caractère de contrôle" << false;
+    QTest::newRow("DEL in a location") << Change(
+        [=](const QString &d) { Patch(dbf(d), kHeader + kRecord + 1 + 100 + 254 + 10 + 30 + 1, "\x7F"); })
+                                       << "fiche 2, colonne Ranger : caractère de contrôle" << false;
+    // What is no fault at all.
+    QTest::newRow("\"?\" in several locations") << Change([=](const QString &d) {
+        for (int r = 0; r < 3; ++r)
+            Patch(dbf(d), kHeader + r * kRecord + 1 + 100 + 254 + 10 + 30, "? ");
+    }) << QString() << false;
+    QTest::newRow("a deleted record's pointer that is no number") << Change([=](const QString &d) {
+        Patch(dbf(d), kHeader + kRecord, "*");
+        Patch(dbf(d), kHeader + kRecord + kDescrip, "   1x     ");
+    }) << QString() << false;
+    QTest::newRow("a deleted record's pointer past the memo file") << Change([=](const QString &d) {
+        Patch(dbf(d), kHeader + kRecord, "*");
+        Patch(dbf(d), kHeader + kRecord + kDescrip, "        99");
+    }) << QString() << false;
+}
+
+void TestPack::checkFindings()
+{
+    QFETCH(Change, change);
+    QFETCH(QString, finding);
+    QFETCH(bool, damage);
+    ScratchDir dir(true);
+    MakeSmallCatalogue(dir.Path());
+    change(dir.Path());
+
+    // The check says what the engine's open would say.
+    const QString refusal = Thrown([&] { dir.Open(); });
+    QCOMPARE(!refusal.isEmpty(), damage);
+
+    const QVector<CatalogueCheck::Finding> findings = CatalogueCheck::Run(dir.File());
+    if (finding.isEmpty()) {
+        for (const CatalogueCheck::Finding &f : findings)
+            QVERIFY2(false, qPrintable(f.text));
+        // And a pack goes through, keeping every film.
+        const QList<QStringList> films = ReadAllFilms(dir.Path());
+        const Outcome pack = Filmorel(dir.Path(), {"pack"});
+        QCOMPARE(pack.err, QString());
+        QCOMPARE(ReadAllFilms(dir.Path()), films);
+        return;
+    }
+    QCOMPARE(findings.size(), 1);
+    QVERIFY2(findings[0].text.contains(finding), qPrintable(findings[0].text));
+    QCOMPARE(findings[0].damage, damage);
+    const Outcome check = Filmorel(dir.Path(), {"check"});
+    QCOMPARE(check.code, 1);
+}
+
+QTEST_GUILESS_MAIN(TestPack)
+#include "tst_pack.moc"
