@@ -44,6 +44,8 @@ private slots:
     void keyboardSelectionShowsTheFilm();
     void screenReaderReadsTheValues_data();
     void screenReaderReadsTheValues();
+    void screenReaderSaysTheStarsInTheirNumber_data();
+    void screenReaderSaysTheStarsInTheirNumber();
 };
 
 void TestDetails::clickShowsEveryColumn()
@@ -273,6 +275,32 @@ void TestDetails::screenReaderReadsTheValues()
     QCOMPARE(reader->text(QAccessible::Description), description);
     program.ChooseFilter("Western");   // empties the pane
     QCOMPARE(reader->text(QAccessible::Name), QString());
+}
+
+// "1 étoile", never "1 étoiles": the name is what the reader says aloud.
+void TestDetails::screenReaderSaysTheStarsInTheirNumber_data()
+{
+    QTest::addColumn<int>("stars");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("one") << 1 << QStringLiteral("1 étoile");
+    QTest::newRow("two") << 2 << QStringLiteral("2 étoiles");
+    QTest::newRow("three") << 3 << QStringLiteral("3 étoiles");
+    QTest::newRow("four") << 4 << QStringLiteral("4 étoiles");
+}
+
+void TestDetails::screenReaderSaysTheStarsInTheirNumber()
+{
+    QFETCH(int, stars);
+    QFETCH(QString, name);
+    Film film = SampleFilm("film");
+    film.Qualiter = QString::number(stars);
+    Program program({film});
+    QVERIFY(program.Start());
+    program.ClickTitle(0);
+    QCOMPARE(Form1->qualite->PictureSource(), Form1->StartDir + QStringLiteral("/image/etoile%1.gif").arg(stars));
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(Form1->qualite);
+    QVERIFY(reader);
+    QCOMPARE(reader->text(QAccessible::Name), name);
 }
 
 FILMOREL_TEST_MAIN(TestDetails)

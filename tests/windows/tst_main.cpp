@@ -385,11 +385,12 @@ void TestMain::windowManagerCloseActsAsTheCloseButton()
 
 // Enter presses the button that has the focus, in every window, as Space
 // does; Enter in an edit box presses nothing (no button is a default one).
+// The keypad's Enter comes with the keypad modifier and counts as Enter.
 void TestMain::enterPressesTheFocusedButton_data()
 {
     QTest::addColumn<QString>("window");   // empty: the main window
     QTest::addColumn<QString>("control");
-    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("key");   // with its modifiers
     QTest::addColumn<bool>("pressed");
     QTest::newRow("main, add") << ""
                                << "BitBtn2" << int(Qt::Key_Return) << true;
@@ -419,6 +420,17 @@ void TestMain::enterPressesTheFocusedButton_data()
                                     << "BitBtn2" << int(Qt::Key_Return) << true;
     QTest::newRow("options, help") << "Form5"
                                    << "BitBtn1" << int(Qt::Key_Return) << true;
+    const int keypadEnter = (Qt::KeypadModifier | Qt::Key_Enter).toCombined();
+    QTest::newRow("main, export, keypad Enter") << ""
+                                                << "BitBtn6" << keypadEnter << true;
+    QTest::newRow("add, add, keypad Enter") << "Form2"
+                                            << "BitBtn1" << keypadEnter << true;
+    QTest::newRow("add, title box, keypad Enter") << "Form2"
+                                                  << "Film" << keypadEnter << false;
+    QTest::newRow("loan, ok, keypad Enter") << "Form3"
+                                            << "BitBtn1" << keypadEnter << true;
+    QTest::newRow("options, close, keypad Enter") << "Form5"
+                                                  << "BitBtn2" << keypadEnter << true;
 }
 
 void TestMain::enterPressesTheFocusedButton()
@@ -448,7 +460,8 @@ void TestMain::enterPressesTheFocusedButton()
     form->show();
     form->activateWindow();
     target->setFocus();
-    QTest::keyClick(target, Qt::Key(key));
+    const QKeyCombination pressedKey = QKeyCombination::fromCombined(key);
+    QTest::keyClick(target, pressedKey.key(), pressedKey.keyboardModifiers());
     closer.stop();
     for (int i = 0; i < buttons.size(); ++i)
         QCOMPARE(spies.at(i)->count(), pressed && buttons.at(i) == target ? 1 : 0);
