@@ -11,24 +11,46 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QTextBoundaryFinder>
 
 const QString TFilmRecordForm::NoDescription = QStringLiteral("Description non disponible pour le moment !");
 
 namespace {
 constexpr int StatusBarHeight = 19;
 
+// Characters as the table stores a description: letters composed, each
+// line break as CR LF.
+int StoredLength(const QString &text)
+{
+    return int(text.normalized(QString::NormalizationForm_C).size() + text.count(QLatin1Char('\n')));
+}
+
 // A memo has no length limit of its own: what goes past the column's width
 // is taken back out of what was just typed or pasted, and the user told.
+// It goes by whole letters, so that no accent is left without its letter.
 void LimitMemo(TMemo *memo, int maxLength, const QString &field)
 {
     QObject::connect(memo->document(), &QTextDocument::contentsChange, memo,
                      [memo, maxLength, field](int position, int, int added) {
-                         const int excess = memo->document()->characterCount() - 1 - maxLength;
-                         if (excess <= 0 || added <= 0)
+                         const QString text = memo->toPlainText();
+                         // Text put into an empty memo comes counted with
+                         // the document's closing paragraph.
+                         const int end = qMin(position + added, int(text.size()));
+                         if (end <= position || StoredLength(text) <= maxLength)
                              return;
+                         const QString inserted = text.mid(position, end - position);
+                         int room = maxLength - StoredLength(text.left(position) + text.mid(end));
+                         QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, inserted);
+                         int fits = 0;
+                         for (int next = letters.toNextBoundary(); next != -1; next = letters.toNextBoundary()) {
+                             room -= StoredLength(inserted.mid(fits, next - fits));
+                             if (room < 0)
+                                 break;
+                             fits = next;
+                         }
                          QTextCursor cursor(memo->document());
-                         cursor.setPosition(position + added - qMin(excess, added));
-                         cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+                         cursor.setPosition(position + fits);
+                         cursor.setPosition(end, QTextCursor::KeepAnchor);
                          cursor.removeSelectedText();
                          TellTooLong(memo, maxLength, field);
                      });

@@ -402,6 +402,54 @@ private slots:
         QCOMPARE(line->text().size(), width);
     }
 
+    // The limit counts characters as the table stores them, composed: a
+    // paste of the column's width in letters with their accents typed
+    // after them fits, one more letter does not.
+    void pasteCountsCharactersAsStored_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("title") << "Film"
+                               << "Titre du film";
+        QTest::newRow("location") << "Ranger"
+                                  << "Rangement";
+    }
+
+    void pasteCountsCharactersAsStored()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, field);
+        Program program;
+        program.Build();
+        Open();
+        const bool title = edit == "Film";
+        Fill(Form2, program.dialogs, Complete(title ? QString() : "titre", title ? "b1" : QString()));
+        auto *line = Form2->findChild<QLineEdit *>(edit);
+        QVERIFY(line);
+        const int width = Form2->Table1->FieldByName(edit).Size();
+        const QString accents = QStringLiteral("e\u0301").repeated(width);
+        line->setFocus();
+
+        QApplication::clipboard()->setText(accents + "x");
+        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(line->text(), QString());
+        QTRY_COMPARE(program.dialogs.Messages(),
+                     QStringList{QStringLiteral("Le texte est trop long pour le champ « %1 » : %2 caractères au plus.")
+                                     .arg(field)
+                                     .arg(width)});
+        program.dialogs.Clear();
+
+        QApplication::clipboard()->setText(accents);
+        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(line->text(), accents);
+        Click(Form2->BitBtn1);
+        QCOMPARE(program.dialogs.Messages(), QStringList());
+        QCOMPARE(program.dialogs.Errors(), QStringList());
+        const QList<Film> films = program.dir.Films();
+        QCOMPARE(films.size(), 1);
+        QCOMPARE(title ? films[0].Film : films[0].Ranger, QString(width, QChar(0xe9)));
+    }
+
     // Pasted text that would break the export's lines or that the table
     // cannot hold is refused before anything is written, naming the field.
     void textThatCannotGoIntoItsField_data()
@@ -592,6 +640,53 @@ private slots:
         Click(Form2->BitBtn1);
         QCOMPARE(Form2->StatusBar1->PanelText(0), Added);
         QCOMPARE(program.dir.Films().first().Descrip, "debut" + QString(15, 'b'));
+    }
+
+    // In a text column the description's limit counts characters as the
+    // table stores them too: letters composed, a line break as CR LF. What
+    // the column cannot take is cut by whole letters, never an accent off
+    // its letter.
+    void descriptionOfLimitedWidthCountsAsStored_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("told");
+        const QString accents = QStringLiteral("e\u0301").repeated(19);
+        QTest::newRow("accents after their letters, as wide as the column") << "x" + accents << "x" + accents << false;
+        QTest::newRow("one letter more") << "xy" + accents << "xy" + QStringLiteral("e\u0301").repeated(18) << true;
+        QTest::newRow("line break") << "ab\ncd" + QString(15, 'x') << "ab\ncd" + QString(14, 'x') << true;
+    }
+
+    void descriptionOfLimitedWidthCountsAsStored()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        QFETCH(bool, told);
+        Program program;
+        program.Build();
+        DestroyWindows();
+        QVector<FilmTable::Column> layout = FilmTable::Layout();
+        for (FilmTable::Column &column : layout)
+            if (column.name == "Descrip")
+                column = {"Descrip", 'C', 20};
+        FilmTable::Create(program.dir.FilePath("film.dbf"), layout, QDate(2025, 1, 1));
+        CreateWindows();
+        Open();
+        Form2->Memo1->setFocus();
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(Form2->Memo1, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(Form2->Memo1->toPlainText(), kept);
+        QCoreApplication::processEvents();
+        QCOMPARE(program.dialogs.Messages().size(), told ? 1 : 0);
+        program.dialogs.Clear();
+        Entry e = Complete("court", "c1");
+        e.description.clear();
+        Fill(Form2, program.dialogs, e);
+        Click(Form2->BitBtn1);
+        QCOMPARE(program.dialogs.Errors(), QStringList());
+        QCOMPARE(Form2->StatusBar1->PanelText(0), Added);
+        QCOMPARE(program.dir.Films().first().Descrip,
+                 kept.normalized(QString::NormalizationForm_C).replace('\n', QStringLiteral("\r\n")));
     }
 
     void unstorableTextIsRefusedBeforeAnyWrite_data()
