@@ -3,13 +3,14 @@
 #include "catalogue/Categories.h"
 #include "catalogue/TextRules.h"
 
-#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+#include <algorithm>
 
 #include "catalogue/CodePage.h"
 #include "catalogue/FilmTable.h"
+#include "catalogue/PosixFile.h"
 #include "catalogue/RawTable.h"
 #include "catalogue/Table.h"
 #include "platform/Exception.h"
@@ -17,6 +18,12 @@
 namespace SpreadsheetImport {
 
 namespace {
+
+// Far above any catalogue (the export of 100 000 films is some 10 MB, and a
+// CSV with a long description for each of them stays under 100 MB), and low
+// enough that the text, which takes twice the bytes once decoded, and its
+// fields stay within the memory of a modest machine.
+constexpr qint64 kMaxFileBytes = qint64(256) << 20;
 
 const QString kExportHeader = QStringLiteral("Titre Film \t Qualité Globale \t Son/Image \t Type \t "
                                              "Disponibilité \t Rangement");
@@ -46,23 +53,105 @@ QString ColumnFor(const QString &heading)
     return names.value(Folded(heading));
 }
 
-QString Decode(QByteArray bytes, QString *encoding)
+// Calls visit(start, end) for each line of `text`, its end left out. A line
+// ends at LF, CR LF or a lone CR: the decoder and the readers below count
+// lines alike, so that a line number means the same to all of them.
+template <typename Text, typename Visit>
+void ForEachLine(const Text &text, Visit visit)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) {
-        *encoding = QStringLiteral("UTF-8");
-        return text;
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (text[i] != u'\n' && text[i] != u'\r')
+            continue;
+        visit(start, i);
+        if (text[i] == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
     }
-    *encoding = QStringLiteral("Windows-1252");
-    return CodePage::Windows1252().Decode(bytes.constData(), int(bytes.size()));
+    if (start < size)
+        visit(start, size);
+}
+
+struct Decoded
+{
+    QString text;
+    QString encoding;
+    QVector<int> unreadable;   // lines of a UTF-8 file that are not UTF-8, in order
+};
+
+bool IsUtf8(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);   // decodes only when made a string
+    return !utf8.hasError();
+}
+
+// A file that is not UTF-8 throughout is a Windows-1252 file, or a UTF-8 file
+// into which a few lines were pasted from elsewhere. Windows-1252 text hardly
+// ever forms a UTF-8 sequence by chance (it takes an "Ã" before a "©"), while
+// each of its accented letters breaks one: so as many lines of good UTF-8
+// with accents as broken lines, or more, say UTF-8, and the broken lines are
+// set aside; reading the whole file in the other code page would garble
+// every accented letter of it.
+Decoded Decode(QByteArray bytes)
+{
+    Decoded d;
+    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+    if (marked)
+        bytes.remove(0, 3);
+    d.encoding = QStringLiteral("UTF-8");
+    {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        d.text = utf8.decode(bytes);
+        if (!utf8.hasError())
+            return d;
+    }
+    int accented = 0;
+    ForEachLine(bytes, [&](qsizetype start, qsizetype end) {
+        const QByteArrayView line(bytes.constData() + start, end - start);
+        const bool plain = std::all_of(line.begin(), line.end(), [](char c) { return uchar(c) < 0x80; });
+        if (plain)
+            d.unreadable.append(0);
+        else if (IsUtf8(line))
+            ++accented, d.unreadable.append(0);
+        else
+            d.unreadable.append(1);
+    });
+    const int broken = int(std::count(d.unreadable.cbegin(), d.unreadable.cend(), 1));
+    if (!marked && accented < std::max(broken, 1)) {
+        d.unreadable.clear();
+        d.encoding = QStringLiteral("Windows-1252");
+        d.text = CodePage::Windows1252().Decode(bytes.constData(), int(bytes.size()));
+        return d;
+    }
+    // Line by line; a broken line is read as Windows-1252 only so that its
+    // quotes and separators keep the lines after it in step; it is refused.
+    const QVector<int> flags = std::exchange(d.unreadable, {});
+    d.text.clear();
+    d.text.reserve(bytes.size());
+    qsizetype done = 0;
+    int line = 0;
+    ForEachLine(bytes, [&](qsizetype start, qsizetype end) {
+        d.text += QLatin1String(bytes.constData() + done, start - done);   // the line ends before
+        const QByteArrayView content(bytes.constData() + start, end - start);
+        if (flags[line]) {
+            d.unreadable.append(line + 1);
+            d.text += CodePage::Windows1252().Decode(content.data(), int(content.size()));
+        } else {
+            d.text += QString::fromUtf8(content);
+        }
+        ++line;
+        done = end;
+    });
+    d.text += QLatin1String(bytes.constData() + done, bytes.size() - done);
+    return d;
 }
 
 struct RawRow
 {
-    int line;
+    int line;   // first and last lines of the file it takes
+    int last;
     QStringList fields;
 };
 
@@ -71,22 +160,20 @@ struct RawRow
 QVector<RawRow> SplitExport(const QString &text)
 {
     QVector<RawRow> rows;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (int i = 1; i < lines.size(); ++i) {
-        QString line = lines[i];
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        QStringList fields = line.split(QLatin1Char('\t'));
+    int line = 0;
+    ForEachLine(text, [&](qsizetype start, qsizetype end) {
+        ++line;
+        if (line == 1 || start == end)
+            return;
+        QStringList fields = text.mid(start, end - start).split(QLatin1Char('\t'));
         for (int f = 0; f < fields.size(); ++f) {
             if (f > 0 && fields[f].startsWith(QLatin1Char(' ')))
                 fields[f].remove(0, 1);
             if (fields[f].endsWith(QLatin1Char(' ')))
                 fields[f].chop(1);
         }
-        rows.append({i + 1, fields});
-    }
+        rows.append({line, line, fields});
+    });
     return rows;
 }
 
@@ -96,20 +183,21 @@ QVector<RawRow> SplitDelimited(const QString &text, QChar separator)
 {
     QVector<RawRow> rows;
     rows.reserve(text.count(QLatin1Char('\n')) + 1);
-    RawRow row{1, {}};
+    RawRow row{1, 1, {}};
     QString field;
     bool quoted = false, wasQuoted = false;
-    int line = 1;
+    int line = 1, quoteLine = 0;
     const auto endField = [&] {
         row.fields.append(field);
         field.clear();
         wasQuoted = false;
     };
-    const auto endRow = [&] {
+    const auto endRow = [&](int last) {
         endField();
+        row.last = last;
         const qsizetype width = row.fields.size();
         rows.append(std::move(row));
-        row = RawRow{line, {}};
+        row = RawRow{line, line, {}};
         row.fields.reserve(width);
     };
     for (int i = 0; i < text.size(); ++i) {
@@ -123,7 +211,9 @@ QVector<RawRow> SplitDelimited(const QString &text, QChar separator)
             } else {
                 int end = i;
                 while (end < text.size() && text[end] != QLatin1Char('"')) {
-                    if (text[end] == QLatin1Char('\n'))
+                    if (text[end] == QLatin1Char('\n')
+                        || (text[end] == QLatin1Char('\r')
+                            && (end + 1 == text.size() || text[end + 1] != QLatin1Char('\n'))))
                         ++line;
                     ++end;
                 }
@@ -132,6 +222,7 @@ QVector<RawRow> SplitDelimited(const QString &text, QChar separator)
             }
         } else if (c == QLatin1Char('"') && field.isEmpty() && !wasQuoted) {
             quoted = wasQuoted = true;
+            quoteLine = line;
         } else if (c != separator && c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
             // The rest of an unquoted field in one piece.
             int end = i + 1;
@@ -149,11 +240,17 @@ QVector<RawRow> SplitDelimited(const QString &text, QChar separator)
             if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
                 ++i;
             ++line;
-            endRow();
+            endRow(line - 1);
         }
     }
+    // Read on, the rest of the file would be one value: every film after the
+    // quote would be lost in it without a word.
+    if (quoted)
+        throw Exception(QStringLiteral("Ligne %1 : un guillemet ouvert à cette ligne n'est jamais fermé ; "
+                                       "fichier refusé, rien n'est importé")
+                            .arg(quoteLine));
     if (!field.isEmpty() || !row.fields.isEmpty() || wasQuoted)
-        endRow();
+        endRow(line);
     // Blank lines hold no film.
     QVector<RawRow> kept;
     kept.reserve(rows.size());
@@ -173,6 +270,13 @@ QChar GuessSeparator(const QString &headerLine)
         return QLatin1Char('\t');
     return headerLine.count(QLatin1Char(';')) > headerLine.count(QLatin1Char(',')) ? QLatin1Char(';')
                                                                                    : QLatin1Char(',');
+}
+
+// The first of the lines `first` to `last` that is not UTF-8, or 0.
+int UnreadableLine(const QVector<int> &unreadable, int first, int last)
+{
+    const auto at = std::lower_bound(unreadable.cbegin(), unreadable.cend(), first);
+    return at != unreadable.cend() && *at <= last ? *at : 0;
 }
 
 bool Quality(const QString &given, QString *number)
@@ -225,20 +329,95 @@ QString WithCrLf(const QString &text)
     return out;
 }
 
+// Whether a spreadsheet that opens a file holding this value (the export, or
+// a CSV made from the catalogue) would run it as a formula instead of showing
+// it: "=HYPERLINK(...)" sends the sheet's cells away, "+cmd|' /C calc'!A0"
+// starts a program. "=" always begins a formula. "+", "-" and "@" begin one
+// too, but titles also begin with them ("-30 degrés", "+1", "@home",
+// "- l'été"): such a value is taken unless the rest of it holds what a
+// formula needs to compute or to reach beyond its cell: an operator, a
+// comparison, a bracket, a quote, a pipe or an exclamation mark ("-2+3",
+// "@SUM(1)", "+A1&A2"). Blanks and line breaks before the sign are passed
+// over, as some spreadsheets drop them.
+bool LooksLikeFormula(const QString &value)
+{
+    qsizetype i = 0;
+    while (i < value.size() && value[i].isSpace())
+        ++i;
+    if (i == value.size())
+        return false;
+    const QChar sign = value[i];
+    if (sign == QLatin1Char('='))
+        return true;
+    if (sign != QLatin1Char('+') && sign != QLatin1Char('-') && sign != QLatin1Char('@'))
+        return false;
+    static const QString syntax = QStringLiteral("=+-*/^&<>()\"|!");
+    for (++i; i < value.size(); ++i)
+        if (syntax.contains(value[i]))
+            return true;
+    return false;
+}
+
+// The start of a value, to name it in a message.
+QString Excerpt(const QString &value)
+{
+    QString first = value.section(QLatin1Char('\r'), 0, 0).section(QLatin1Char('\n'), 0, 0);
+    if (first.size() > 40)
+        first = first.left(40) + QStringLiteral("…");
+    else if (first.size() < value.size())
+        first += QStringLiteral("…");
+    return first;
+}
+
+// "3", "3 et 7", "3, 5 et 7".
+QString Enumeration(const QVector<int> &numbers)
+{
+    QStringList texts;
+    for (int n : numbers)
+        texts.append(QString::number(n));
+    const QString last = texts.takeLast();
+    return texts.isEmpty() ? last : texts.join(QStringLiteral(", ")) + QStringLiteral(" et ") + last;
+}
+
+// The numbers (from 1, as the check counts them) of the live records that
+// hold each of `titles`.
+QHash<QString, QVector<int>> RecordsTitled(const RawTable &raw, const QSet<QString> &titles)
+{
+    QHash<QString, QVector<int>> found;
+    const DbfHeader &header = raw.Header();
+    const int film = header.FieldIndex(QStringLiteral("Film"));
+    if (film < 0)
+        return found;
+    for (int r = 0; r < raw.RecordsReadable(); ++r) {
+        const char *record = raw.Record(r);
+        if (RawTable::IsDeleted(record))
+            continue;
+        const QString title = raw.Text(record, header.fields[film]);
+        if (titles.contains(title))
+            found[title].append(r + 1);
+    }
+    return found;
+}
+
 }   // namespace
 
 Sheet Read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Impossible de lire le fichier « %1 » : %2").arg(path, file.errorString()));
+    return Parse(PosixFile::ReadWhole(path, kMaxFileBytes, QStringLiteral("Le fichier à importer")), path);
+}
+
+Sheet Parse(const QByteArray &bytes, const QString &name)
+{
     Sheet sheet;
-    const QString text = Decode(file.readAll(), &sheet.encoding);
-    QString headerLine = text.left(text.indexOf(QLatin1Char('\n')));
-    if (headerLine.endsWith(QLatin1Char('\r')))
-        headerLine.chop(1);
+    const Decoded decoded = Decode(bytes);
+    sheet.encoding = decoded.encoding;
+    const QString &text = decoded.text;
+    qsizetype headerEnd = 0;
+    while (headerEnd < text.size() && text[headerEnd] != u'\n' && text[headerEnd] != u'\r')
+        ++headerEnd;
+    const QString headerLine = text.left(headerEnd);
     if (headerLine.trimmed().isEmpty())
-        throw Exception(QStringLiteral("Le fichier « %1 » n'a pas de ligne d'en-tête (noms des colonnes)").arg(path));
+        throw Exception(QStringLiteral("Le fichier « %1 » n'a pas de ligne d'en-tête (noms des colonnes)").arg(name));
 
     QVector<RawRow> rows;
     QStringList headings;
@@ -261,10 +440,17 @@ Sheet Read(const QString &path)
         sheet.columns.append(column);
     }
     if (!sheet.columns.contains(QStringLiteral("Film")))
-        throw Exception(QStringLiteral("Ligne 1 : le fichier « %1 » n'a pas de colonne Titre").arg(path));
+        throw Exception(QStringLiteral("Ligne 1 : le fichier « %1 » n'a pas de colonne Titre").arg(name));
 
     sheet.rows.reserve(rows.size());
     for (RawRow &raw : rows) {
+        if (const int broken = UnreadableLine(decoded.unreadable, raw.line, raw.last)) {
+            sheet.refused.append(
+                {raw.line, broken == raw.line
+                               ? QStringLiteral("caractères illisibles en UTF-8")
+                               : QStringLiteral("caractères illisibles en UTF-8 à la ligne %1").arg(broken)});
+            continue;
+        }
         bool extra = false;
         for (int f = 0; f < raw.fields.size(); ++f)
             if (f >= sheet.columns.size() || sheet.columns[f].isEmpty())
@@ -279,27 +465,67 @@ Sheet Read(const QString &path)
 
 Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QString &startDir, bool replace)
 {
-    // The films already there: titles with their loans, locations with
-    // their titles.
-    QHash<QString, QString> loans;
+    // The columns in the order of Film::Values and FilmTable::ColumnNames.
+    enum {
+        kFilm,
+        kAffiche,
+        kDescrip,
+        kType,
+        kRanger,
+        kImgSon,
+        kQualiter,
+        kDispo,
+        kColumns
+    };
+    int at[kColumns];
+    for (int c = 0; c < kColumns; ++c)
+        at[c] = int(sheet.columns.indexOf(FilmTable::ColumnNames()[c]));
+
+    // A row's value as the Add window stores it: composed, and one-line ones
+    // without trailing blanks; a poster's path as it names the file. Empty
+    // when the file has no such column.
+    const auto given = [&](const Row &row, int c) {
+        const int f = at[c];
+        if (f < 0 || f >= row.fields.size())
+            return QString();
+        if (c == kDescrip)
+            return WithCrLf(row.fields[f].normalized(QString::NormalizationForm_C));
+        if (c == kAffiche)
+            return TextRules::WithoutTrailingBlanks(row.fields[f]);
+        return TextRules::Stored(row.fields[f]);
+    };
+
+    // The films already there: whole for the titles that the file names (a
+    // replaced film keeps what the file does not say), with the number of
+    // records that hold each; locations with their titles.
+    QSet<QString> named;
+    named.reserve(sheet.rows.size());
+    for (const Row &row : sheet.rows)
+        named.insert(given(row, kFilm));
+    QHash<QString, Film> stored;
+    QHash<QString, int> holders;
     QHash<QString, QString> placeOwners;
     {
         Field film = table.FieldByName("Film");
         Field ranger = table.FieldByName("Ranger");
-        Field dispo = table.FieldByName("Dispo");
-        loans.reserve(table.RecordCount());
         placeOwners.reserve(table.RecordCount());
         for (table.First(); !table.Eof(); table.Next()) {
             const QString title = film.AsString();
-            if (!loans.contains(title))
-                loans.insert(title, dispo.AsString());
             placeOwners.insert(ranger.AsString(), title);
+            if (named.contains(title) && ++holders[title] == 1)
+                stored.insert(title, ReadFilm(table));
         }
     }
     const RawTable raw(dbfPath);
     if (!raw.HeaderOk())
         throw Exception(raw.HeaderError());
     const DbfHeader &header = raw.Header();
+    QSet<QString> shared;   // titles of several records
+    for (auto h = holders.cbegin(); h != holders.cend(); ++h)
+        if (h.value() > 1)
+            shared.insert(h.key());
+    const QHash<QString, QVector<int>> sharers =
+        shared.isEmpty() ? QHash<QString, QVector<int>>() : RecordsTitled(raw, shared);
 
     Plan plan;
     plan.refused = sheet.refused;
@@ -308,34 +534,17 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
     QHash<QString, int> placeLines;
     titleLines.reserve(sheet.rows.size());
     placeLines.reserve(sheet.rows.size());
-    const bool hasDispo = sheet.columns.contains(QStringLiteral("Dispo"));
 
-    int at[8];
-    static const QStringList names = {"Film", "Qualiter", "ImgSon", "Type", "Dispo", "Ranger", "Descrip", "Affiche"};
     const QString noPoster = startDir + "/image/logo.jpg";
+    static const QString noPlace = QStringLiteral("?");
     QVector<int> fieldIndex;   // of each of the film's values
     for (const QString &name : FilmTable::ColumnNames())
         fieldIndex.append(header.FieldIndex(name));
-    for (int i = 0; i < 8; ++i)
-        at[i] = int(sheet.columns.indexOf(names[i]));
     QByteArray bytes;
 
     for (const Row &row : sheet.rows) {
-        // Values as the Add window stores them: composed, and one-line ones
-        // without trailing blanks; a poster's path as it names the file.
-        const auto value = [&](int name) {
-            const int f = at[name];
-            if (f < 0 || f >= row.fields.size())
-                return QString();
-            if (name == 6)
-                return WithCrLf(row.fields[f].normalized(QString::NormalizationForm_C));
-            if (name == 7)
-                return TextRules::WithoutTrailingBlanks(row.fields[f]);
-            return TextRules::Stored(row.fields[f]);
-        };
-        const QString title = value(0);
         const auto refuse = [&](const QString &reason) { plan.refused.append({row.line, reason}); };
-
+        const QString title = given(row, kFilm);
         if (title.isEmpty()) {
             refuse(QStringLiteral("titre manquant"));
             continue;
@@ -345,19 +554,57 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
                        .arg(title, QString::number(titleLines[title])));
             continue;
         }
-        const bool exists = loans.contains(title);
-        if (exists && !replace) {
+        const int holding = holders.value(title);
+        if (holding > 0 && !replace) {
             plan.skipped.append({row.line, QStringLiteral("le film « %1 » existe déjà ; ligne ignorée (--replace "
                                                           "pour le remplacer)")
                                                .arg(title)});
             continue;
         }
+        // Replacing them all with one film would lose the others.
+        if (holding > 1) {
+            const QVector<int> records = sharers.value(title);
+            refuse(QStringLiteral("le titre « %1 » est celui de %2 films du catalogue%3 : ligne refusée, rien "
+                                  "n'est remplacé")
+                       .arg(title)
+                       .arg(holding)
+                       .arg(records.isEmpty() ? QString() : QStringLiteral(" (fiches %1)").arg(Enumeration(records))));
+            continue;
+        }
+        const bool exists = holding == 1;
 
-        static const QString noPlace = QStringLiteral("?");
-        QString location = value(5);
-        if (location.isEmpty())
-            location = noPlace;
-        if (location != QLatin1String("?")) {
+        // A replaced film starts as it is stored, a new one empty. The file's
+        // columns then give their values; an empty cell gives none where a
+        // film cannot have an empty value (the replaced film keeps its own,
+        // a new one takes the Add window's "none"), but it is a value for the
+        // category (none) and the loan (at home).
+        Film film = exists ? stored.value(title) : Film{};
+        bool fromFile[kColumns] = {};
+        const auto take = [&](int c, QString *into, const QString &none) {
+            const QString value = given(row, c);
+            if (!value.isEmpty()) {
+                *into = value;
+                fromFile[c] = true;
+            } else if (!exists) {
+                *into = none;
+            }
+        };
+        film.Film = title;
+        fromFile[kFilm] = true;
+        take(kRanger, &film.Ranger, noPlace);
+        take(kDescrip, &film.Descrip, kNoDescription);
+        take(kAffiche, &film.Affiche, noPoster);
+        if (at[kDispo] >= 0) {
+            film.Dispo = given(row, kDispo);
+            fromFile[kDispo] = true;
+            // "Dispo" in the export is a film at home.
+            if (film.Dispo.compare(QLatin1String("Dispo"), Qt::CaseInsensitive) == 0)
+                film.Dispo.clear();
+        }
+
+        const QString &location = film.Ranger;
+        // An empty one is none given (another tool's), as "?" is none.
+        if (location != noPlace && !location.isEmpty()) {
             const auto owner = placeOwners.constFind(location);
             if (owner != placeOwners.constEnd() && owner.value() != title) {
                 refuse(QStringLiteral("un film est déjà rangé à l'emplacement « %1 » (« %2 »)")
@@ -370,46 +617,36 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
                 continue;
             }
         }
-        QString quality, source, category;
-        const QString givenQuality = value(1), givenSource = value(2), givenCategory = value(3);
-        if (!Quality(givenQuality, &quality)) {
+        const QString givenQuality = given(row, kQualiter), givenSource = given(row, kImgSon);
+        if ((!givenQuality.isEmpty() || !exists) && !Quality(givenQuality, &film.Qualiter)) {
             refuse(givenQuality.isEmpty()
                        ? QStringLiteral("qualité manquante")
                        : QStringLiteral("qualité « %1 » invalide (1 à 4, ou * à ****)").arg(givenQuality));
             continue;
         }
-        if (!Item(givenSource, Sources(), &source)) {
+        if ((!givenSource.isEmpty() || !exists) && !Item(givenSource, Sources(), &film.ImgSon)) {
             refuse(givenSource.isEmpty()
                        ? QStringLiteral("son/image manquant")
                        : QStringLiteral("son/image « %1 » inconnu (DVD Rip, Screemer ou DVD Rip / Son Screemer)")
                              .arg(givenSource));
             continue;
         }
-        if (!givenCategory.isEmpty() && !Item(givenCategory, ::Categories(), &category)) {
-            refuse(QStringLiteral("catégorie « %1 » inconnue").arg(givenCategory));
-            continue;
+        if (at[kType] >= 0) {
+            const QString givenCategory = given(row, kType);
+            film.Type.clear();
+            if (!givenCategory.isEmpty() && !Item(givenCategory, ::Categories(), &film.Type)) {
+                refuse(QStringLiteral("catégorie « %1 » inconnue").arg(givenCategory));
+                continue;
+            }
         }
 
-        Film film;
-        film.Film = title;
-        film.Qualiter = quality;
-        film.ImgSon = source;
-        film.Type = category;
-        film.Ranger = location;
-        const QString description = value(6), poster = value(7);
-        film.Descrip = description.isEmpty() ? kNoDescription : description;
-        film.Affiche = poster.isEmpty() ? noPoster : poster;
-        // "Dispo" in the export is a film at home; without the column, a
-        // replaced film keeps its loan.
-        film.Dispo = hasDispo ? value(4) : loans.value(title);
-        if (hasDispo && film.Dispo.compare(QLatin1String("Dispo"), Qt::CaseInsensitive) == 0)
-            film.Dispo.clear();
-
+        // What the file brings must fit the table and be harmless; a value
+        // kept from the record is already there.
         QString problem;
         const QStringList values = film.Values();
         for (int c = 0; c < values.size() && problem.isEmpty(); ++c) {
             const int index = fieldIndex[c];
-            if (index < 0)
+            if (index < 0 || (exists && !fromFile[c]))
                 continue;
             const DbfField &f = header.fields[index];
             const QString &text = values[c];
@@ -417,6 +654,10 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             bytes.resize(text.size());
             if (TextRules::HasControl(text, f.IsMemo()))
                 problem = QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
+            else if (fromFile[c] && LooksLikeFormula(text))
+                problem = QStringLiteral("la valeur « %1 » de la colonne %2 serait prise pour une formule par un "
+                                         "tableur (elle commence par « %3 »)")
+                              .arg(Excerpt(text), f.name, text.trimmed().left(1));
             else if (!header.codePage.EncodeInto(text, bytes.data(), &bad))
                 problem = QStringLiteral("le caractère « %1 » de la colonne %2 n'existe pas dans le jeu de "
                                          "caractères de la table (%3)")
@@ -431,7 +672,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             continue;
         }
         titleLines.insert(title, row.line);
-        if (location != QLatin1String("?"))
+        if (location != noPlace && !location.isEmpty())
             placeLines.insert(location, row.line);
         if (exists)
             plan.replaced.append(title);
