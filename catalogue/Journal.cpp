@@ -189,6 +189,32 @@ bool Journal::Fits(const Content &content, const PosixFile &table, bool *already
     return true;
 }
 
+void Journal::UndoPastCount(const Content &content, PosixFile &table)
+{
+    const QByteArray head = table.ReadAt(0, 12);
+    if (head.size() < 12)
+        return;
+    const qint64 counted =
+        qFromLittleEndian<quint16>(head.constData() + 8)
+        + qint64(qFromLittleEndian<quint32>(head.constData() + 4)) * qFromLittleEndian<quint16>(head.constData() + 10);
+    bool wrote = false;
+    for (const Entry &e : content.entries) {
+        if (e.offset < counted)
+            continue;
+        const QByteArray now = table.ReadAt(e.offset, e.after.size());
+        for (qint64 at = 0; at < now.size();) {
+            const qint64 end = qMin<qint64>(now.size(), ((e.offset + at) / kSector + 1) * kSector - e.offset);
+            if (QByteArrayView(now).sliced(at, end - at) == QByteArrayView(e.after).sliced(at, end - at)) {
+                table.WriteAt(e.offset + at, e.before.constData() + at, end - at);
+                wrote = true;
+            }
+            at = end;
+        }
+    }
+    if (wrote)
+        table.Sync();
+}
+
 Journal::Outcome Journal::Recover(const QString &tablePath, PosixFile &table, QString *setAsidePath)
 {
     const QString path = PathFor(tablePath);
@@ -221,6 +247,10 @@ Journal::Outcome Journal::Recover(const QString &tablePath, PosixFile &table, QS
             file.Sync();
             return alreadyDone ? Outcome::AlreadyDone : Outcome::Completed;
         }
+        // What it made past the counted records is seen by no reader and
+        // is its own (new records it had begun to show): put back, so that
+        // the table is as usable as before the change.
+        UndoPastCount(content, table);
     }
     // Not ours to apply any more (or a journal of another kind): kept aside
     // for inspection, under a name that is never read as a journal.

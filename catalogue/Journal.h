@@ -9,7 +9,9 @@
 // must have the size and record count it had, and every sector the change
 // touches must still hold the old bytes or the new ones. Anything else means
 // another program changed the table meanwhile; the leftover is then set
-// aside, never applied.
+// aside, never applied. (A change writes whole records, so another program's
+// change to any record it touches is seen.) What it had already made past
+// the counted records, which no reader sees, is put back as it was.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QPair>
@@ -61,6 +63,7 @@ private:
                                 const QVector<QByteArrayView> &before);
     static bool Parse(const QByteArray &bytes, Content *content);
     static bool Fits(const Content &content, const PosixFile &table, bool *alreadyDone);
+    static void UndoPastCount(const Content &content, PosixFile &table);
     QString m_path;
     PosixFile m_file;
 };

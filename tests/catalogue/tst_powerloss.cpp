@@ -1,8 +1,11 @@
 // A power loss after any write or sync of an insert, an edit, a delete, a
-// batch or an export: the program is stopped
+// batch or an export, or just after it returned: the program is stopped
 // right there, the writes not yet synced reach the disk or not (every
-// combination), and the files are reopened as at the next start. Each time
-// the catalogue is whole: as before the change or as after it.
+// combination), a rename whose folder was not synced happened or not, and
+// the files are reopened as at the next start, which may itself lose power
+// while it completes a leftover journal. Each time the catalogue is whole:
+// as before the change or as after it. Another program's change made
+// between the crash and the restart is never lost, nor any film.
 //
 // Killing a process cannot show a missing sync (the kernel keeps what was
 // written); dropping unsynced writes can.
@@ -11,9 +14,12 @@
 #include <QMap>
 #include <QtTest>
 #include <climits>
+#include <optional>
 
 #include "Fixture.h"
+#include "catalogue/DbfHeader.h"
 #include "catalogue/DiskEvents.h"
+#include "catalogue/Journal.h"
 #include "catalogue/SpreadsheetExport.h"
 #include "catalogue/TableFile.h"
 #include "platform/Exception.h"
@@ -55,8 +61,13 @@ public:
         m_durable.remove(path);
         Step();
     }
-    // The rename is taken as on the disk at once: the worst case for data
-    // that was not synced before it.
+    void BeforeRename(const QString &, const QString &to) override
+    {
+        m_replaced = QFile::exists(to) ? std::optional<QByteArray>(ReadAll(to)) : std::nullopt;
+    }
+    // The data moves with the name at once (the worst case for data that was
+    // not synced before it); the name itself may still be lost until its
+    // folder is synced.
     void Renamed(const QString &from, const QString &to) override
     {
         for (Write &w : m_unsynced)
@@ -64,6 +75,21 @@ public:
                 w.path = to;
         if (m_durable.contains(from))
             m_durable.insert(to, m_durable.take(from));
+        Write rename{to, 0, QByteArray(), -1};
+        rename.renamedFrom = from;
+        rename.replaced = m_replaced;
+        m_unsynced.append(rename);
+        Step();
+    }
+    void DirectorySynced(const QString &directory) override
+    {
+        m_unsynced.erase(std::remove_if(m_unsynced.begin(), m_unsynced.end(),
+                                        [&](const Write &w) {
+                                            return !w.renamedFrom.isEmpty()
+                                                   && QFileInfo(w.path).absolutePath()
+                                                          == QFileInfo(directory).absoluteFilePath();
+                                        }),
+                         m_unsynced.end());
         Step();
     }
 
@@ -85,7 +111,7 @@ public:
             QByteArray content = it.value();
             for (int i = 0; i < m_unsynced.size(); ++i) {
                 const Write &w = m_unsynced[i];
-                if (w.path != it.key() || fate[i] == 0)
+                if (w.path != it.key() || fate[i] == 0 || !w.renamedFrom.isEmpty())
                     continue;
                 if (w.truncate >= 0) {
                     content.resize(w.truncate);
@@ -100,6 +126,20 @@ public:
             if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 f.write(content);
         }
+        // A rename that did not reach the disk: the data is still under its
+        // old name, and the new name still holds what it held.
+        for (int i = m_unsynced.size() - 1; i >= 0; --i) {
+            const Write &w = m_unsynced[i];
+            if (w.renamedFrom.isEmpty() || fate[i] == 1)
+                continue;
+            QFile::remove(w.renamedFrom);
+            QFile::rename(w.path, w.renamedFrom);
+            if (w.replaced) {
+                QFile f(w.path);
+                if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    f.write(*w.replaced);
+            }
+        }
     }
 
 private:
@@ -109,7 +149,10 @@ private:
         qint64 offset;
         QByteArray bytes;
         qint64 truncate;
+        QString renamedFrom;                  // a rename to `path`, not yet durable
+        std::optional<QByteArray> replaced;   // what `path` held before it
     };
+    std::optional<QByteArray> m_replaced;
     void Step()
     {
         if (++m_steps == m_stopAfter)
@@ -200,6 +243,94 @@ QString State(const QString &dir)
     return lines.join('\n');
 }
 
+// Every combination of the fates of `loss`'s unsynced writes, each laid
+// over `crashed` (the files as the program left them), then `look` called.
+template <typename Look>
+void EveryFate(const QString &dir, const Files &crashed, const PowerLoss &loss, Look look)
+{
+    const QVector<int> ways = loss.Ways();
+    QVERIFY2(ways.size() <= 10, qPrintable(QString("%1 unsynced writes").arg(ways.size())));
+    QVector<int> fate(ways.size(), 0);
+    for (;;) {
+        Restore(dir, crashed);
+        loss.Reconstruct(fate);
+        QStringList fates;
+        for (int f : fate)
+            fates << QString::number(f);
+        look(fates.join(' '));
+        if (QTest::currentTestFailed())
+            return;
+        int i = 0;
+        while (i < fate.size() && ++fate[i] == ways[i])
+            fate[i++] = 0;
+        if (i == fate.size())
+            break;
+    }
+}
+
+// Stops `run` after its `stop`th write or sync (past the last one: just
+// after it returned), and gives what a power loss there can leave.
+template <typename Run, typename Look>
+void StopAt(int stop, const QString &dir, const Files &start, Run run, Look look)
+{
+    Restore(dir, start);
+    PowerLoss loss(stop);
+    DiskEvents::Install(&loss);
+    try {
+        run();
+    } catch (const Stop &) {
+    }
+    DiskEvents::Install(nullptr);
+    EveryFate(dir, Snapshot(dir), loss, look);
+}
+
+template <typename Run>
+int StepsOf(const QString &dir, const Files &start, Run run)
+{
+    Restore(dir, start);
+    PowerLoss counter(INT_MAX);
+    DiskEvents::Install(&counter);
+    run();
+    DiskEvents::Install(nullptr);
+    return counter.Steps();
+}
+
+bool JournalLeft(const QString &dir)
+{
+    return ReadAll(Journal::PathFor(QDir(dir).filePath("film.dbf"))).startsWith("FLMJ");
+}
+
+void OpenTable(const QString &dir)
+{
+    Table t;
+    t.SetDatabaseName(dir);
+    t.SetTableName("film.dbf");
+    t.SetActive(true);
+}
+
+// Another dBASE program's change, made straight into the bytes of the first
+// live record of `title`, the header's date left as it was (the worst case).
+void ForeignChange(const QString &dir, const QString &change, const QStringList &titles)
+{
+    const QString path = QDir(dir).filePath("film.dbf");
+    QByteArray bytes = ReadAll(path);
+    const DbfHeader h = DbfHeader::Parse(bytes, bytes.size(), path);
+    const DbfField &film = h.fields[h.FieldIndex("Film")];
+    for (quint32 r = 0; r < h.recordCount; ++r) {
+        const qint64 at = h.headerLength + qint64(r) * h.recordLength;
+        if (bytes[at] == '*'
+            || !titles.contains(QString::fromLatin1(bytes.mid(at + film.offset, film.length).trimmed())))
+            continue;
+        if (change == "delete") {
+            Patch(path, at, "*");
+        } else {
+            const DbfField &f = h.fields[h.FieldIndex(change == "lend" ? "Dispo" : "Film")];
+            Patch(path, at + f.offset, QByteArray(change == "lend" ? "Zoe" : "c autre").leftJustified(f.length, ' '));
+        }
+        return;
+    }
+}
+
 }   // namespace
 
 class TestPowerLoss : public QObject
@@ -209,6 +340,8 @@ class TestPowerLoss : public QObject
 private slots:
     void everyPointOfAChange_data();
     void everyPointOfAChange();
+    void anotherProgramsChangeAfterACrash_data();
+    void anotherProgramsChangeAfterACrash();
 };
 
 void TestPowerLoss::everyPointOfAChange_data()
@@ -218,77 +351,153 @@ void TestPowerLoss::everyPointOfAChange_data()
         QTest::newRow(op) << op;
 }
 
-void TestPowerLoss::everyPointOfAChange()
+namespace {
+void MakeStart(const ScratchDir &scratch)
 {
-    QFETCH(QString, op);
-    ScratchDir scratch;
-    const QString dir = scratch.Path();
     {
         auto t = scratch.Open();
         AddFilm(*t, Film("a", "première"));
         AddFilm(*t, Film("b", kLong));
         AddFilm(*t, Film("c", "troisième"));
     }
-    {
-        QFile f(scratch.File("liste.xls"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("ancienne liste");
-    }
+    QFile f(scratch.File("liste.xls"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("ancienne liste");
+}
+}   // namespace
+
+void TestPowerLoss::everyPointOfAChange()
+{
+    QFETCH(QString, op);
+    ScratchDir scratch;
+    const QString dir = scratch.Path();
+    MakeStart(scratch);
     const Files start = Snapshot(dir);
     const QString before = State(dir);
-
-    PowerLoss counter(INT_MAX);
-    DiskEvents::Install(&counter);
-    RunOperation(op, dir);
-    DiskEvents::Install(nullptr);
+    const auto run = [&] { RunOperation(op, dir); };
+    const int steps = StepsOf(dir, start, run);
     const QString after = State(dir);
     QVERIFY(after != before);
-    QVERIFY(counter.Steps() > 1);
+    QVERIFY(steps > 1);
 
     int cases = 0;
-    for (int stop = 1; stop <= counter.Steps(); ++stop) {
-        Restore(dir, start);
-        PowerLoss loss(stop);
-        DiskEvents::Install(&loss);
-        bool stopped = false;
-        try {
-            RunOperation(op, dir);
-        } catch (const Stop &) {
-            stopped = true;
-        }
-        DiskEvents::Install(nullptr);
-        QVERIFY(stopped);
-        const QVector<int> ways = loss.Ways();
-        QVERIFY(ways.size() <= 10);
-        const Files crashed = Snapshot(dir);
-        QVector<int> fate(ways.size(), 0);
-        for (;;) {
-            Restore(dir, crashed);
-            loss.Reconstruct(fate);
-            const QString found = State(dir);
-            QStringList fates;
-            for (int f : fate)
-                fates << QString::number(f);
-            QVERIFY2(found == before || found == after,
-                     qPrintable(QString("%1, stopped after step %2 of %3, unsynced writes (0 lost, 1 whole, "
-                                        "2 torn): %4\n%5")
-                                    .arg(op)
-                                    .arg(stop)
-                                    .arg(counter.Steps())
-                                    .arg(fates.join(' '), found)));
-            // A restart after a plain crash has nothing to set aside.
-            const QStringList notices = Table::TakeNotices();
-            QVERIFY2(notices.isEmpty(),
-                     qPrintable(QString("%1, step %2: %3").arg(op).arg(stop).arg(notices.join(" "))));
-            ++cases;
-            int i = 0;
-            while (i < fate.size() && ++fate[i] == ways[i])
-                fate[i++] = 0;
-            if (i == fate.size())
-                break;
-        }
+    // A reader after the restart finds the change whole or not at all; once
+    // the change has returned, whole.
+    const auto whole = [&](int stop, const QString &when, const QString &fates) {
+        const QString found = State(dir);
+        const bool returned = stop > steps;
+        QVERIFY2(found == after || (!returned && found == before),
+                 qPrintable(QString("%1, stopped after step %2 of %3%4, unsynced writes (0 lost, 1 whole, 2 torn): "
+                                    "%5\n%6")
+                                .arg(op)
+                                .arg(stop)
+                                .arg(steps)
+                                .arg(when, fates, found)));
+        // A restart after a plain crash has nothing to set aside.
+        const QStringList notices = Table::TakeNotices();
+        QVERIFY2(notices.isEmpty(), qPrintable(QString("%1, step %2: %3").arg(op).arg(stop).arg(notices.join(" "))));
+        ++cases;
+    };
+    for (int stop = 1; stop <= steps + 1 && !QTest::currentTestFailed(); ++stop) {
+        StopAt(stop, dir, start, run, [&](const QString &fates) {
+            if (!JournalLeft(dir)) {
+                whole(stop, QString(), fates);
+                return;
+            }
+            // The restart completes the journal: it may lose power too.
+            const Files crashed = Snapshot(dir);
+            const int recoverySteps = StepsOf(dir, crashed, [&] { OpenTable(dir); });
+            for (int again = 1; again <= recoverySteps + 1 && !QTest::currentTestFailed(); ++again)
+                StopAt(
+                    again, dir, crashed, [&] { OpenTable(dir); },
+                    [&](const QString &fates2) {
+                        whole(stop, QString(", then at step %1 of the restart (%2)").arg(again).arg(fates2), fates);
+                    });
+        });
     }
-    qInfo() << op << counter.Steps() << "stopping points," << cases << "disk states";
+    qInfo() << op << steps << "stopping points," << cases << "disk states";
+}
+
+void TestPowerLoss::anotherProgramsChangeAfterACrash_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("title");
+    for (const char *op : {"batch", "edit"}) {
+        // "b" is the film the change replaces or edits.
+        QTest::addRow("%s, b lent", op) << op << "lend"
+                                        << "b";
+        QTest::addRow("%s, c renamed", op) << op << "rename"
+                                           << "c";
+        QTest::addRow("%s, a deleted", op) << op << "delete"
+                                           << "a";
+    }
+}
+
+// Stopped at each point of an import's replacement (or an edit), the
+// catalogue is changed by another program before the restart: after it, that
+// change is there, and every film once.
+void TestPowerLoss::anotherProgramsChangeAfterACrash()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, change);
+    QFETCH(QString, title);
+    ScratchDir scratch;
+    const QString dir = scratch.Path();
+    MakeStart(scratch);
+    const Files start = Snapshot(dir);
+    const auto run = [&] { RunOperation(op, dir); };
+    const int steps = StepsOf(dir, start, run);
+    for (int stop = 1; stop <= steps + 1 && !QTest::currentTestFailed(); ++stop) {
+        StopAt(stop, dir, start, run, [&](const QString &fates) {
+            // What the other program sees, before the restart.
+            QStringList titlesSeen;
+            {
+                const QString path = QDir(dir).filePath("film.dbf");
+                const QByteArray bytes = ReadAll(path);
+                const DbfHeader h = DbfHeader::Parse(bytes, bytes.size(), path);
+                const DbfField &film = h.fields[h.FieldIndex("Film")];
+                for (quint32 r = 0; r < h.recordCount; ++r) {
+                    const qint64 at = h.headerLength + qint64(r) * h.recordLength;
+                    if (bytes[at] != '*')
+                        titlesSeen << QString::fromLatin1(bytes.mid(at + film.offset, film.length).trimmed());
+                }
+            }
+            // Every reader sees each film once, at every moment.
+            QVERIFY2(titlesSeen.count(title) <= 1 && titlesSeen.removeDuplicates() == 0,
+                     qPrintable(QString("step %1 (%2): %3").arg(stop).arg(fates, titlesSeen.join(','))));
+            // The edit may already show the film under its new title.
+            ForeignChange(dir, change, QStringList{title, title + " renommé"});
+            QMap<QString, QStringList> films;
+            QStringList titles;
+            const QString refused = Thrown([&] {
+                for (const QStringList &film : ReadAllFilms(dir)) {
+                    titles << film[0];
+                    films.insert(film[0], film);
+                }
+            });
+            QVERIFY2(refused.isEmpty(), qPrintable(QString("step %1 (%2): %3").arg(stop).arg(fates, refused)));
+            Table::TakeNotices();
+            const QString where = QString("%1 %2, step %3 of %4 (%5): %6")
+                                      .arg(op, change)
+                                      .arg(stop)
+                                      .arg(steps)
+                                      .arg(fates, titles.join(','));
+            QVERIFY2(titles.removeDuplicates() == 0, qPrintable(where));
+            if (change == "lend")
+                QVERIFY2(films.value("b").value(7) == "Zoe" || films.value("b renommé").value(7) == "Zoe",
+                         qPrintable(where));
+            if (change == "rename")
+                QVERIFY2(films.contains("c autre") && !films.contains("c"), qPrintable(where));
+            if (change == "delete")
+                QVERIFY2(!films.contains("a"), qPrintable(where));
+            for (const QString &kept : {"a", "b", "c"})
+                QVERIFY2(films.contains(kept) || (kept == QString("a") && change == "delete")
+                             || (kept == QString("c") && change == "rename")
+                             || (kept == QString("b") && op == "edit" && films.contains("b renommé")),
+                         qPrintable(where));
+        });
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPowerLoss)
