@@ -4,6 +4,7 @@
 #include <QThread>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Exception.h"
@@ -29,9 +30,15 @@ bool Presence::Take(const QString &tablePath, bool exclusive)
     Release();
     const QByteArray native = QFile::encodeName(tablePath);
     // Its own description, so that the lock is this object's alone.
-    int fd = ::open(native.constData(), (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO in the table's place must not hang the program.
+    int fd = ::open(native.constData(), (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return !exclusive;   // unreadable: opening the table itself will say why
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return !exclusive;   // not a table: opening it will say so
+    }
     struct flock lock = {};
     lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
     lock.l_whence = SEEK_SET;

@@ -145,8 +145,10 @@ std::shared_ptr<TableFile> TableFile::Open(const QString &path, const QStringLis
 TableFile::TableFile(const QString &path, const QStringList &required)
     : m_path(path), m_required(required), m_journal(std::make_unique<Journal>(path))
 {
-    m_dbf.Open(path);
+    // A pack in progress is waited for before the file is opened: opened
+    // first, the old table would be read with the new memo file.
     m_presence.HoldShared(path, PosixFile::LockWait());
+    m_dbf.Open(path);
     if (!m_dbf.ReadOnly()) {
         FileLock lock(m_dbf, true);
         QString aside;

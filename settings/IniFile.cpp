@@ -2,6 +2,7 @@
 
 #include "catalogue/CodePage.h"
 #include "catalogue/FileReplacement.h"
+#include "catalogue/PosixFile.h"
 #include "platform/Exception.h"
 
 #include <QDir>
@@ -147,6 +148,10 @@ Place Find(const QVector<Line> &lines, const QString &section, const QString &ke
     return place;
 }
 
+// A settings file holds a few lines; one far larger is not read whole (it
+// would fill the memory), and not rewritten either.
+constexpr qint64 kLargest = qint64(1) << 20;
+
 [[noreturn]] void ThrowCannotWrite(const QString &path)
 {
     const QString fullPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
@@ -163,10 +168,13 @@ QString IniFile::ReadString(const QString &section, const QString &key, const QS
     // block the start-up or never end.
     if (!QFileInfo(m_path).isFile())
         return def;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return def;
-    const Place place = Find(SplitLines(file.readAll()), section, key);
+    QByteArray data;
+    try {
+        data = PosixFile::ReadWhole(m_path, kLargest, QStringLiteral("Le fichier de réglages"));
+    } catch (const Exception &) {
+        return def;   // unreadable, or far larger than any settings file
+    }
+    const Place place = Find(SplitLines(data), section, key);
     return place.key >= 0 ? place.value : def;
 }
 
@@ -180,8 +188,8 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
         // Never replace a file whose content could not be read.
         if (!old.open(QIODevice::ReadOnly))
             ThrowCannotWrite(m_path);
-        data = old.readAll();
         old.close();
+        data = PosixFile::ReadWhole(m_path, kLargest, QStringLiteral("Le fichier de réglages"));
     }
 
     QVector<Line> lines = SplitLines(data);

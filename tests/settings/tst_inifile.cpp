@@ -287,6 +287,19 @@ private slots:
         QCOMPARE(WriteFailure(m_path), Expected(m_path));
     }
 
+    // A settings file of 100 GB (sparse: it costs no disk) is neither read
+    // whole at start-up, which filled the memory, nor rewritten.
+    void hugeFileIsNotReadWhole()
+    {
+        WriteAll(m_path, "[Parametres]\r\nPlan=0\r\n");
+        const qint64 huge = qint64(100) << 30;
+        QVERIFY(::truncate(QFile::encodeName(m_path).constData(), huge) == 0);
+        QCOMPARE(IniFile(m_path).ReadBool("Parametres", "Plan", true), true);
+        const QString message = WriteFailure(m_path);
+        QVERIFY2(message.contains("trop grand") && message.contains(m_path), qPrintable(message));
+        QCOMPARE(QFileInfo(m_path).size(), huge);
+    }
+
     void failedWriteKeepsTheOldFile()
     {
         // A file size limit makes the write fail half-way, as a full disk
