@@ -51,7 +51,13 @@ void CommitSequence::CheckCount(const QByteArray &bytes, qint64 offset) const
 void CommitSequence::Run(Overwrites how)
 {
     Check(how);
+    // The appends write over the end-of-file marker (and whatever an
+    // interrupted change left past the count): kept, to be put back.
     const qint64 length = m_appends.isEmpty() ? -1 : m_table.Size();
+    qint64 from = length;
+    for (const Bytes &append : m_appends)
+        from = qMin(from, append.offset);
+    const QByteArray overwritten = length >= 0 ? m_table.ReadAt(from, length - from) : QByteArray();
     try {
         Write(how);
     } catch (const Exception &) {
@@ -60,6 +66,7 @@ void CommitSequence::Run(Overwrites how)
         if (!m_committed && length >= 0) {
             try {
                 m_table.Truncate(length);
+                m_table.WriteAt(from, overwritten);
                 m_table.Sync();
             } catch (const Exception &) {
                 // Records past the count, marked deleted: no reader sees them.

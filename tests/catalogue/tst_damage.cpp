@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -86,6 +88,10 @@ private slots:
     void columnsReorderedByAnotherProgram();
     void lockedByAnotherProgram();
     void journalCannotBeWritten();
+    void failedChangeLeavesTheFilesAsTheyWere_data();
+    void failedChangeLeavesTheFilesAsTheyWere();
+    void descriptionLimitIsOneLimit();
+    void textWrittenBehindAnUnendedOne();
     void linkLoopIsNotMissing();
     void headerDateOnALaterDay();
     void foreignQuirks_data();
@@ -437,13 +443,14 @@ void TestDamage::commitRulesRefuseUnsafeOrders()
 void TestDamage::journaledWritesOverAppendedBytes_data()
 {
     QTest::addColumn<QVector<int>>("deleted");   // old records marked deleted
-    QTest::addColumn<bool>("acrossTheAppend");    // a write over the last old record and the first new one
-    QTest::addColumn<bool>("crash");              // stopped once the journal is on the disk
+    QTest::addColumn<bool>("acrossTheAppend");   // a write over the last old record and the first new one
+    QTest::addColumn<bool>("crash");             // stopped once the journal is on the disk
     for (bool crash : {false, true}) {
         const char *when = crash ? ", crash after the journal" : "";
         QTest::addRow("new records shown%s", when) << QVector<int>{} << false << crash;
         QTest::addRow("two old records deleted%s", when) << QVector<int>{3, 7} << false << crash;
-        QTest::addRow("ten old records deleted%s", when) << QVector<int>{0, 1, 2, 3, 4, 5, 6, 8, 9, 11} << false << crash;
+        QTest::addRow("ten old records deleted%s", when)
+            << QVector<int>{0, 1, 2, 3, 4, 5, 6, 8, 9, 11} << false << crash;
         QTest::addRow("a write across the append%s", when) << QVector<int>{2, 5} << true << crash;
     }
 }
@@ -565,6 +572,116 @@ void TestDamage::journalCannotBeWritten()
     QCOMPARE(dir.Fingerprint(), before);
     AddFilm(*t, Film("autre"));
     QCOMPARE(Titles(dir.Path()), (QStringList{"film", "autre"}));
+}
+
+void TestDamage::failedChangeLeavesTheFilesAsTheyWere_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("failure");
+    for (const char *change : {"batch", "insert", "replace"}) {
+        QTest::addRow("%s, journal a folder", change) << change << "journal";
+        QTest::addRow("%s, full disk", change) << change << "full";
+    }
+}
+
+// A change that fails before it is made (its journal cannot be written, the
+// disk is full) cuts back what it appended to the table and the memo file:
+// both stay byte for byte as they were, and the next check finds nothing.
+void TestDamage::failedChangeLeavesTheFilesAsTheyWere()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, failure);
+    ScratchDir dir;
+    auto t = dir.Open();
+    AddFilm(*t, Film("a", QString("un texte de plusieurs blocs. ").repeated(40)));
+    if (failure == "journal")
+        QVERIFY(QDir(dir.Path()).mkdir(QFileInfo(Journal::PathFor(dir.File())).fileName()));
+    if (change == "insert" && failure == "journal")
+        QSKIP("an insert needs no journal");
+    const QByteArray before = dir.Fingerprint();
+    const QString longText = QString("un nouveau texte assez long. ").repeated(60);
+    const QStringList columns = {"Film", "Descrip", "Ranger", "Qualiter"};
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (failure == "full") {
+        // Room for a little more than the files hold: a write past it fails
+        // half-way, as on a full disk, whoever runs the test.
+        rlimit small = saved;
+        small.rlim_cur = qMax(QFileInfo(dir.File()).size(), QFileInfo(dir.File("film.dbt")).size()) + 100;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    const QString error = Thrown([&] {
+        if (change == "insert")
+            AddFilm(*t, Film("b", longText));
+        else if (change == "batch")
+            t->PostAll(columns, {{"b", longText, "r b", "2"}, {"c", longText, "r c", "3"}}, {});
+        else
+            t->PostAll(columns, {{"a", longText, "r a", "2"}, {"c", longText, "r c", "3"}}, {"a"});
+    });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY2(!error.isEmpty(), "the change was made");
+    const QByteArray after = dir.Fingerprint();
+    qsizetype differ = 0;
+    while (differ < qMin(after.size(), before.size()) && after[differ] == before[differ])
+        ++differ;
+    QVERIFY2(after == before, qPrintable(QString("%1 bytes, then %2; first difference at %3 (%4)")
+                                             .arg(before.size())
+                                             .arg(after.size())
+                                             .arg(differ)
+                                             .arg(error)));
+    if (failure == "journal")
+        QVERIFY(QDir(dir.Path()).rmdir(QFileInfo(Journal::PathFor(dir.File())).fileName()));
+    AddFilm(*t, Film("après", longText));
+    QCOMPARE(Titles(dir.Path()), (QStringList{"a", "après"}));
+    QCOMPARE(ReadAllFilms(dir.Path()).last()[2], longText);
+}
+
+// What may be written may be read back whole, and no more: a longer text is
+// refused before anything is written.
+void TestDamage::descriptionLimitIsOneLimit()
+{
+    ScratchDir dir;
+    auto t = dir.Open();
+    const qint64 limit = qint64(16) << 20;
+    AddFilm(*t, Film("au plus juste", QString(limit, 'x')));
+    QCOMPARE(ReadAllFilms(dir.Path()).first()[2].size(), limit);
+    QVERIFY(Table::TakeNotices().isEmpty());
+    const QByteArray before = dir.Fingerprint();
+    const QString error = Thrown([&] { AddFilm(*t, Film("trop long", QString(limit + 1, 'x'))); });
+    QVERIFY2(error.contains("trop long") && error.contains("16 Mo"), qPrintable(error));
+    t->Cancel();
+    QCOMPARE(dir.Fingerprint(), before);
+}
+
+// A text written behind one that lost its end mark ends that one where this
+// program stops reading it, so that other readers, which read on to the
+// next end mark, stop there too; nothing of the old text is overwritten.
+void TestDamage::textWrittenBehindAnUnendedOne()
+{
+    ScratchDir dir;
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Film("sans fin", "le texte qui perd sa fin"));
+    }
+    const qint64 start = kBlock;
+    const QByteArray old = ReadAll(dir.File("film.dbt"));
+    const qint64 end = old.indexOf("\x1A\x1A", start);
+    Patch(dir.File("film.dbt"), end, QByteArray(2, '\0'));
+    auto t = dir.Open();
+    t->First();
+    const QString damaged = t->FieldByName("Descrip").AsString();
+    QCOMPARE(damaged, QString("le texte qui perd sa fin"));
+    AddFilm(*t, Film("derrière", "le texte d'après"));
+    const QByteArray memo = ReadAll(dir.File("film.dbt"));
+    QCOMPARE(memo.mid(start, end - start), old.mid(start, end - start));
+    QCOMPARE(memo.at(end), '\x1A');
+    QCOMPARE(ReadAllFilms(dir.Path()).first()[2], damaged);
+    QCOMPARE(ReadAllFilms(dir.Path()).last()[2], QString("le texte d'après"));
+    // As another dBASE III reader reads it: up to the first end mark.
+    QCOMPARE(memo.mid(start, memo.indexOf('\x1A', start) - start), old.mid(start, end - start));
 }
 
 void TestDamage::linkLoopIsNotMissing()

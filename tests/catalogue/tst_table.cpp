@@ -480,6 +480,11 @@ void TestTable::numberColumnReadAndWrittenAsText()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().contains("DVD Rip" + QByteArray(23, ' ') + "  4"));
     QCOMPARE(ReadAllFilms(dir.Path()).first().at(6), QString("4"));
+    // A number that fills its column exactly fits.
+    t->Edit();
+    t->FieldByName("Qualiter").SetAsString("123");
+    t->Post();
+    QCOMPARE(ReadAllFilms(dir.Path()).first().at(6), QString("123"));
 
     const QByteArray before = dir.Fingerprint();
     for (const QString &refused : {QString("x"), QString("1234"), QString("3 ")}) {
