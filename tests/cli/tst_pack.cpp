@@ -384,6 +384,18 @@ void TestPack::checkNeverWaitsOnAPipe_data()
                                          << "fifo"
                                          << "check"
                                          << "n'est pas un fichier ordinaire";
+    QTest::newRow("table a pipe, pack") << "film.dbf"
+                                        << "fifo"
+                                        << "pack"
+                                        << "n'est pas un fichier ordinaire";
+    QTest::newRow("memo file a pipe, check") << "film.dbt"
+                                             << "fifo"
+                                             << "check"
+                                             << "le fichier mémo de la table (.dbt) est introuvable";
+    QTest::newRow("memo file a folder, check") << "film.dbt"
+                                               << "folder"
+                                               << "check"
+                                               << "le fichier mémo de la table (.dbt) est introuvable";
     QTest::newRow("journal a pipe, check") << journal << "fifo"
                                            << "check"
                                            << "n'est pas un fichier ordinaire";
