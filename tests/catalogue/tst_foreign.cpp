@@ -77,7 +77,49 @@ private slots:
     void writesKeepForeignTablesReadable();
     void ourTableReadByOtherTools();
     void changesByAnotherProgramSeenOnNextFirst();
+    void endMarksOfTheMemoFormatRefused_data();
+    void endMarksOfTheMemoFormatRefused();
 };
+
+void TestForeign::endMarksOfTheMemoFormatRefused_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("stored");
+    // A dBASE III text ends at 1A; a dBASE IV reader also stops at 1F.
+    QTest::newRow("dBASE III, 1A") << "db3_cp1252" << QString("avant\x1A après") << false;
+    QTest::newRow("dBASE III, 1F") << "db3_cp1252" << QString("avant\x1F après") << true;
+    QTest::newRow("dBASE IV, 1A") << "dbase4" << QString("avant\x1A après") << false;
+    QTest::newRow("dBASE IV, 1F") << "dbase4" << QString("avant\x1F après") << false;
+    QTest::newRow("FoxPro, 1A") << "foxpro" << QString("avant\x1A après") << true;
+}
+
+// A description holding the end mark of its memo format would be read back
+// cut there: refused before anything is written.
+void TestForeign::endMarksOfTheMemoFormatRefused()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, text);
+    QFETCH(bool, stored);
+    ScratchDir dir(true);
+    dir.UseFixture(fixture);
+    auto t = dir.Open();
+    const QByteArray before = dir.Fingerprint();
+    t->First();
+    t->Edit();
+    const QString error = Thrown([&] {
+        t->FieldByName("Descrip").SetAsString(text);
+        t->Post();
+    });
+    if (stored) {
+        QCOMPARE(error, QString());
+        QCOMPARE(ReadAllFilms(dir.Path()).first()[2], text);
+    } else {
+        QVERIFY2(error.contains("caractère de contrôle"), qPrintable(error));
+        t->Cancel();
+        QCOMPARE(dir.Fingerprint(), before);
+    }
+}
 
 void TestForeign::readsForeignTables_data()
 {
