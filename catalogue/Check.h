@@ -21,9 +21,12 @@ struct Finding
 // absolute are taken from the table's directory.
 QVector<Finding> Run(const QString &dbfPath);
 // True when a change interrupted by a crash waits in the table's journal.
+// Throws Exception (French) when something that is not a regular file has
+// the journal's name: the engine refuses the table then.
 bool LeftoverJournal(const QString &dbfPath);
 // The damage findings of the table and memo files alone (no journal, no
-// values): what must be clear before the table may be rewritten.
+// values), the film columns the engine requires included: what must be
+// clear before the table may be rewritten.
 QVector<Finding> FileDamage(const QString &dbfPath);
 
 }   // namespace CatalogueCheck
