@@ -1,0 +1,42 @@
+// libFuzzer target for the import's reader: an input is the bytes of a file
+// to import (CSV, tab-separated or the export's own lines, in UTF-8 or
+// Windows-1252). Whatever the bytes, the reader must either give rows or
+// throw its Exception with a message: no crash, hang or leak, and what it
+// gives must hold together.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <cstdint>
+
+#include "catalogue/SpreadsheetImport.h"
+#include "platform/Exception.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_import";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+
+    const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    try {
+        const SpreadsheetImport::Sheet sheet = SpreadsheetImport::Parse(input, QStringLiteral("films.csv"));
+        // Rows come in the file's order, after the header, and the file
+        // has no more lines than its bytes.
+        int last = 1;
+        for (const SpreadsheetImport::Row &row : sheet.rows) {
+            if (row.line <= last || row.line > int(size) + 1)
+                __builtin_trap();
+            last = row.line;
+        }
+        for (const auto &refused : sheet.refused)
+            if (refused.first < 2 || refused.first > int(size) + 1 || refused.second.isEmpty())
+                __builtin_trap();
+        if (!sheet.columns.contains(QStringLiteral("Film")))
+            __builtin_trap();
+    } catch (const Exception &e) {
+        // The refusal must say something.
+        if (e.Message().isEmpty())
+            __builtin_trap();
+    }
+    return 0;
+}
