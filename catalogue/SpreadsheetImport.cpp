@@ -495,9 +495,9 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
         return TextRules::Stored(row.fields[f]);
     };
 
-    // The films already there: whole for the titles that the file names (a
-    // replaced film keeps what the file does not say), with the number of
-    // records that hold each; locations with their titles.
+    // The films already there: the number of records that hold each title
+    // the file names, and the film itself when it may be replaced (it keeps
+    // what the file does not say); locations with their titles.
     QSet<QString> named;
     named.reserve(sheet.rows.size());
     for (const Row &row : sheet.rows)
@@ -512,7 +512,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
         for (table.First(); !table.Eof(); table.Next()) {
             const QString title = film.AsString();
             placeOwners.insert(ranger.AsString(), title);
-            if (named.contains(title) && ++holders[title] == 1)
+            if (named.contains(title) && ++holders[title] == 1 && replace)
                 stored.insert(title, ReadFilm(table));
         }
     }
