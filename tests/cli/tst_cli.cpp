@@ -10,6 +10,8 @@
 #include "catalogue/Journal.h"
 #include "catalogue/Pack.h"
 #include "catalogue/PosixFile.h"
+#include "catalogue/Presence.h"
+#include "catalogue/DiskEvents.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -151,6 +153,15 @@ private slots:
     void packRefusesADamagedTable();
     void packInterruptedAtEachStepRecovers_data();
     void packInterruptedAtEachStepRecovers();
+    void exportToStandardOutputKeepsWhatItHolds_data();
+    void exportToStandardOutputKeepsWhatItHolds();
+    void exportWritesControlCharactersAsBlanks();
+    void commandWords_data();
+    void commandWords();
+    void reasonsInFrenchAndShort_data();
+    void reasonsInFrenchAndShort();
+    void engineNoticesOnStandardError();
+    void openWaitsForAPackInProgress();
 };
 
 void TestCli::helpAndErrorsNeedNoDisplay()
@@ -418,8 +429,8 @@ void TestCli::importChecksEveryLine_data()
            "Film\n"
         << QStringList{"a|r1|1|paul"};
     QTest::newRow("decomposed accents and trailing blanks, stored as the Add window stores them")
-        << head + QString::fromUtf8("e\u0301te\u0301 \t1\tDVD Rip\t\tpre\u0301s  \n")
-        << QStringList() << 0 << QString() << QStringList{"a|r1|1|paul", QString::fromUtf8("été|prés|1|")};
+        << head + QString::fromUtf8("e\u0301te\u0301 \t1\tDVD Rip\t\tpre\u0301s  \n") << QStringList() << 0 << QString()
+        << QStringList{"a|r1|1|paul", QString::fromUtf8("été|prés|1|")};
     QTest::newRow("an existing title is skipped")
         << head + "a\t4\tDVD Rip\t\tr9\n"
         << QStringList() << 0 << "ligne 2 : le film « a » existe déjà ; ligne ignorée (--replace pour le remplacer)\n"
@@ -427,9 +438,10 @@ void TestCli::importChecksEveryLine_data()
     QTest::newRow("replaced, keeping its loan and its own location")
         << head + "a\t4\tDVD Rip\t\tr1\n"
         << QStringList{"--replace"} << 0 << QString() << QStringList{"a|r1|4|paul"};
+    // A column the file does not have keeps its stored value (the location).
     QTest::newRow("replaced, with the loan the file gives")
         << "Titre;Qualité;Son/Image;Disponibilité\na;**;Screemer;Dispo\n"
-        << QStringList{"--replace"} << 0 << QString() << QStringList{"a|?|2|"};
+        << QStringList{"--replace"} << 0 << QString() << QStringList{"a|r1|2|"};
 }
 
 void TestCli::importChecksEveryLine()
@@ -579,6 +591,221 @@ void TestCli::packInterruptedAtEachStepRecovers()
     // And the next pack goes through.
     QCOMPARE(Filmorel(dir.Path(), {"pack"}).code, 0);
     QCOMPARE(ReadAllFilms(dir.Path()), films);
+}
+
+namespace {
+// Runs a shell command line in `dir`, with $FILMOREL the program.
+int Shell(const QString &dir, const QString &command)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    env.insert("FILMOREL", FILMOREL_EXE);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir);
+    p.start("/bin/sh", {"-c", command});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+}   // namespace
+
+void TestCli::exportToStandardOutputKeepsWhatItHolds_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("appended to a journal")
+        << "\"$FILMOREL\" export - >> sortie.txt" << QByteArray("hier\n") << QByteArray();
+    QTest::newRow("between two lines of a script") << "{ echo début; \"$FILMOREL\" export -; echo fin; } > sortie.txt"
+                                                   << QByteArray("début\n") << QByteArray("fin\n");
+}
+
+// "-" is the standard output as it is open, whatever it is: what it already
+// holds stays, and what follows comes after.
+void TestCli::exportToStandardOutputKeepsWhatItHolds()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    ScratchDir dir(true);
+    MakeSmallCatalogue(dir.Path());
+    QCOMPARE(Filmorel(dir.Path(), {"export", "liste.xls"}).code, 0);
+    WriteFile(dir.File("sortie.txt"), "hier\n");
+    QCOMPARE(Shell(dir.Path(), command), 0);
+    QCOMPARE(ReadAll(dir.File("sortie.txt")), before + ReadAll(dir.File("liste.xls")) + after);
+}
+
+// A tab or a line end that another program stored in a value would split
+// the film's columns or its line: the export writes them as blanks.
+void TestCli::exportWritesControlCharactersAsBlanks()
+{
+    ScratchDir dir(true);
+    MakeCatalogue(dir.Path(), {{"a\tb", "/x.jpg", "", "Action", "r\r\n1", "DVD Rip", "3",
+                                "Lu\x1F"
+                                "c"}});
+    const Outcome outcome = Filmorel(dir.Path(), {"export", "-"});
+    QCOMPARE(outcome.code, 0);
+    const QList<QByteArray> lines = outcome.bytes.split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[1], QByteArray("a b \t *** \t DVD Rip \t Action \t Lu c \t r  1 \r"));
+}
+
+void TestCli::commandWords_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a typo") << QStringList{"chek"} << 1 << "Commande inconnue : chek (voulez-vous dire « check » ?)";
+    QTest::newRow("a word far from any command") << QStringList{"bonjour"} << 1 << "Commande inconnue : bonjour";
+    QTest::newRow("the table named") << QStringList{"--catalogue", "cat/film.dbf", "check"} << 0
+                                     << "Aucun problème trouvé";
+    QTest::newRow("another file named") << QStringList{"--catalogue", "cat/notes.txt", "check"} << 1
+                                        << "« cat/notes.txt » est un fichier";
+    QTest::newRow("a table in capitals") << QStringList{"--catalogue", "majuscules", "export", "-"} << 0
+                                         << "Titre Film";
+}
+
+// A mistyped command is an error, never a window opened by surprise; the
+// catalogue may be named by its folder or by its table, in any case of
+// letters.
+void TestCli::commandWords()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, says);
+    ScratchDir dir(true);
+    QDir(dir.Path()).mkpath("cat");
+    MakeSmallCatalogue(dir.File("cat"), 1);
+    WriteFile(dir.File("cat/notes.txt"), "notes");
+    QDir(dir.Path()).mkpath("majuscules");
+    MakeSmallCatalogue(dir.File("majuscules"), 1);
+    QVERIFY(QFile::rename(dir.File("majuscules/film.dbf"), dir.File("majuscules/FILM.DBF")));
+    QVERIFY(QFile::rename(dir.File("majuscules/film.dbt"), dir.File("majuscules/FILM.DBT")));
+    const Outcome outcome = Filmorel(dir.Path(), args);
+    QCOMPARE(outcome.code, code);
+    QVERIFY2((code == 0 ? outcome.out : outcome.err).contains(says), qPrintable(outcome.out + outcome.err));
+    QVERIFY2(!outcome.err.contains("écran graphique"), qPrintable(outcome.err));
+}
+
+void TestCli::reasonsInFrenchAndShort_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "absent.csv"
+                             << "introuvable";
+    QTest::newRow("a folder") << "dossier"
+                              << "dossier";
+    QTest::newRow("a link loop") << "boucle.csv"
+                                 << "boucle";
+    QTest::newRow("the table itself") << "film.dbf"
+                                      << "";
+    QTest::newRow("a header line of megabytes") << "long.csv"
+                                                << "";
+}
+
+// Every reason in French, as the windows give it; the bytes of a file never
+// reach the terminal as control characters, and no message runs over more
+// than a few lines.
+void TestCli::reasonsInFrenchAndShort()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    ScratchDir dir(true);
+    MakeSmallCatalogue(dir.Path());
+    QDir(dir.Path()).mkpath("dossier");
+    QVERIFY(QFile::link(dir.File("boucle.csv"), dir.File("boucle.csv")));
+    WriteFile(dir.File("long.csv"), "Titre;" + QByteArray(10 << 20, 'x') + "\nfilm;1\n");
+    const QByteArray before = dir.Fingerprint();
+    const Outcome outcome = Filmorel(dir.Path(), {"import", file});
+    QVERIFY(outcome.code != 0);
+    QVERIFY2(outcome.err.contains(reason), qPrintable(outcome.err));
+    for (const char *english : {"No such", "directory", "Too many", "file to open", "bad_alloc"})
+        QVERIFY2(!outcome.err.contains(english), qPrintable(outcome.err));
+    for (QChar c : outcome.err + outcome.out)
+        QVERIFY2(c >= QChar(0x20) || c == QChar('\n'), qPrintable(outcome.err));
+    QVERIFY2(outcome.err.size() + outcome.out.size() < 2000, qPrintable(outcome.err.left(2000)));
+    QCOMPARE(dir.Fingerprint(), before);
+}
+
+namespace {
+struct StopAfterJournalSync : DiskEvents::Observer
+{
+    struct Stop
+    {};
+    void BeforeWrite(const QString &, qint64, qint64) override {}
+    void Wrote(const QString &, qint64, const QByteArray &) override {}
+    void Truncated(const QString &, qint64) override {}
+    void Synced(const QString &path) override
+    {
+        if (path.endsWith(".journal"))
+            throw Stop{};
+    }
+    void Renamed(const QString &, const QString &) override {}
+};
+}   // namespace
+
+// What the engine dealt with on its own reaches the user of the command line
+// too: here, a leftover journal that another program's change made unfit.
+void TestCli::engineNoticesOnStandardError()
+{
+    ScratchDir dir(true);
+    MakeSmallCatalogue(dir.Path());
+    {
+        Table table;
+        table.SetDatabaseName(dir.Path());
+        table.SetTableName("film.dbf");
+        table.SetActive(true);
+        table.First();
+        table.Edit();
+        table.FieldByName("Dispo").SetAsString("Paul");
+        StopAfterJournalSync stop;
+        DiskEvents::Install(&stop);
+        try {
+            table.Post();
+        } catch (const StopAfterJournalSync::Stop &) {
+        }
+        DiskEvents::Install(nullptr);
+    }
+    Patch(dir.File(), kHeader + 1, "F");   // another program renames the film
+    const Outcome outcome = Filmorel(dir.Path(), {"export", "liste.xls"});
+    QCOMPARE(outcome.code, 0);
+    QVERIFY2(outcome.err.contains("mis de côté"), qPrintable(outcome.err));
+    QVERIFY2(outcome.err.trimmed().endsWith('.'), qPrintable(outcome.err));
+}
+
+// A command started while a pack holds the catalogue waits for it, then
+// reads the new pair of files, never the old table with the new memo file.
+void TestCli::openWaitsForAPackInProgress()
+{
+    ScratchDir dir(true), fresh(true);
+    MakeSmallCatalogue(dir.Path(), 8);
+    MakeSmallCatalogue(fresh.Path(), 2);
+    Presence pack;
+    QVERIFY(pack.TryHoldExclusive(dir.File()));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.Path());
+    p.start(FILMOREL_EXE, {"import", "--replace", dir.File("films.csv")});
+    WriteFile(dir.File("films.csv"), "Titre;Qualité;Son/Image\nfilm 1;4;DVD Rip\n");
+    QVERIFY(p.waitForStarted());
+    QTest::qWait(800);
+    for (const char *name : {"film.dbt", "film.dbf"}) {
+        QVERIFY(QFile::copy(fresh.File(name), dir.File(QString(name) + ".tmp")));
+        QVERIFY(::rename(QFile::encodeName(dir.File(QString(name) + ".tmp")).constData(),
+                         QFile::encodeName(dir.File(name)).constData())
+                == 0);
+    }
+    pack.Release();
+    QVERIFY(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(p.exitCode() == 0 && err.isEmpty(), qPrintable(err + p.readAllStandardOutput()));
+    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    QCOMPARE(films.size(), 2);
+    QCOMPARE(films[1][6], QString("4"));
+    QCOMPARE(films[1][2], QString("Résumé du film 1."));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
