@@ -3,6 +3,7 @@
 #include "catalogue/CodePage.h"
 #include "catalogue/FileReplacement.h"
 #include "catalogue/Table.h"
+#include "catalogue/TextRules.h"
 #include "platform/Exception.h"
 
 #include <QDir>
@@ -46,20 +47,28 @@ void SpreadsheetFile::WriteRecord(const QString &title, const QString &quality, 
                                   const QString &category, const QString &availability, const QString &location)
 {
     const QString *fields[] = {&title, &quality, &source, &category, &availability, &location};
+    // A value that a spreadsheet would run as a formula (stored by another
+    // program: the import refuses them) goes out behind an apostrophe, the
+    // spreadsheets' mark of a text, so that opening the file runs nothing.
+    bool formula[6];
     // Windows-1252 has one byte per character, so the line's length is known
     // before it is encoded.
     qsizetype length = 5 * 3 + 3;
-    for (const QString *field : fields)
-        length += field->size();
+    for (int i = 0; i < 6; ++i) {
+        formula[i] = TextRules::LooksLikeFormula(*fields[i]);
+        length += fields[i]->size() + (formula[i] ? 1 : 0);
+    }
     const qsizetype at = m_buffer.size();
     m_buffer.resize(at + length);
     char *out = m_buffer.data() + at;
-    for (const QString *field : fields) {
-        if (field != fields[0]) {
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) {
             std::memcpy(out, kSeparator, 3);
             out += 3;
         }
-        out = Encode(*field, out, title);
+        if (formula[i])
+            *out++ = '\'';
+        out = Encode(*fields[i], out, title);
     }
     std::memcpy(out, " \r\n", 3);
     if (m_buffer.size() >= kChunk)

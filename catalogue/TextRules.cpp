@@ -66,4 +66,33 @@ QString OneLineFieldFault(const QString &field, const QString &text)
     return fault.isEmpty() ? CombinedCharacterFault(field, text) : fault;
 }
 
+// Whether a spreadsheet that opens a file holding this value (the export, or
+// a CSV made from the catalogue) would run it as a formula instead of showing
+// it: "=HYPERLINK(...)" sends the sheet's cells away, "+cmd|' /C calc'!A0"
+// starts a program. "=" always begins a formula. "+", "-" and "@" begin one
+// too, but titles also begin with them ("-30 degrés", "+1", "@home",
+// "- l'été"): such a value is taken unless the rest of it holds what a
+// formula needs to compute or to reach beyond its cell: an operator, a
+// comparison, a bracket, a quote, a pipe or an exclamation mark ("-2+3",
+// "@SUM(1)", "+A1&A2"). Blanks and line breaks before the sign are passed
+// over, as some spreadsheets drop them.
+bool LooksLikeFormula(const QString &value)
+{
+    qsizetype i = 0;
+    while (i < value.size() && value[i].isSpace())
+        ++i;
+    if (i == value.size())
+        return false;
+    const QChar sign = value[i];
+    if (sign == QLatin1Char('='))
+        return true;
+    if (sign != QLatin1Char('+') && sign != QLatin1Char('-') && sign != QLatin1Char('@'))
+        return false;
+    static const QString syntax = QStringLiteral("=+-*/^&<>()\"|!");
+    for (++i; i < value.size(); ++i)
+        if (syntax.contains(value[i]))
+            return true;
+    return false;
+}
+
 }   // namespace TextRules

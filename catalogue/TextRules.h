@@ -33,4 +33,9 @@ bool HasControl(const QString &text, bool multiline);
 // Both checks of a one-line field, the first fault found.
 QString OneLineFieldFault(const QString &field, const QString &text);
 
+// Whether a spreadsheet opening a file that holds this value would run it
+// as a formula ("=HYPERLINK(...)", "+cmd|' /C calc'!A0") rather than show
+// it; plain titles that begin with a sign ("-30 degrés", "@home") are not.
+bool LooksLikeFormula(const QString &value);
+
 }   // namespace TextRules

@@ -156,6 +156,7 @@ private slots:
     void exportToStandardOutputKeepsWhatItHolds_data();
     void exportToStandardOutputKeepsWhatItHolds();
     void exportWritesControlCharactersAsBlanks();
+    void exportWritesFormulasAsTexts();
     void commandWords_data();
     void commandWords();
     void reasonsInFrenchAndShort_data();
@@ -648,6 +649,22 @@ void TestCli::exportWritesControlCharactersAsBlanks()
     const QList<QByteArray> lines = outcome.bytes.split('\n');
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[1], QByteArray("a b \t *** \t DVD Rip \t Action \t Lu c \t r  1 \r"));
+}
+
+// A value another program stored that a spreadsheet would run as a formula
+// goes out as a text, behind an apostrophe; a title that merely begins with
+// a sign goes out as it is.
+void TestCli::exportWritesFormulasAsTexts()
+{
+    ScratchDir dir(true);
+    MakeCatalogue(dir.Path(),
+                  {{"=HYPERLINK(\"http://x\")", "/x.jpg", "", "", "?", "DVD Rip", "3", "+cmd|' /C calc'!A0"},
+                   {"-30 degrés", "/x.jpg", "", "", "@home", "DVD Rip", "3", ""}});
+    const Outcome outcome = Filmorel(dir.Path(), {"export", "-"});
+    QCOMPARE(outcome.code, 0);
+    const QList<QByteArray> lines = outcome.bytes.split('\n');
+    QCOMPARE(lines[1], QByteArray("'=HYPERLINK(\"http://x\") \t *** \t DVD Rip \t  \t '+cmd|' /C calc'!A0 \t ? \r"));
+    QCOMPARE(lines[2], QByteArray("-30 degr\xe9s \t *** \t DVD Rip \t  \t Dispo \t @home \r"));
 }
 
 void TestCli::commandWords_data()
