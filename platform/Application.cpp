@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 
 #include <QWidget>
+#include <new>
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -53,6 +54,8 @@ void ShowCaughtException(const std::exception &e)
 {
     if (auto *ex = dynamic_cast<const Exception *>(&e))
         Application::ShowException(ex->Message());
+    else if (dynamic_cast<const std::bad_alloc *>(&e))
+        Application::ShowException(QStringLiteral("La mémoire manque pour mener l'opération à bien"));
     else
-        Application::ShowException(QString::fromLocal8Bit(e.what()));
+        Application::ShowException(QStringLiteral("Erreur interne : %1").arg(QString::fromLocal8Bit(e.what())));
 }

@@ -5,6 +5,10 @@
 #include "platform/RegionalFormats.h"
 
 #include <QTest>
+#include <new>
+#include <stdexcept>
+
+#include "../support/ScriptedDialogs.h"
 
 class TestPlatform : public QObject
 {
@@ -12,6 +16,7 @@ class TestPlatform : public QObject
 private slots:
     void errorText_data();
     void errorText();
+    void foreignErrorsInFrench();
     void longTime_data();
     void longTime();
     void shortDate_data();
@@ -45,6 +50,17 @@ void TestPlatform::errorText()
     QFETCH(QString, message);
     QFETCH(QString, shown);
     QCOMPARE(Application::ErrorText(message), shown);
+}
+
+// An error that is not the program's own still reads as French in the box:
+// never "std::bad_alloc".
+void TestPlatform::foreignErrorsInFrench()
+{
+    ScriptedDialogs dialogs;
+    ShowCaughtException(std::bad_alloc());
+    ShowCaughtException(std::runtime_error("boom"));
+    QCOMPARE(dialogs.Errors(),
+             (QStringList{"La mémoire manque pour mener l'opération à bien.", "Erreur interne : boom."}));
 }
 
 void TestPlatform::longTime_data()
@@ -110,5 +126,5 @@ void TestPlatform::centredByOuterSize()
     QVERIFY((outer.center() - screen.center()).manhattanLength() <= 1);
 }
 
-QTEST_GUILESS_MAIN(TestPlatform)
+QTEST_MAIN(TestPlatform)
 #include "tst_platform.moc"
