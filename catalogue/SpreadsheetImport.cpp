@@ -10,6 +10,7 @@
 
 #include "catalogue/CodePage.h"
 #include "catalogue/FilmTable.h"
+#include "catalogue/MemoFile.h"
 #include "catalogue/PosixFile.h"
 #include "catalogue/RawTable.h"
 #include "catalogue/Table.h"
@@ -635,6 +636,9 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
                               .arg(bad, f.name, header.codePage.Name());
             else if (!f.IsMemo() && bytes.size() > f.length)
                 problem = QStringLiteral("la colonne %1 dépasse %2 caractères").arg(f.name).arg(f.length);
+            else if (f.IsMemo() && bytes.size() > MemoFile::kMaxText)
+                problem =
+                    QStringLiteral("le texte de la colonne %1 dépasse %2 Mo").arg(f.name).arg(MemoFile::kMaxText >> 20);
             else if (f.IsMemo() && (bytes.contains('\x1A') || bytes.contains('\x1F')))
                 problem = QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
         }

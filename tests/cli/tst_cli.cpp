@@ -1,6 +1,8 @@
 // The command-line companion as a script runs it: the real executable with
 // no display, its output, its exit status and what the files hold after.
 #include <QProcess>
+#include <QStandardPaths>
+#include <unistd.h>
 #include <QtTest>
 
 #include "Fixture.h"
@@ -163,6 +165,8 @@ private slots:
     void reasonsInFrenchAndShort();
     void engineNoticesOnStandardError();
     void openWaitsForAPackInProgress();
+    void overlongDescriptionRefusesItsLine();
+    void refusedImportLeavesTheFilesAsTheyWere();
 };
 
 void TestCli::helpAndErrorsNeedNoDisplay()
@@ -823,6 +827,60 @@ void TestCli::openWaitsForAPackInProgress()
     QCOMPARE(films.size(), 2);
     QCOMPARE(films[1][6], QString("4"));
     QCOMPARE(films[1][2], QString("Résumé du film 1."));
+}
+
+// The description's one limit: a longer text refuses its line, not the
+// whole file, before anything is written.
+void TestCli::overlongDescriptionRefusesItsLine()
+{
+    ScratchDir dir(true);
+    MakeSmallCatalogue(dir.Path(), 1);
+    WriteFile(dir.File("films.csv"), "Titre;Qualité;Son/Image;Description\nlong;2;DVD Rip;"
+                                         + QByteArray((16 << 20) + 1, 'x') + "\ncourt;3;DVD Rip;bref\n");
+    const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.startsWith("ligne 2 : le texte de la colonne Descrip dépasse 16 Mo"), qPrintable(outcome.err));
+    QStringList titles;
+    for (const QStringList &film : ReadAllFilms(dir.Path()))
+        titles << film[0];
+    QCOMPARE(titles, (QStringList{"film 0", "court"}));
+}
+
+// An import whose journal cannot be created (the folder is not writable,
+// the files are) is refused, and both files stay byte for byte as they were:
+// nothing is left past the count for check or pack to stumble on. Root
+// ignores permissions: the program then runs as nobody.
+void TestCli::refusedImportLeavesTheFilesAsTheyWere()
+{
+    ScratchDir dir(true);
+    MakeSmallCatalogue(dir.Path(), 2);
+    WriteFile(dir.File("films.csv"), "Titre;Qualité;Son/Image;Description\nfilm 1;4;DVD Rip;" + QByteArray(3000, 'y')
+                                         + "\nnouveau;2;Screemer;un texte\n");
+    QStringList command = {FILMOREL_EXE, "import", "--replace", "films.csv"};
+    if (::geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        QVERIFY2(!setpriv.isEmpty(), "setpriv is needed to run as an unprivileged user");
+        QCOMPARE(QProcess::execute("chown", {"-R", "nobody:nogroup", dir.Path()}), 0);
+        command = QStringList{setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"} + command;
+    }
+    QFile::setPermissions(dir.Path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
+                                          | QFile::ReadGroup | QFile::ExeGroup);
+    const QByteArray before = dir.Fingerprint();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.Path());
+    p.start(command.takeFirst(), command);
+    QVERIFY(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QFile::setPermissions(dir.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(err.contains("journal") && err.contains("accès refusé"), qPrintable(err));
+    QCOMPARE(dir.Fingerprint(), before);
+    const Outcome check = Filmorel(dir.Path(), {"check"});
+    QVERIFY2(check.code == 0, qPrintable(check.out + check.err));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
