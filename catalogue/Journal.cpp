@@ -136,7 +136,9 @@ void Journal::Begin(const Writes &writes, const PosixFile &table, const QVector<
     try {
         if (!m_file.IsOpen()) {
             const QByteArray native = QFile::encodeName(m_path);
-            const int fd = ::open(native.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            // O_NONBLOCK: a FIFO of that name must not hang the change; the
+            // file layer then refuses it.
+            const int fd = ::open(native.constData(), O_CREAT | O_WRONLY | O_CLOEXEC | O_NONBLOCK, 0644);
             if (fd < 0)
                 throw Exception(SystemReason(errno));
             ::close(fd);

@@ -81,6 +81,7 @@ private slots:
     void absurdNextFreeBlock();
     void descriptionOfWholeBlocks_data();
     void descriptionOfWholeBlocks();
+    void flagInTheLastByteOfASector();
     void batchIsAllOrNothing();
     void commitRulesRefuseUnsafeOrders();
     void journaledWritesOverAppendedBytes_data();
@@ -382,6 +383,25 @@ void TestDamage::descriptionOfWholeBlocks()
     const QList<QStringList> films = ReadAllFilms(dir.Path());
     QCOMPARE(films[0][2], first);
     QCOMPARE(films[1][2], QString("le suivant"));
+    // As another dBASE III reader sees it: the end mark is the text's own,
+    // never written over by the next text.
+    const QByteArray memo = ReadAll(dir.File("film.dbt"));
+    QCOMPARE(memo.mid(kBlock, length + 2), first.toLatin1() + "\x1A\x1A");
+}
+
+// An insert whose deletion flag is the last byte of a disk sector writes it
+// alone: one byte lies within one sector.
+void TestDamage::flagInTheLastByteOfASector()
+{
+    ScratchDir dir;
+    int count = 0;
+    while ((kHeader + count * kRecord) % kBlock != kBlock - 1)
+        ++count;
+    FilmTable::Create(dir.File(), FilmTable::Layout(), QDate(2025, 1, 1), count,
+                      [](int i) { return Film(QStringLiteral("film %1").arg(i)); });
+    auto t = dir.Open();
+    AddFilm(*t, Film("au bord"));
+    QCOMPARE(ReadAllFilms(dir.Path()).last()[0], QString("au bord"));
 }
 
 // A batch (an import) with one value that cannot be stored writes nothing
