@@ -365,8 +365,9 @@ void TestDamage::descriptionOfWholeBlocks_data()
         QTest::newRow(qPrintable(QString::number(n))) << n;
 }
 
-// A text that fills its blocks exactly, read back from the disk, then a new
-// one written after it: the first is unchanged.
+// A text that fills its blocks exactly, then a new one written after it at
+// once and another after reading it back from the disk: the first is
+// unchanged, end mark included.
 void TestDamage::descriptionOfWholeBlocks()
 {
     QFETCH(int, length);
@@ -375,6 +376,7 @@ void TestDamage::descriptionOfWholeBlocks()
     {
         auto t = dir.Open();
         AddFilm(*t, Film("plein", first));
+        AddFilm(*t, Film("tout de suite", "écrit aussitôt"));
     }
     {
         auto t = dir.Open();
@@ -382,7 +384,8 @@ void TestDamage::descriptionOfWholeBlocks()
     }
     const QList<QStringList> films = ReadAllFilms(dir.Path());
     QCOMPARE(films[0][2], first);
-    QCOMPARE(films[1][2], QString("le suivant"));
+    QCOMPARE(films[1][2], QString("écrit aussitôt"));
+    QCOMPARE(films[2][2], QString("le suivant"));
     // As another dBASE III reader sees it: the end mark is the text's own,
     // never written over by the next text.
     const QByteArray memo = ReadAll(dir.File("film.dbt"));
