@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <unistd.h>
 
+#include "FuzzFiles.h"
 #include "catalogue/Check.h"
 #include "catalogue/Pack.h"
 #include "catalogue/Table.h"
@@ -21,20 +22,12 @@ const QByteArray kMemoSeparator("\nFILMOREL-MEMO\n");
 
 QString WorkDir()
 {
-    static const QString dir = [] {
-        const QString base = QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-        const QString d = base + "/filmorel-fuzz-check-" + QString::number(::getpid());
-        QDir().mkpath(d);
-        return d;
-    }();
-    return dir;
+    return FuzzWorkDir(QStringLiteral("fuzz-check"));
 }
 
 void Put(const QString &name, const QByteArray &bytes)
 {
-    QFile f(WorkDir() + "/" + name);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
+    FuzzPut(WorkDir(), name, bytes);
 }
 
 }   // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <unistd.h>
 
+#include "FuzzFiles.h"
 #include "catalogue/FilmTable.h"
 #include "catalogue/Table.h"
 #include "platform/Exception.h"
@@ -20,20 +21,12 @@ const QByteArray kMemoSeparator("\nFILMOREL-MEMO\n");
 
 QString WorkDir()
 {
-    static const QString dir = [] {
-        const QString base = QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-        const QString d = base + "/filmorel-fuzz-" + QString::number(::getpid());
-        QDir().mkpath(d);
-        return d;
-    }();
-    return dir;
+    return FuzzWorkDir(QStringLiteral("fuzz-table"));
 }
 
 void Put(const QString &name, const QByteArray &bytes)
 {
-    QFile f(WorkDir() + "/" + name);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
+    FuzzPut(WorkDir(), name, bytes);
 }
 
 void Exercise()

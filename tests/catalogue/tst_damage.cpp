@@ -44,23 +44,6 @@ QStringList Titles(const QString &dir)
     return titles;
 }
 
-// Stops the program right after the journal of a change is on the disk,
-// before the table is touched: what a crash at that moment leaves.
-struct StopAfterJournal : DiskEvents::Observer
-{
-    struct Stop
-    {};
-    void BeforeWrite(const QString &, qint64, qint64) override {}
-    void Wrote(const QString &, qint64, const QByteArray &) override {}
-    void Truncated(const QString &, qint64) override {}
-    void Synced(const QString &path) override
-    {
-        if (path.endsWith(".journal"))
-            throw Stop{};
-    }
-    void Renamed(const QString &, const QString &) override {}
-};
-
 }   // namespace
 
 class TestDamage : public QObject

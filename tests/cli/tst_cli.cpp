@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <QtTest>
 
+#include "CliFixture.h"
 #include "Fixture.h"
 #include "catalogue/Check.h"
 #include "catalogue/DbfHeader.h"
@@ -18,100 +19,7 @@
 
 namespace {
 
-const QString NoDescription = QStringLiteral("Description non disponible pour le moment !");
-
-struct Outcome
-{
-    int code;
-    QString out, err;
-    QByteArray bytes;   // standard output as written
-};
-
-// Runs filmorel in `dir` without any display.
-Outcome Filmorel(const QString &dir, const QStringList &args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(name);
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(dir);
-    p.start(FILMOREL_EXE, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return {-1, QString(), QStringLiteral("filmorel did not finish"), QByteArray()};
-    const QByteArray out = p.readAllStandardOutput();
-    return {p.exitCode(), QString::fromUtf8(out), QString::fromUtf8(p.readAllStandardError()), out};
-}
-
-// Film i of a small catalogue: "film i" at "r<i>", with a description and
-// a poster that exists.
-QStringList SmallFilm(const QString &dir, int i)
-{
-    return {QStringLiteral("film %1").arg(i),
-            dir + "/image/logo.jpg",
-            QStringLiteral("Résumé du film %1.").arg(i),
-            "Action",
-            QStringLiteral("r%1").arg(i),
-            "DVD Rip",
-            QString::number(1 + i % 4),
-            QString()};
-}
-
-void MakeCatalogue(const QString &dir, const QList<QStringList> &films)
-{
-    QDir(dir).mkpath("image");
-    QFile logo(dir + "/image/logo.jpg");
-    QVERIFY(logo.open(QIODevice::WriteOnly));
-    FilmTable::Create(dir + "/film.dbf", FilmTable::Layout(), QDate(2025, 1, 1), films.size(),
-                      [&](int i) { return films[i]; });
-}
-
-void MakeSmallCatalogue(const QString &dir, int count = 3)
-{
-    QList<QStringList> films;
-    for (int i = 0; i < count; ++i)
-        films << SmallFilm(dir, i);
-    MakeCatalogue(dir, films);
-}
-
-// The small catalogue's layout: a 289-byte header, 585-byte records, the
-// description pointer at byte 355 of a record, film i's text in block i + 1.
-constexpr int kHeader = 289, kRecord = 585, kDescrip = 355;
-
 using Damage = std::function<void(const QString &dir)>;
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-// A film table written by the writer of new tables, then films deleted and
-// a description changed through the engine, so that the files hold dead
-// records and dead memo blocks.
-void MakeWornCatalogue(const QString &dir)
-{
-    MakeSmallCatalogue(dir, 6);
-    Table table;
-    table.SetDatabaseName(dir);
-    table.SetTableName("film.dbf");
-    table.SetActive(true);
-    int i = 0;
-    for (table.First(); !table.Eof(); ++i) {
-        if (i % 2) {
-            table.Edit();
-            table.Delete();
-            continue;   // the cursor moves on to the next live record
-        }
-        if (i == 2) {
-            table.Edit();
-            table.FieldByName("Descrip").SetAsString("Un résumé refait.\r\nSur deux lignes.");
-            table.Post();
-        }
-        table.Next();
-    }
-}
 
 struct Crash
 {};
@@ -603,9 +511,7 @@ namespace {
 int Shell(const QString &dir, const QString &command)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(name);
+    QProcessEnvironment env = WithoutDisplay();
     env.insert("FILMOREL", FILMOREL_EXE);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir);
@@ -748,23 +654,6 @@ void TestCli::reasonsInFrenchAndShort()
     QCOMPARE(dir.Fingerprint(), before);
 }
 
-namespace {
-struct StopAfterJournalSync : DiskEvents::Observer
-{
-    struct Stop
-    {};
-    void BeforeWrite(const QString &, qint64, qint64) override {}
-    void Wrote(const QString &, qint64, const QByteArray &) override {}
-    void Truncated(const QString &, qint64) override {}
-    void Synced(const QString &path) override
-    {
-        if (path.endsWith(".journal"))
-            throw Stop{};
-    }
-    void Renamed(const QString &, const QString &) override {}
-};
-}   // namespace
-
 // What the engine dealt with on its own reaches the user of the command line
 // too: here, a leftover journal that another program's change made unfit.
 void TestCli::engineNoticesOnStandardError()
@@ -779,11 +668,11 @@ void TestCli::engineNoticesOnStandardError()
         table.First();
         table.Edit();
         table.FieldByName("Dispo").SetAsString("Paul");
-        StopAfterJournalSync stop;
+        StopAfterJournal stop;
         DiskEvents::Install(&stop);
         try {
             table.Post();
-        } catch (const StopAfterJournalSync::Stop &) {
+        } catch (const StopAfterJournal::Stop &) {
         }
         DiskEvents::Install(nullptr);
     }
@@ -804,10 +693,7 @@ void TestCli::openWaitsForAPackInProgress()
     Presence pack;
     QVERIFY(pack.TryHoldExclusive(dir.File()));
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(name);
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(WithoutDisplay());
     p.setWorkingDirectory(dir.Path());
     p.start(FILMOREL_EXE, {"import", "--replace", dir.File("films.csv")});
     WriteFile(dir.File("films.csv"), "Titre;Qualité;Son/Image\nfilm 1;4;DVD Rip\n");
@@ -867,10 +753,7 @@ void TestCli::refusedImportLeavesTheFilesAsTheyWere()
                                           | QFile::ReadGroup | QFile::ExeGroup);
     const QByteArray before = dir.Fingerprint();
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(name);
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(WithoutDisplay());
     p.setWorkingDirectory(dir.Path());
     p.start(command.takeFirst(), command);
     QVERIFY(p.waitForFinished(60000));

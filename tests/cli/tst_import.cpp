@@ -4,42 +4,10 @@
 #include <QtTest>
 #include <sys/stat.h>
 
+#include "CliFixture.h"
 #include "Fixture.h"
 
 namespace {
-
-const QString NoDescription = QStringLiteral("Description non disponible pour le moment !");
-
-struct Outcome
-{
-    int code;
-    QString out, err;
-};
-
-// Runs filmorel in `dir` without any display.
-Outcome Filmorel(const QString &dir, const QStringList &args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(name);
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(dir);
-    p.start(FILMOREL_EXE, args);
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit) {
-        p.kill();
-        p.waitForFinished();
-        return {-1, QString(), QStringLiteral("filmorel did not finish")};
-    }
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // The films of the table, each as its eight values joined by "|", sorted:
 // whether a replaced film keeps its place is the engine's matter.

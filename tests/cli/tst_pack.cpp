@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CliFixture.h"
 #include "Fixture.h"
 #include "catalogue/Check.h"
 #include "catalogue/DbfHeader.h"
@@ -15,85 +16,6 @@
 #include "platform/Exception.h"
 
 namespace {
-
-struct Outcome
-{
-    int code;
-    QString out, err;
-};
-
-// Runs filmorel in `dir` without any display; -1 when it does not finish
-// within `timeoutMs` (it is then stopped).
-Outcome Filmorel(const QString &dir, const QStringList &args, int timeoutMs = 60000)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(name);
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(dir);
-    p.start(FILMOREL_EXE, args);
-    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit) {
-        p.kill();
-        p.waitForFinished();
-        return {-1, QString(), QStringLiteral("filmorel did not finish")};
-    }
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-// Film i: "film i" at "r<i>", with a description and a poster that exists.
-QStringList SmallFilm(const QString &dir, int i)
-{
-    return {QStringLiteral("film %1").arg(i),
-            dir + "/image/logo.jpg",
-            QStringLiteral("Résumé du film %1.").arg(i),
-            "Action",
-            QStringLiteral("r%1").arg(i),
-            "DVD Rip",
-            QString::number(1 + i % 4),
-            QString()};
-}
-
-void MakeSmallCatalogue(const QString &dir, int count = 3)
-{
-    QDir(dir).mkpath("image");
-    QFile logo(dir + "/image/logo.jpg");
-    QVERIFY(logo.open(QIODevice::WriteOnly));
-    QList<QStringList> films;
-    for (int i = 0; i < count; ++i)
-        films << SmallFilm(dir, i);
-    FilmTable::Create(dir + "/film.dbf", FilmTable::Layout(), QDate(2025, 1, 1), films.size(),
-                      [&](int i) { return films[i]; });
-}
-
-// The small catalogue's layout: a 289-byte header, 585-byte records, the
-// description pointer at byte 355 of a record.
-constexpr int kHeader = 289, kRecord = 585, kDescrip = 355;
-
-// Six films, the odd ones deleted and film 2's description rewritten through
-// the engine: the files hold dead records and dead memo blocks.
-void MakeWornCatalogue(const QString &dir)
-{
-    MakeSmallCatalogue(dir, 6);
-    Table table;
-    table.SetDatabaseName(dir);
-    table.SetTableName("film.dbf");
-    table.SetActive(true);
-    int i = 0;
-    for (table.First(); !table.Eof(); ++i) {
-        if (i % 2) {
-            table.Edit();
-            table.Delete();
-            continue;
-        }
-        if (i == 2) {
-            table.Edit();
-            table.FieldByName("Descrip").SetAsString("Un résumé refait.\r\nSur deux lignes.");
-            table.Post();
-        }
-        table.Next();
-    }
-}
 
 // What is at `path`, as far as the recovery could change it: its kind, and
 // its bytes or its target.
