@@ -27,7 +27,17 @@ public:
         Q_UNUSED(to);
     }
     virtual void Renamed(const QString &from, const QString &to) = 0;
-    // A rename or a new name in `directory` is durable only from here on.
+    // Before `path` loses its name; after it, and after `to` names the file
+    // of `from` too (a hard link).
+    virtual void BeforeRemove(const QString &path) { Q_UNUSED(path); }
+    virtual void Removed(const QString &path) { Q_UNUSED(path); }
+    virtual void Linked(const QString &from, const QString &to)
+    {
+        Q_UNUSED(from);
+        Q_UNUSED(to);
+    }
+    // A rename, a removal or a new name in `directory` is durable only from
+    // here on.
     virtual void DirectorySynced(const QString &directory) { Q_UNUSED(directory); }
 };
 
@@ -59,6 +69,21 @@ inline void BeforeRename(const QString &from, const QString &to)
 {
     if (Observer *o = Current())
         o->BeforeRename(from, to);
+}
+inline void BeforeRemove(const QString &path)
+{
+    if (Observer *o = Current())
+        o->BeforeRemove(path);
+}
+inline void Removed(const QString &path)
+{
+    if (Observer *o = Current())
+        o->Removed(path);
+}
+inline void Linked(const QString &from, const QString &to)
+{
+    if (Observer *o = Current())
+        o->Linked(from, to);
 }
 inline void DirectorySynced(const QString &directory)
 {

@@ -8,13 +8,22 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "catalogue/Digest.h"
 #include "catalogue/DiskEvents.h"
 #include "catalogue/SystemError.h"
 #include "platform/Exception.h"
 
 namespace {
 
-const QByteArray kMagic("FLMJ0002");
+// Version 3 keeps the old bytes of a large write as a digest per sector:
+// a batch that replaces every film journals the table once, not twice.
+// Version 2 (the old bytes themselves) is still read, left by an older
+// program.
+const QByteArray kMagic("FLMJ0003");
+const QByteArray kMagicV2("FLMJ0002");
+// Old bytes kept as they are up to this size (a flag, the header's count):
+// what a set-aside journal put past the count is put back from them.
+constexpr qint64 kKeptWhole = 64;
 constexpr qint64 kSector = 512;
 constexpr quint64 kMaxEntries = 1u << 24;   // a batch changes one flag per record
 constexpr qint64 kMaxJournal = qint64(1) << 30;
@@ -42,6 +51,19 @@ bool GetU64(const QByteArray &b, qint64 at, quint64 *v)
         return false;
     *v = qFromLittleEndian<quint64>(b.constData() + at);
     return true;
+}
+
+// Calls f(from, to) for each piece of [offset, offset + size) that lies in
+// one disk sector, offsets relative to `offset`: a power loss tears a write
+// at these seams.
+template <typename F>
+void ForEachSectorPiece(qint64 offset, qint64 size, F f)
+{
+    for (qint64 at = 0; at < size;) {
+        const qint64 end = qMin<qint64>(size, ((offset + at) / kSector + 1) * kSector - offset);
+        f(at, end);
+        at = end;
+    }
 }
 
 bool GetBytes(const QByteArray &b, qint64 *at, QByteArray *out)
@@ -75,7 +97,8 @@ QByteArray Journal::Serialize(quint64 tableSize, quint64 recordCount, const Writ
 {
     qint64 size = kMagic.size() + 4 * 8;
     for (const auto &write : writes)
-        size += 3 * 8 + 2 * write.second.size();
+        size += 4 * 8 + write.second.size()
+                + (write.second.size() <= kKeptWhole ? write.second.size() : (write.second.size() / kSector + 2) * 8);
     QByteArray b;
     b.reserve(size);
     b.append(kMagic);
@@ -85,18 +108,25 @@ QByteArray Journal::Serialize(quint64 tableSize, quint64 recordCount, const Writ
     for (int i = 0; i < writes.size(); ++i) {
         const auto &[offset, after] = writes[i];
         PutU64(b, static_cast<quint64>(offset));
-        PutU64(b, static_cast<quint64>(before[i].size()));
-        b.append(before[i]);
         PutU64(b, static_cast<quint64>(after.size()));
         b.append(after);
+        if (after.size() <= kKeptWhole) {
+            PutU64(b, 0);
+            b.append(before[i]);
+        } else {
+            PutU64(b, 1);
+            ForEachSectorPiece(offset, after.size(),
+                               [&](qint64 from, qint64 to) { PutU64(b, Digest(before[i].data() + from, to - from)); });
+        }
     }
-    PutU64(b, Fnv1a(b.constData(), b.size()));
+    PutU64(b, Digest(b.constData(), b.size()));
     return b;
 }
 
 bool Journal::Parse(const QByteArray &b, Content *content)
 {
-    if (!b.startsWith(kMagic))
+    const bool v2 = b.startsWith(kMagicV2);
+    if (!v2 && !b.startsWith(kMagic))
         return false;
     qint64 at = kMagic.size();
     quint64 count = 0;
@@ -111,12 +141,35 @@ bool Journal::Parse(const QByteArray &b, Content *content)
             return false;
         at += 8;
         e.offset = qint64(offset);
-        if (!GetBytes(b, &at, &e.before) || !GetBytes(b, &at, &e.after) || e.before.size() != e.after.size())
-            return false;
+        if (v2) {
+            if (!GetBytes(b, &at, &e.before) || !GetBytes(b, &at, &e.after) || e.before.size() != e.after.size())
+                return false;
+        } else {
+            quint64 kind = 0;
+            if (!GetBytes(b, &at, &e.after) || !GetU64(b, at, &kind) || kind > 1)
+                return false;
+            at += 8;
+            if (kind == 0) {
+                if (at + e.after.size() > b.size())
+                    return false;
+                e.before = b.mid(at, e.after.size());
+                at += e.after.size();
+            } else {
+                bool ok = true;
+                ForEachSectorPiece(e.offset, e.after.size(), [&](qint64, qint64) {
+                    quint64 digest = 0;
+                    ok = ok && GetU64(b, at, &digest);
+                    at += 8;
+                    e.beforeDigests.append(digest);
+                });
+                if (!ok)
+                    return false;
+            }
+        }
         content->entries.append(e);
     }
     quint64 sum = 0;
-    return GetU64(b, at, &sum) && sum == Fnv1a(b.constData(), at);
+    return GetU64(b, at, &sum) && sum == (v2 ? Fnv1a(b.constData(), at) : Digest(b.constData(), at));
 }
 
 void Journal::Begin(const Writes &writes, const PosixFile &table, const QVector<QByteArrayView> &before)
@@ -178,15 +231,19 @@ bool Journal::Fits(const Content &content, const PosixFile &table, bool *already
             return false;
         // A power loss tears a write at sector boundaries: each sector holds
         // the old bytes or the new ones, nothing else.
-        for (qint64 at = 0; at < now.size();) {
-            const qint64 end = qMin<qint64>(now.size(), ((e.offset + at) / kSector + 1) * kSector - e.offset);
-            const auto piece = [&](const QByteArray &b) { return QByteArrayView(b).sliced(at, end - at); };
-            const bool isNew = piece(now) == piece(e.after);
-            if (!isNew && piece(now) != piece(e.before))
-                return false;
+        bool fits = true;
+        int piece = 0;
+        ForEachSectorPiece(e.offset, now.size(), [&](qint64 from, qint64 to) {
+            const QByteArrayView found = QByteArrayView(now).sliced(from, to - from);
+            const bool isNew = found == QByteArrayView(e.after).sliced(from, to - from);
+            const bool isOld = !e.before.isNull() ? found == QByteArrayView(e.before).sliced(from, to - from)
+                                                  : Digest(found.data(), found.size()) == e.beforeDigests[piece];
+            fits = fits && (isNew || isOld);
             *alreadyDone = *alreadyDone && isNew;
-            at = end;
-        }
+            ++piece;
+        });
+        if (!fits)
+            return false;
     }
     return true;
 }
@@ -201,7 +258,7 @@ void Journal::UndoPastCount(const Content &content, PosixFile &table)
         + qint64(qFromLittleEndian<quint32>(head.constData() + 4)) * qFromLittleEndian<quint16>(head.constData() + 10);
     bool wrote = false;
     for (const Entry &e : content.entries) {
-        if (e.offset < counted)
+        if (e.offset < counted || e.before.isNull())
             continue;
         const QByteArray now = table.ReadAt(e.offset, e.after.size());
         for (qint64 at = 0; at < now.size();) {
@@ -228,11 +285,11 @@ Journal::Outcome Journal::Recover(const QString &tablePath, PosixFile &table, QS
         return Outcome::Nothing;
     const QByteArray bytes = file.ReadAt(0, qMin(file.Size(), kMaxJournal));
     Content content;
-    if (!bytes.startsWith(kMagic) || !Parse(bytes, &content)) {
+    if (!Parse(bytes, &content)) {
         // Emptied, or torn while being written: the change it was for never
         // reached the table.
         if (bytes.count('\0') == bytes.size() || bytes.startsWith(QByteArray(kMagic.size(), '\0'))
-            || bytes.startsWith(kMagic)) {
+            || bytes.startsWith(kMagic) || bytes.startsWith(kMagicV2)) {
             file.Truncate(0);
             file.Sync();
             return Outcome::Nothing;

@@ -51,7 +51,8 @@ private:
     struct Entry
     {
         qint64 offset = 0;
-        QByteArray before, after;
+        QByteArray before, after;         // `before` null when only digested
+        QVector<quint64> beforeDigests;   // of each sector's piece of the old bytes
     };
     struct Content
     {

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "catalogue/Check.h"
+#include "catalogue/Digest.h"
+#include "catalogue/DiskEvents.h"
 #include "catalogue/Journal.h"
 #include "catalogue/MemoFile.h"
 #include "catalogue/PosixFile.h"
@@ -69,14 +71,21 @@ bool SameFile(const QString &a, const QString &b)
 
 void Remove(const QString &path)
 {
-    if (::unlink(Native(path).constData()) != 0 && errno != ENOENT)
-        Fail(QStringLiteral("le fichier ne peut pas être supprimé :"), path, errno);
+    DiskEvents::BeforeRemove(path);
+    if (::unlink(Native(path).constData()) != 0) {
+        if (errno != ENOENT)
+            Fail(QStringLiteral("le fichier ne peut pas être supprimé :"), path, errno);
+        return;
+    }
+    DiskEvents::Removed(path);
 }
 
 void Rename(const QString &from, const QString &to)
 {
+    DiskEvents::BeforeRename(from, to);
     if (::rename(Native(from).constData(), Native(to).constData()) != 0)
         Fail(QStringLiteral("le fichier ne peut pas être renommé :"), from, errno);
+    DiskEvents::Renamed(from, to);
 }
 
 void SyncDirectory(const QString &dbfPath)
@@ -127,6 +136,7 @@ public:
     void Patch(qint64 at, const char *data, int size)
     {
         Flush();
+        DiskEvents::BeforeWrite(m_path, at, size);
         for (int done = 0; done < size;) {
             const ssize_t written = ::pwrite(m_fd, data + done, size_t(size - done), at + done);
             if (written < 0 && errno == EINTR)
@@ -135,12 +145,14 @@ public:
                 Fail(QStringLiteral("écriture impossible dans"), m_path, written < 0 ? errno : ENOSPC);
             done += int(written);
         }
+        DiskEvents::Wrote(m_path, at, data, size);
     }
     void Finish()
     {
         Flush();
         if (::fsync(m_fd) != 0)
             Fail(QStringLiteral("écriture impossible dans"), m_path, errno);
+        DiskEvents::Synced(m_path);
         const int fd = m_fd;
         m_fd = -1;
         if (::close(fd) != 0)
@@ -153,6 +165,7 @@ private:
     {
         const char *data = m_buffer.constData();
         qint64 left = m_buffer.size();
+        DiskEvents::BeforeWrite(m_path, m_flushed, left);
         while (left > 0) {
             const ssize_t written = ::write(m_fd, data, size_t(left));
             if (written < 0 && errno == EINTR)
@@ -165,6 +178,7 @@ private:
 #ifdef SYNC_FILE_RANGE_WRITE
         ::sync_file_range(m_fd, m_flushed, m_buffer.size(), SYNC_FILE_RANGE_WRITE);
 #endif
+        DiskEvents::Wrote(m_path, m_flushed, m_buffer.constData(), m_buffer.size());
         m_flushed += m_buffer.size();
         m_buffer.resize(0);
     }
@@ -180,6 +194,7 @@ void KeepCopy(const QString &path, const QString &backup, const std::function<vo
 {
     if (::link(Native(path).constData(), Native(backup).constData()) == 0) {
         created();
+        DiskEvents::Linked(path, backup);
         return;
     }
     if (errno == EEXIST)
@@ -253,22 +268,8 @@ private:
     NewFile &m_file;
 };
 
-// FNV-1a, 64 bits: enough to tell the pack's own files from any other.
-class Checksum
-{
-public:
-    void Add(const char *data, qint64 size)
-    {
-        for (qint64 i = 0; i < size; ++i) {
-            m_value ^= static_cast<unsigned char>(data[i]);
-            m_value *= 1099511628211ull;
-        }
-    }
-    quint64 Value() const { return m_value; }
-
-private:
-    quint64 m_value = 1469598103934665603ull;
-};
+// Enough to tell the pack's own files from any other.
+using Checksum = DigestStream;
 
 quint64 ChecksumOf(const char *data, qint64 size)
 {
@@ -290,9 +291,23 @@ Stamp StampOf(const char *data, qint64 size)
     return {size, ChecksumOf(data, size)};
 }
 
-Stamp StampOf(const QByteArray &bytes)
+// The stamp of the file at `path`, read in chunks: a table is never held in
+// memory for it.
+Stamp StampOfFile(const QString &path)
 {
-    return StampOf(bytes.constData(), bytes.size());
+    PosixFile file;
+    file.OpenForReading(path);
+    const qint64 size = file.Size();
+    Checksum sum;
+    constexpr qint64 kChunk = 1 << 20;
+    qint64 at = 0;
+    for (QByteArray chunk; at < size; at += chunk.size()) {
+        chunk = file.ReadAt(at, qMin(kChunk, size - at));
+        if (chunk.isEmpty())
+            break;
+        sum.Add(chunk.constData(), chunk.size());
+    }
+    return {file.Size() == at ? at : -1, sum.Value()};
 }
 
 // Whether the file at `path` holds the bytes `stamp` describes. Only a
@@ -305,18 +320,7 @@ bool Matches(const QString &path, const Stamp &stamp, bool follow = false)
         || st.st_size != stamp.size)
         return false;
     try {
-        PosixFile file;
-        file.OpenForReading(path);
-        Checksum sum;
-        constexpr qint64 kChunk = 1 << 20;
-        qint64 at = 0;
-        for (QByteArray chunk; at < stamp.size; at += chunk.size()) {
-            chunk = file.ReadAt(at, qMin(kChunk, stamp.size - at));
-            if (chunk.isEmpty())
-                return false;
-            sum.Add(chunk.constData(), chunk.size());
-        }
-        return file.Size() == stamp.size && sum.Value() == stamp.sum;
+        return StampOfFile(path) == stamp;
     } catch (const Exception &) {
         return false;
     }
@@ -690,6 +694,8 @@ void WriteIntent(const QString &path, const QByteArray &bytes, bool create, cons
         Fail(QStringLiteral("le fichier ne peut pas être créé :"), path, errno);
     if (create)
         created();
+    const qint64 at = create ? 0 : ::lseek(fd, 0, SEEK_END);
+    DiskEvents::BeforeWrite(path, at, bytes.size());
     int error = 0;
     for (qsizetype done = 0; done < bytes.size() && !error;) {
         const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -700,8 +706,12 @@ void WriteIntent(const QString &path, const QByteArray &bytes, bool create, cons
         else
             done += written;
     }
+    if (!error)
+        DiskEvents::Wrote(path, at, bytes.constData(), bytes.size());
     if (!error && ::fsync(fd) != 0)
         error = errno;
+    if (!error)
+        DiskEvents::Synced(path);
     if (::close(fd) != 0 && !error)
         error = errno;
     if (error)
@@ -757,8 +767,11 @@ Result Run(const QString &dbfPath)
     const auto undo = [&] {
         // Before step 3 the old pair is still the table: the pack's own files
         // go, the intent record last (it was made first).
-        for (const QString &path : std::as_const(created))
-            ::unlink(Native(path).constData());
+        for (const QString &path : std::as_const(created)) {
+            DiskEvents::BeforeRemove(path);
+            if (::unlink(Native(path).constData()) == 0)
+                DiskEvents::Removed(path);
+        }
         SyncDirectory(dbfPath);
     };
     try {
@@ -776,10 +789,9 @@ Result Run(const QString &dbfPath)
             Step(0);
             result = Rewrite(table, n.newTable, n.newMemo, made);
             Step(1);
-            intent.newTable = StampOf(PosixFile::ReadWhole(n.newTable, qint64(1) << 40, QStringLiteral("Le fichier")));
+            intent.newTable = StampOfFile(n.newTable);
             if (table.HasMemo())
-                intent.newMemo =
-                    StampOf(PosixFile::ReadWhole(n.newMemo, qint64(1) << 40, QStringLiteral("Le fichier")));
+                intent.newMemo = StampOfFile(n.newMemo);
             WriteIntent(n.intent, SecondSection(first, intent), false, [] {});
         }
         KeepCopy(dbfPath, n.oldTable, [&] { made(n.oldTable); });

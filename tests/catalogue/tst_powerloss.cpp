@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QtEndian>
 #include <QtTest>
 #include <climits>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "catalogue/DbfHeader.h"
 #include "catalogue/DiskEvents.h"
 #include "catalogue/Journal.h"
+#include "catalogue/Pack.h"
 #include "catalogue/SpreadsheetExport.h"
 #include "catalogue/TableFile.h"
 #include "platform/Exception.h"
@@ -45,12 +47,12 @@ public:
     }
     void Wrote(const QString &path, qint64 offset, const QByteArray &bytes) override
     {
-        m_unsynced.append({path, offset, bytes, -1});
+        m_unsynced.append(Write(path, offset, bytes, -1));
         Step();
     }
     void Truncated(const QString &path, qint64 size) override
     {
-        m_unsynced.append({path, 0, QByteArray(), size});
+        m_unsynced.append(Write(path, 0, QByteArray(), size));
         Step();
     }
     void Synced(const QString &path) override
@@ -65,6 +67,7 @@ public:
     {
         m_replaced = QFile::exists(to) ? std::optional<QByteArray>(ReadAll(to)) : std::nullopt;
     }
+    std::optional<QByteArray> m_replaced;
     // The data moves with the name at once (the worst case for data that was
     // not synced before it); the name itself may still be lost until its
     // folder is synced.
@@ -75,17 +78,38 @@ public:
                 w.path = to;
         if (m_durable.contains(from))
             m_durable.insert(to, m_durable.take(from));
-        Write rename{to, 0, QByteArray(), -1};
+        Write rename(to, 0, QByteArray(), -1);
         rename.renamedFrom = from;
         rename.replaced = m_replaced;
         m_unsynced.append(rename);
+        Step();
+    }
+    void BeforeRemove(const QString &path) override { m_replaced = ReadAll(path); }
+    // The name may come back until its folder is synced.
+    void Removed(const QString &path) override
+    {
+        Write removal(path, 0, QByteArray(), -1);
+        removal.removed = m_replaced;
+        m_durable.remove(path);
+        m_unsynced.erase(
+            std::remove_if(m_unsynced.begin(), m_unsynced.end(),
+                           [&](const Write &w) { return w.path == path && w.renamedFrom.isEmpty() && !w.removed; }),
+            m_unsynced.end());
+        m_unsynced.append(removal);
+        Step();
+    }
+    void Linked(const QString &, const QString &to) override
+    {
+        Write link(to, 0, QByteArray(), -1);
+        link.linked = true;
+        m_unsynced.append(link);
         Step();
     }
     void DirectorySynced(const QString &directory) override
     {
         m_unsynced.erase(std::remove_if(m_unsynced.begin(), m_unsynced.end(),
                                         [&](const Write &w) {
-                                            return !w.renamedFrom.isEmpty()
+                                            return (!w.renamedFrom.isEmpty() || w.removed || w.linked)
                                                    && QFileInfo(w.path).absolutePath()
                                                           == QFileInfo(directory).absoluteFilePath();
                                         }),
@@ -111,7 +135,7 @@ public:
             QByteArray content = it.value();
             for (int i = 0; i < m_unsynced.size(); ++i) {
                 const Write &w = m_unsynced[i];
-                if (w.path != it.key() || fate[i] == 0 || !w.renamedFrom.isEmpty())
+                if (w.path != it.key() || fate[i] == 0 || !w.renamedFrom.isEmpty() || w.removed || w.linked)
                     continue;
                 if (w.truncate >= 0) {
                     content.resize(w.truncate);
@@ -130,7 +154,19 @@ public:
         // old name, and the new name still holds what it held.
         for (int i = m_unsynced.size() - 1; i >= 0; --i) {
             const Write &w = m_unsynced[i];
-            if (w.renamedFrom.isEmpty() || fate[i] == 1)
+            if (fate[i] == 1)
+                continue;
+            if (w.removed) {
+                QFile f(w.path);
+                if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    f.write(*w.removed);
+                continue;
+            }
+            if (w.linked) {
+                QFile::remove(w.path);
+                continue;
+            }
+            if (w.renamedFrom.isEmpty())
                 continue;
             QFile::remove(w.renamedFrom);
             QFile::rename(w.path, w.renamedFrom);
@@ -143,16 +179,19 @@ public:
     }
 
 private:
+    // One change not yet durable: a write, a truncation, or a change of name.
     struct Write
     {
+        Write(const QString &p, qint64 o, const QByteArray &b, qint64 t) : path(p), offset(o), bytes(b), truncate(t) {}
         QString path;
         qint64 offset;
         QByteArray bytes;
         qint64 truncate;
-        QString renamedFrom;                  // a rename to `path`, not yet durable
+        QString renamedFrom;                  // a rename to `path`
         std::optional<QByteArray> replaced;   // what `path` held before it
+        std::optional<QByteArray> removed;    // `path` removed: what it held
+        bool linked = false;                  // `path` a new link
     };
-    std::optional<QByteArray> m_replaced;
     void Step()
     {
         if (++m_steps == m_stopAfter)
@@ -203,6 +242,11 @@ void RunOperation(const QString &op, const QString &dir)
         WriteSpreadsheet(t, QDir(dir).filePath("liste.xls"));
         return;
     }
+    if (op == "pack") {
+        t.SetActive(false);   // the pack wants the table to itself
+        CataloguePack::Run(QDir(dir).filePath("film.dbf"));
+        return;
+    }
     if (op == "insert") {
         AddFilm(t, Film("nouveau", kLong));
         return;
@@ -230,7 +274,9 @@ void RunOperation(const QString &op, const QString &dir)
 }
 
 // What a reader finds: the films and the export file.
-QString State(const QString &dir)
+// With `records`, the header's count too, deleted records included: what a
+// pack changes.
+QString State(const QString &dir, bool records = false)
 {
     QStringList lines;
     try {
@@ -240,6 +286,10 @@ QString State(const QString &dir)
         lines << "ERREUR " + e.Message();
     }
     lines << "export: " + QString::fromLatin1(ReadAll(QDir(dir).filePath("liste.xls")));
+    if (records)
+        lines << "fiches: "
+                     + QString::number(
+                         qFromLittleEndian<quint32>(ReadAll(QDir(dir).filePath("film.dbf")).mid(4, 4).constData()));
     return lines.join('\n');
 }
 
@@ -295,17 +345,26 @@ int StepsOf(const QString &dir, const Files &start, Run run)
     return counter.Steps();
 }
 
+// Something the next start completes: a journal, or a pack's leftovers.
 bool JournalLeft(const QString &dir)
 {
-    return ReadAll(Journal::PathFor(QDir(dir).filePath("film.dbf"))).startsWith("FLMJ");
+    const QString table = QDir(dir).filePath("film.dbf");
+    return ReadAll(Journal::PathFor(table)).startsWith("FLMJ") || !CataloguePack::Leftovers(table).isEmpty();
 }
 
+// The program's start: an interrupted pack finished or undone, then the
+// table opened (a leftover journal completed).
 void OpenTable(const QString &dir)
 {
+    CataloguePack::RecoverIfIdle(QDir(dir).filePath("film.dbf"));
     Table t;
     t.SetDatabaseName(dir);
     t.SetTableName("film.dbf");
-    t.SetActive(true);
+    try {
+        t.SetActive(true);
+    } catch (const Exception &) {
+        // A table refused at the start: State() says why.
+    }
 }
 
 // Another dBASE program's change, made straight into the bytes of the first
@@ -347,7 +406,7 @@ private slots:
 void TestPowerLoss::everyPointOfAChange_data()
 {
     QTest::addColumn<QString>("op");
-    for (const char *op : {"insert", "edit", "delete", "batch", "export"})
+    for (const char *op : {"insert", "edit", "delete", "batch", "export", "pack"})
         QTest::newRow(op) << op;
 }
 
@@ -359,6 +418,10 @@ void MakeStart(const ScratchDir &scratch)
         AddFilm(*t, Film("a", "première"));
         AddFilm(*t, Film("b", kLong));
         AddFilm(*t, Film("c", "troisième"));
+        // A deleted film, for the pack to drop.
+        AddFilm(*t, Film("z", "effacé"));
+        t->Edit();
+        t->Delete();
     }
     QFile f(scratch.File("liste.xls"));
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -373,10 +436,10 @@ void TestPowerLoss::everyPointOfAChange()
     const QString dir = scratch.Path();
     MakeStart(scratch);
     const Files start = Snapshot(dir);
-    const QString before = State(dir);
+    const QString before = State(dir, op == "pack");
     const auto run = [&] { RunOperation(op, dir); };
     const int steps = StepsOf(dir, start, run);
-    const QString after = State(dir);
+    const QString after = State(dir, op == "pack");
     QVERIFY(after != before);
     QVERIFY(steps > 1);
 
@@ -384,7 +447,7 @@ void TestPowerLoss::everyPointOfAChange()
     // A reader after the restart finds the change whole or not at all; once
     // the change has returned, whole.
     const auto whole = [&](int stop, const QString &when, const QString &fates) {
-        const QString found = State(dir);
+        const QString found = State(dir, op == "pack");
         const bool returned = stop > steps;
         QVERIFY2(found == after || (!returned && found == before),
                  qPrintable(QString("%1, stopped after step %2 of %3%4, unsynced writes (0 lost, 1 whole, 2 torn): "
@@ -423,7 +486,7 @@ void TestPowerLoss::anotherProgramsChangeAfterACrash_data()
     QTest::addColumn<QString>("op");
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("title");
-    for (const char *op : {"batch", "edit"}) {
+    for (const char *op : {"batch", "edit", "pack"}) {
         // "b" is the film the change replaces or edits.
         QTest::addRow("%s, b lent", op) << op << "lend"
                                         << "b";
@@ -491,7 +554,7 @@ void TestPowerLoss::anotherProgramsChangeAfterACrash()
                 QVERIFY2(films.contains("c autre") && !films.contains("c"), qPrintable(where));
             if (change == "delete")
                 QVERIFY2(!films.contains("a"), qPrintable(where));
-            for (const QString &kept : {"a", "b", "c"})
+            for (const QString kept : {"a", "b", "c"})
                 QVERIFY2(films.contains(kept) || (kept == QString("a") && change == "delete")
                              || (kept == QString("c") && change == "rename")
                              || (kept == QString("b") && op == "edit" && films.contains("b renommé")),
