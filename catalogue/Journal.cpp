@@ -92,15 +92,22 @@ QString Journal::PathFor(const QString &tablePath)
     return info.path() + "/." + info.fileName() + ".journal";
 }
 
-QByteArray Journal::Serialize(quint64 tableSize, quint64 recordCount, const Writes &writes,
-                              const QVector<QByteArrayView> &before)
+void Journal::Serialize(quint64 tableSize, quint64 recordCount, const Writes &writes,
+                        const QVector<QByteArrayView> &before, const std::function<void(const QByteArray &)> &out)
 {
-    qint64 size = kMagic.size() + 4 * 8;
-    for (const auto &write : writes)
-        size += 4 * 8 + write.second.size()
-                + (write.second.size() <= kKeptWhole ? write.second.size() : (write.second.size() / kSector + 2) * 8);
+    // Written out in pieces as it is made: a batch that replaces every film
+    // never holds a second copy of the table in memory.
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
     QByteArray b;
-    b.reserve(size);
+    b.reserve(kPiece + 4096);
+    DigestStream sum;
+    const auto flush = [&](bool always) {
+        if (b.size() >= kPiece || (always && !b.isEmpty())) {
+            sum.Add(b.constData(), b.size());
+            out(b);
+            b.resize(0);
+        }
+    };
     b.append(kMagic);
     PutU64(b, tableSize);
     PutU64(b, recordCount);
@@ -118,9 +125,11 @@ QByteArray Journal::Serialize(quint64 tableSize, quint64 recordCount, const Writ
             ForEachSectorPiece(offset, after.size(),
                                [&](qint64 from, qint64 to) { PutU64(b, Digest(before[i].data() + from, to - from)); });
         }
+        flush(false);
     }
-    PutU64(b, Digest(b.constData(), b.size()));
-    return b;
+    flush(true);
+    PutU64(b, sum.Value());
+    out(b);
 }
 
 bool Journal::Parse(const QByteArray &b, Content *content)
@@ -169,7 +178,13 @@ bool Journal::Parse(const QByteArray &b, Content *content)
         content->entries.append(e);
     }
     quint64 sum = 0;
-    return GetU64(b, at, &sum) && sum == (v2 ? Fnv1a(b.constData(), at) : Digest(b.constData(), at));
+    if (!GetU64(b, at, &sum))
+        return false;
+    if (v2)
+        return sum == Fnv1a(b.constData(), at);
+    DigestStream digest;
+    digest.Add(b.constData(), at);
+    return sum == digest.Value();
 }
 
 void Journal::Begin(const Writes &writes, const PosixFile &table, const QVector<QByteArrayView> &before)
@@ -185,7 +200,6 @@ void Journal::Begin(const Writes &writes, const PosixFile &table, const QVector<
         if (old[i].size() != writes[i].second.size())
             throw Exception(
                 QStringLiteral("Le fichier « %1 » a été raccourci pendant la modification").arg(table.Path()));
-    const QByteArray journal = Serialize(quint64(table.Size()), RecordCountOf(table), writes, old);
     try {
         if (!m_file.IsOpen()) {
             const QByteArray native = QFile::encodeName(m_path);
@@ -199,7 +213,11 @@ void Journal::Begin(const Writes &writes, const PosixFile &table, const QVector<
             if (m_file.ReadOnly())
                 throw Exception(SystemReason(EACCES));
         }
-        m_file.WriteAt(0, journal);
+        qint64 at = 0;
+        Serialize(quint64(table.Size()), RecordCountOf(table), writes, old, [&](const QByteArray &piece) {
+            m_file.WriteAt(at, piece);
+            at += piece.size();
+        });
         m_file.Sync();
     } catch (const Exception &e) {
         m_file.Close();

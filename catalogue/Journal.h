@@ -17,6 +17,7 @@
 #include <QPair>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 #include "catalogue/PosixFile.h"
 
@@ -60,8 +61,8 @@ private:
         quint64 recordCount = 0;
         QVector<Entry> entries;
     };
-    static QByteArray Serialize(quint64 tableSize, quint64 recordCount, const Writes &writes,
-                                const QVector<QByteArrayView> &before);
+    static void Serialize(quint64 tableSize, quint64 recordCount, const Writes &writes,
+                          const QVector<QByteArrayView> &before, const std::function<void(const QByteArray &)> &out);
     static bool Parse(const QByteArray &bytes, Content *content);
     static bool Fits(const Content &content, const PosixFile &table, bool *alreadyDone);
     static void UndoPastCount(const Content &content, PosixFile &table);

@@ -474,18 +474,18 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
     named.reserve(sheet.rows.size());
     for (const Row &row : sheet.rows)
         named.insert(given(row, kFilm));
-    QHash<QString, Film> stored;
     QHash<QString, int> holders;
     QHash<QString, QString> placeOwners;
     {
+        table.First();
         Field film = table.FieldByName("Film");
         Field ranger = table.FieldByName("Ranger");
         placeOwners.reserve(table.RecordCount());
-        for (table.First(); !table.Eof(); table.Next()) {
+        for (; !table.Eof(); table.Next()) {
             const QString title = film.AsString();
             placeOwners.insert(ranger.AsString(), title);
-            if (named.contains(title) && ++holders[title] == 1 && replace)
-                stored.insert(title, ReadFilm(table));
+            if (named.contains(title))
+                ++holders[title];
         }
     }
     const RawTable raw(dbfPath);
@@ -550,7 +550,9 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
         // film cannot have an empty value (the replaced film keeps its own,
         // a new one takes the Add window's "none"), but it is a value for the
         // category (none) and the loan (at home).
-        Film film = exists ? stored.value(title) : Film{};
+        // A value left null is kept from the record (Table::PostAll): the
+        // stored film is never read for it.
+        Film film;
         bool fromFile[kColumns] = {};
         const auto take = [&](int c, QString *into, const QString &none) {
             const QString value = given(row, c);
@@ -605,12 +607,14 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
         }
         if (at[kType] >= 0) {
             const QString givenCategory = given(row, kType);
-            film.Type.clear();
+            film.Type = QLatin1String("");   // empty, not null: no category
             if (!givenCategory.isEmpty() && !Item(givenCategory, ::Categories(), &film.Type)) {
                 refuse(QStringLiteral("catégorie « %1 » inconnue").arg(givenCategory));
                 continue;
             }
         }
+        if (at[kDispo] >= 0 && film.Dispo.isNull())
+            film.Dispo = QLatin1String("");   // at home
 
         // What the file brings must fit the table and be harmless; a value
         // kept from the record is already there.

@@ -65,7 +65,8 @@ public:
 
     // Adds the records (each a text for every one of `columns`, in that
     // order), a record whose Film is one of `replacedTitles` written over
-    // the one live record of that title, as one change: after a crash the
+    // the one live record of that title (a null value keeping what that
+    // record holds), as one change: after a crash the
     // table holds all of it or none of it. Every value is checked before anything is written.
     // The cursor is left in browse state at the end.
     void PostAll(const QStringList &columns, const QVector<QStringList> &rows, const QStringList &replacedTitles);

@@ -338,14 +338,22 @@ QString TableFile::Text(int record, int field) const
         return QString();
     const DbfField &f = m_header.fields[field];
     const char *p = m_records.Data() + qint64(record) * m_header.recordLength + f.offset;
-    if (f.IsMemo())
-        return MemoText(record, f, p);
     if (m_decoded.size() != m_header.fields.size())
         m_decoded.resize(m_header.fields.size());
     QVector<QString> &column = m_decoded[field];
     if (column.size() < PhysicalCount())
         column.resize(PhysicalCount());
     QString &text = column[record];
+    if (f.IsMemo()) {
+        // Kept once read: a batch then tells an unchanged text without
+        // reading it again.
+        if (text.isNull()) {
+            text = MemoText(record, f, p);
+            if (text.isNull())
+                text = QLatin1String("");
+        }
+        return text;
+    }
     if (text.isNull()) {
         // A number stands right-aligned in its column.
         int skip = 0;
@@ -450,19 +458,26 @@ void TableFile::EnsureMemoUsage()
     }
 }
 
+bool TableFile::TextKnown(int record, int field) const
+{
+    return field < m_decoded.size() && record < m_decoded[field].size() && !m_decoded[field][record].isNull();
+}
+
 void TableFile::EncodeRecord(char *buffer, qsizetype at, const QVector<int> &fields, const QStringList &values,
-                             int record, QVector<NewText> *texts) const
+                             int record, QVector<NewText> *texts, bool batch) const
 {
     const ValueEncoder encoder(m_header, m_memo.get(), m_path);
     for (int i = 0; i < fields.size(); ++i) {
         const int field = fields[i];
         const DbfField &f = m_header.fields[field];
+        if (batch && record >= 0 && values[i].isNull())
+            continue;   // kept as the record holds it
         if (!f.IsMemo()) {
             encoder.Place(field, values[i], buffer + at + f.offset);
             continue;
         }
         QByteArray bytes = encoder.Encode(field, values[i]);
-        if (record < 0 || Text(record, field) != values[i])
+        if (record < 0 || (batch && !TextKnown(record, field)) || Text(record, field) != values[i])
             texts->append({at + f.offset, field, std::move(bytes)});
     }
 }
@@ -722,7 +737,7 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
             const qint64 at = qint64(k++) * length;
             const char *old = m_records.Data() + qint64(target[i]) * length;
             std::copy(old, old + length, replacements.data() + at);
-            EncodeRecord(replacements.data(), at, fields, rows[i], target[i], &replacedTexts);
+            EncodeRecord(replacements.data(), at, fields, rows[i], target[i], &replacedTexts, true);
         }
     }
     appended[size] = '\x1A';
@@ -764,8 +779,10 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
             sequence.Overwrite(1, header);
             for (int i = 0, k = 0; i < rows.size(); ++i)
                 if (target[i] >= 0)
-                    sequence.Overwrite(m_header.headerLength + qint64(target[i]) * length,
-                                       replacements.mid(qsizetype(k++) * length, length));
+                    // A view, not a copy: `replacements` outlives the sequence.
+                    sequence.Overwrite(
+                        m_header.headerLength + qint64(target[i]) * length,
+                        QByteArray::fromRawData(replacements.constData() + qsizetype(k++) * length, length));
             const QByteArray shown(" ");   // shared by every overwrite
             for (int i = 0; i < appendedRows; ++i)
                 sequence.Overwrite(at + qint64(i) * length, shown);

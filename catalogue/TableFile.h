@@ -71,7 +71,8 @@ public:
     // Writes `rows` (each a value for every column of `fields`, in that
     // order), all or nothing: a row whose column `titleField` is one of
     // `replaced` is written over the one live record with that title (the
-    // columns it does not give kept), the others are appended. Throws, with
+    // columns it does not give, and its null values, kept), the others are
+    // appended. Throws, with
     // nothing written, when a replaced title is held by no record or by
     // several.
     void PostAll(const QVector<int> &fields, const QVector<QStringList> &rows, const QStringList &replaced,
@@ -97,8 +98,12 @@ private:
     // `buffer + at`, checking each; new texts are only encoded, into *texts
     // (an unchanged text of `record` keeps its place). Throws with nothing
     // written to any file.
+    // A text of `record` given again keeps its place. In a `batch`, a null
+    // value keeps the record's own, and a text is told unchanged only when
+    // it was read before: else it is written anew rather than read back.
     void EncodeRecord(char *buffer, qsizetype at, const QVector<int> &fields, const QStringList &values, int record,
-                      QVector<NewText> *texts) const;
+                      QVector<NewText> *texts, bool batch = false) const;
+    bool TextKnown(int record, int field) const;
     // Writes the texts into the memo file (*memoWritten set), to be synced by
     // the commit sequence, and their pointers into `buffer`; the blocks they
     // replace are added to *released.
