@@ -677,14 +677,23 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
     // the line stands for is a guess.
     const int titleAt = int(fields.indexOf(titleField));
     const QSet<QString> replacedTitles(replaced.begin(), replaced.end());
-    QHash<QString, QVector<int>> holders;
+    // The record each replaced title names, and how many records hold it.
+    struct Holder
+    {
+        int record = -1;
+        int count = 0;
+    };
+    QHash<QString, Holder> holders;
     if (!replacedTitles.isEmpty()) {
         holders.reserve(replacedTitles.size());
         for (int r = 0; r < PhysicalCount(); ++r)
             if (IsLive(r)) {
-                const QString title = Text(r, titleField);
-                if (replacedTitles.contains(title))
-                    holders[title].append(r);
+                const QString &title = Text(r, titleField);
+                if (replacedTitles.contains(title)) {
+                    Holder &holder = holders[title];
+                    if (holder.count++ == 0)
+                        holder.record = r;
+                }
             }
     }
     QVector<int> target(rows.size(), -1);   // the record each row replaces
@@ -695,12 +704,13 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
             ++appendedRows;
             continue;
         }
-        const QVector<int> found = holders.take(title);
-        if (found.size() != 1) {
+        const Holder holder = holders.take(title);
+        if (holder.count != 1) {
             QStringList numbers;
-            for (int r : found)
-                numbers << QString::number(r + 1);
-            throw Exception(found.isEmpty()
+            for (int r = 0; r < PhysicalCount(); ++r)
+                if (IsLive(r) && Text(r, titleField) == title)
+                    numbers << QString::number(r + 1);
+            throw Exception(holder.count == 0
                                 ? QStringLiteral("Le film « %1 » à remplacer n'est plus dans la table « %2 » : rien "
                                                  "n'a été enregistré")
                                       .arg(title, m_path)
@@ -708,10 +718,10 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
                                                  "%4) : impossible de savoir lequel remplacer ; rien n'a été "
                                                  "enregistré")
                                       .arg(title)
-                                      .arg(found.size())
+                                      .arg(holder.count)
                                       .arg(m_path, numbers.join(QStringLiteral(", "))));
         }
-        target[i] = found.first();
+        target[i] = holder.record;
     }
 
     // New films: the texts, then the records, marked deleted, past the

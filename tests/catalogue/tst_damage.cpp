@@ -418,6 +418,13 @@ void TestDamage::batchIsAllOrNothing()
     QCOMPARE(films[3][4], QString("r d"));
     QCOMPARE(t->RecordCount(), 4);
     QVERIFY(!ReadAll(Journal::PathFor(dir.File())).startsWith("FLMJ"));
+
+    // A title that several records hold says nothing of which to replace.
+    AddFilm(*t, Film("b"));
+    const QByteArray twice = dir.Fingerprint();
+    const QString shared = Thrown([&] { t->PostAll(columns, {record("b", "lequel ?")}, {"b"}); });
+    QVERIFY2(shared.contains("2 films") && shared.contains("fiches 2, 5"), qPrintable(shared));
+    QCOMPARE(dir.Fingerprint(), twice);
 }
 
 // The commit sequence refuses, before writing anything, an order that a
