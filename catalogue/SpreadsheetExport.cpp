@@ -83,11 +83,16 @@ char *SpreadsheetFile::Encode(const QString &text, char *out, const QString &tit
                                        "en Windows-1252 : le fichier n'a pas été écrit")
                             .arg(title, bad));
     // A tab or a line end that another program stored would split the
-    // film's columns or line: every control character goes out as a blank.
+    // film's columns or line: every control character goes out as a blank
+    // (DEL splits nothing and is kept).
     char *end = out + text.size();
-    for (char *c = out; c != end; ++c)
-        if (static_cast<unsigned char>(*c) < 0x20 || *c == '\x7F')
-            *c = ' ';
+    bool control = false;   // looked for first without a branch: nearly always none
+    for (const char *c = out; c != end; ++c)
+        control |= static_cast<unsigned char>(*c) < 0x20;
+    if (control)
+        for (char *c = out; c != end; ++c)
+            if (static_cast<unsigned char>(*c) < 0x20)
+                *c = ' ';
     return end;
 }
 

@@ -78,6 +78,13 @@ QString OneLineFieldFault(const QString &field, const QString &text)
 // over, as some spreadsheets drop them.
 bool LooksLikeFormula(const QString &value)
 {
+    // Nearly every value begins with a letter or a digit: told at once (the
+    // export asks it of every cell).
+    if (value.isEmpty())
+        return false;
+    const char16_t first = value.front().unicode();
+    if (first > u'@' && first < 0x80)
+        return false;
     qsizetype i = 0;
     while (i < value.size() && value[i].isSpace())
         ++i;
