@@ -138,9 +138,13 @@ CommitSequence::Together CommitSequence::Read() const
         together.last = i == read.first() ? offset + bytes.size() : qMax(together.last, offset + bytes.size());
     }
     const bool spanned = read.size() > 8 && together.last - together.first <= (qint64(256) << 20);
-    if (spanned)
-        together.span = m_table.ReadAt(together.first, together.last - together.first);
-    else
+    if (spanned) {
+        // Read straight into memory of huge pages; a file shortened meanwhile
+        // stops the change here, before anything is written.
+        together.span = RecordImage(together.last - together.first);
+        m_table.ReadAt(together.first, together.span.Data(), together.span.Size());
+        together.spanRead = together.span.Size();
+    } else
         for (int i : read)
             together.alone.append(m_table.ReadAt(m_overwrites[i].first, m_overwrites[i].second.size()));
     for (int n = 0; n < read.size(); ++n) {
@@ -148,9 +152,9 @@ CommitSequence::Together CommitSequence::Read() const
         const auto &[offset, bytes] = m_overwrites[i];
         if (spanned) {
             // What a file shortened meanwhile still holds of them.
-            const qint64 at = qMin<qint64>(offset - together.first, together.span.size());
-            const qint64 size = qMin<qint64>(bytes.size(), together.span.size() - at);
-            together.before[i] = QByteArrayView(together.span).sliced(at, size);
+            const qint64 at = qMin<qint64>(offset - together.first, together.spanRead);
+            const qint64 size = qMin<qint64>(bytes.size(), together.spanRead - at);
+            together.before[i] = QByteArrayView(together.span.Data() + at, size);
         } else {
             together.before[i] = QByteArrayView(together.alone[n]);
         }
@@ -169,8 +173,8 @@ QVector<QPair<qint64, QByteArrayView>> CommitSequence::Place(Together &together)
     // order does not matter; one that no large write holds whole is also
     // written alone, after them.
     QVector<Bytes> large = m_appends;
-    if (!together.span.isNull())
-        large.append({together.first, together.span.data(), together.span.size()});
+    if (together.spanRead > 0)
+        large.append({together.first, together.span.Data(), together.spanRead});
     QVector<bool> touched(large.size(), false);
     QVector<QPair<qint64, QByteArrayView>> writes, alone;
     for (const auto &[offset, bytes] : m_overwrites) {

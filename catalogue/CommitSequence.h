@@ -25,6 +25,8 @@
 #include <QPair>
 #include <QVector>
 
+#include "catalogue/RecordImage.h"
+
 class Journal;
 class MemoFile;
 class PosixFile;
@@ -71,7 +73,8 @@ private:
     struct Together
     {
         QVector<QByteArrayView> before;
-        QByteArray span;   // from `first` to `last`
+        RecordImage span;      // from `first` to `last`, in huge pages when it is large
+        qint64 spanRead = 0;   // what the file held of it
         qint64 first = 0, last = 0;
         QVector<QByteArray> alone;
     };

@@ -734,7 +734,9 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
     const int length = m_header.recordLength;
     const qint64 size = qint64(appendedRows) * length;
     char *appended = m_records.Room(size + 1);
-    QByteArray replacements(qsizetype(rows.size() - appendedRows) * length, Qt::Uninitialized);
+    // Replaced records are built in memory of the same kind (huge pages):
+    // a whole catalogue replaced costs a few page faults, not thousands.
+    RecordImage replacements(qint64(rows.size() - appendedRows) * length);
     QVector<NewText> texts, replacedTexts;
     for (int i = 0, a = 0, k = 0; i < rows.size(); ++i) {
         if (target[i] < 0) {
@@ -746,8 +748,8 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
             // Columns the row does not give keep what the record holds.
             const qint64 at = qint64(k++) * length;
             const char *old = m_records.Data() + qint64(target[i]) * length;
-            std::copy(old, old + length, replacements.data() + at);
-            EncodeRecord(replacements.data(), at, fields, rows[i], target[i], &replacedTexts, true);
+            std::copy(old, old + length, replacements.Data() + at);
+            EncodeRecord(replacements.Data(), at, fields, rows[i], target[i], &replacedTexts, true);
         }
     }
     appended[size] = '\x1A';
@@ -771,7 +773,7 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
             }
         } batch(m_memo.get());
         WriteTexts(appended, texts, &released, &memoWritten);
-        WriteTexts(replacements.data(), replacedTexts, &released, &memoWritten);
+        WriteTexts(replacements.Data(), replacedTexts, &released, &memoWritten);
         texts.clear();
         replacedTexts.clear();
         const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * length;
@@ -790,9 +792,8 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
             for (int i = 0, k = 0; i < rows.size(); ++i)
                 if (target[i] >= 0)
                     // A view, not a copy: `replacements` outlives the sequence.
-                    sequence.Overwrite(
-                        m_header.headerLength + qint64(target[i]) * length,
-                        QByteArray::fromRawData(replacements.constData() + qsizetype(k++) * length, length));
+                    sequence.Overwrite(m_header.headerLength + qint64(target[i]) * length,
+                                       QByteArray::fromRawData(replacements.Data() + qsizetype(k++) * length, length));
             const QByteArray shown(" ");   // shared by every overwrite
             for (int i = 0; i < appendedRows; ++i)
                 sequence.Overwrite(at + qint64(i) * length, shown);
@@ -802,8 +803,7 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
         for (int i = 0, k = 0; i < rows.size(); ++i) {
             if (target[i] < 0)
                 continue;
-            std::copy(replacements.constData() + qsizetype(k) * length,
-                      replacements.constData() + qsizetype(k + 1) * length,
+            std::copy(replacements.Data() + qint64(k) * length, replacements.Data() + qint64(k + 1) * length,
                       m_records.Data() + qint64(target[i]) * length);
             ++k;
             ForgetDecoded(target[i]);
