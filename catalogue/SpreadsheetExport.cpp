@@ -23,6 +23,23 @@ const char kSeparator[] = " \t ";
 // while the rest of the catalogue is read.
 constexpr qsizetype kChunk = 1 << 20;
 
+// Whether any byte is below 0x20, eight bytes at a time: the export looks
+// at every byte of the catalogue, and nearly always finds none.
+bool AnyControl(const char *bytes, qsizetype size)
+{
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, 8);
+        if ((word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull)
+            return true;
+    }
+    for (; i < size; ++i)
+        if (static_cast<unsigned char>(bytes[i]) < 0x20)
+            return true;
+    return false;
+}
+
 }   // namespace
 
 SpreadsheetFile::SpreadsheetFile(const QString &path) : m_file(std::make_unique<FileReplacement>(path))
@@ -55,7 +72,9 @@ void SpreadsheetFile::WriteRecord(const QString &title, const QString &quality, 
     // before it is encoded.
     qsizetype length = 5 * 3 + 3;
     for (int i = 0; i < 6; ++i) {
-        formula[i] = TextRules::LooksLikeFormula(*fields[i]);
+        const QString &value = *fields[i];
+        // A letter first (nearly every value) is told without a call.
+        formula[i] = !value.isEmpty() && value.front().unicode() <= u'@' && TextRules::LooksLikeFormula(value);
         length += fields[i]->size() + (formula[i] ? 1 : 0);
     }
     const qsizetype at = m_buffer.size();
@@ -86,10 +105,7 @@ char *SpreadsheetFile::Encode(const QString &text, char *out, const QString &tit
     // film's columns or line: every control character goes out as a blank
     // (DEL splits nothing and is kept).
     char *end = out + text.size();
-    bool control = false;   // looked for first without a branch: nearly always none
-    for (const char *c = out; c != end; ++c)
-        control |= static_cast<unsigned char>(*c) < 0x20;
-    if (control)
+    if (AnyControl(out, text.size()))
         for (char *c = out; c != end; ++c)
             if (static_cast<unsigned char>(*c) < 0x20)
                 *c = ' ';
