@@ -404,6 +404,8 @@ quint32 MemoFile::Allocate(quint32 blocks)
 
 quint32 MemoFile::Write(const QByteArray &text)
 {
+    if (m_changeMark.size < 0)
+        m_changeMark = Remember();
     QByteArray head, tail;
     if (m_kind == MemoKind::FoxPro) {
         head = PutBe32(1) + PutBe32(text.size());

@@ -85,6 +85,10 @@ public:
     };
     Mark Remember() const;
     void RollBack(const Mark &mark);
+    // A change begins: its first text remembers the file as it was, so that
+    // a change that writes no text costs nothing.
+    void BeginChange() { m_changeMark = Mark(); }
+    const Mark &ChangeMark() const { return m_changeMark; }
 
 private:
     quint32 FirstDataBlock() const;
@@ -119,6 +123,7 @@ private:
         qint64 stop, blocksEnd;
     };
     std::map<quint32, Unended> m_unended;
+    Mark m_changeMark;
     bool m_batch = false;
     quint32 m_batchNext = 0;      // the header's next free block, in a batch
     quint64 m_batchBlocks = 0;    // the file's length in blocks, in a batch

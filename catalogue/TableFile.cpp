@@ -37,7 +37,7 @@ public:
     explicit MemoUndo(MemoFile *memo) : m_memo(memo)
     {
         if (m_memo)
-            m_mark = m_memo->Remember();
+            m_memo->BeginChange();
     }
     // Runs the change; what it wrote stays once it is bound to be made.
     void Run(CommitSequence &sequence, CommitSequence::Overwrites how)
@@ -68,7 +68,7 @@ private:
     {
         if (m_memo && !m_committed) {
             try {
-                m_memo->RollBack(m_mark);
+                m_memo->RollBack(m_memo->ChangeMark());
             } catch (const Exception &) {
                 // Unused blocks past the texts in use: harmless.
             }
@@ -76,7 +76,6 @@ private:
     }
 
     MemoFile *m_memo;
-    MemoFile::Mark m_mark;
     bool m_committed = false;
 };
 
