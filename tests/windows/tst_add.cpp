@@ -33,6 +33,21 @@ QStringList TitlesIn(const QString &directory)
     return titles;
 }
 
+// A table written elsewhere, whose description is a text column of 20
+// characters, and the Add window open on it.
+void OpenOnTwentyCharacterDescriptions(Program &program)
+{
+    program.Build();
+    DestroyWindows();
+    QVector<FilmTable::Column> layout = FilmTable::Layout();
+    for (FilmTable::Column &column : layout)
+        if (column.name == "Descrip")
+            column = {"Descrip", 'C', 20};
+    FilmTable::Create(program.dir.FilePath("film.dbf"), layout, QDate(2025, 1, 1));
+    CreateWindows();
+    Open();
+}
+
 // The window as ResetAddForm leaves it.
 void VerifyEmpty(const Program &program)
 {
@@ -611,15 +626,7 @@ private slots:
     void descriptionOfLimitedWidth()
     {
         Program program;
-        program.Build();
-        DestroyWindows();
-        QVector<FilmTable::Column> layout = FilmTable::Layout();
-        for (FilmTable::Column &column : layout)
-            if (column.name == "Descrip")
-                column = {"Descrip", 'C', 20};
-        FilmTable::Create(program.dir.FilePath("film.dbf"), layout, QDate(2025, 1, 1));
-        CreateWindows();
-        Open();
+        OpenOnTwentyCharacterDescriptions(program);
         TypeInto(Form2->Memo1, QString(25, 'a'));
         QCOMPARE(Form2->Memo1->Text(), QString(20, 'a'));
         Form2->Memo1->clear();
@@ -663,15 +670,7 @@ private slots:
         QFETCH(QString, kept);
         QFETCH(bool, told);
         Program program;
-        program.Build();
-        DestroyWindows();
-        QVector<FilmTable::Column> layout = FilmTable::Layout();
-        for (FilmTable::Column &column : layout)
-            if (column.name == "Descrip")
-                column = {"Descrip", 'C', 20};
-        FilmTable::Create(program.dir.FilePath("film.dbf"), layout, QDate(2025, 1, 1));
-        CreateWindows();
-        Open();
+        OpenOnTwentyCharacterDescriptions(program);
         Form2->Memo1->setFocus();
         QApplication::clipboard()->setText(pasted);
         QTest::keyClick(Form2->Memo1, Qt::Key_V, Qt::ControlModifier);
