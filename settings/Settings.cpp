@@ -23,12 +23,27 @@ QString SettingsFilePath(const QString &executablePath)
     return (dot >= nameStart ? executablePath.left(dot) : executablePath) + QStringLiteral(".ini");
 }
 
+namespace {
+// A folder of the system (a package's /usr/bin): a file written there, by
+// root, would outlive the package and become every user's default.
+bool SystemFolder(const QString &directory)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const QString path = QDir::cleanPath(directory);
+    return path.startsWith(QLatin1String("/usr/")) || path == QLatin1String("/bin") || path == QLatin1String("/sbin");
+#else
+    Q_UNUSED(directory);
+    return false;
+#endif
+}
+}   // namespace
+
 QString SettingsFilePath(const QString &executablePath, const QString &userConfigDir)
 {
     const QFileInfo beside(SettingsFilePath(executablePath));
     // The file is replaced through a temporary file in its directory, so it
     // is the directory that must be writable, not the file alone.
-    if (QFileInfo(beside.absolutePath()).isWritable())
+    if (!SystemFolder(beside.absolutePath()) && QFileInfo(beside.absolutePath()).isWritable())
         return beside.filePath();
     return QDir(userConfigDir).filePath(beside.fileName());
 }

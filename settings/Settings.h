@@ -10,8 +10,8 @@
 QString SettingsFilePath(const QString &executablePath);
 
 // Where the settings of `executablePath` are kept: the file beside it when
-// its directory can be written, else a file of the same name in
-// `userConfigDir`.
+// its directory can be written and is not a folder of the system (/usr/...),
+// else a file of the same name in `userConfigDir`.
 QString SettingsFilePath(const QString &executablePath, const QString &userConfigDir);
 
 // The user's directory for Filmorel's settings: $XDG_CONFIG_HOME/Filmorel,

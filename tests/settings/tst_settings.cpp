@@ -66,6 +66,29 @@ private slots:
         QCOMPARE(SettingsFilePath(executable), settings);
     }
 
+    // An executable in a folder of the system keeps its settings in the
+    // user's folder, even for root, who may write beside it.
+    void systemFolderNeverHoldsTheSettings_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("the package's /usr/bin") << "/usr/bin/filmorel" << false;
+        QTest::newRow("/usr/local/bin") << "/usr/local/bin/filmorel" << false;
+        QTest::newRow("/bin") << "/bin/filmorel" << false;
+        QTest::newRow("a folder of one's own") << QDir::tempPath() + "/filmorel" << true;
+    }
+
+    void systemFolderNeverHoldsTheSettings()
+    {
+        QFETCH(QString, executable);
+        QFETCH(bool, beside);
+        if (!QFileInfo(QFileInfo(executable).absolutePath()).isWritable() && beside)
+            QSKIP("the folder is not writable here");
+        const QString config = QDir::tempPath() + "/config-of-the-user";
+        QCOMPARE(SettingsFilePath(executable, config),
+                 beside ? SettingsFilePath(executable) : config + "/filmorel.ini");
+    }
+
     void besideTheRunningExecutable()
     {
         QCOMPARE(SettingsFilePath(), QCoreApplication::applicationDirPath() + "/tst_settings.ini");
