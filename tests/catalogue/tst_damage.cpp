@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 #include <QtTest>
 #include <csignal>
 #include <fcntl.h>
@@ -72,6 +73,7 @@ private slots:
     void columnsReorderedByAnotherProgram();
     void lockedByAnotherProgram();
     void journalCannotBeWritten();
+    void journalOfTheEarlierFormatIsCompleted();
     void failedChangeLeavesTheFilesAsTheyWere_data();
     void failedChangeLeavesTheFilesAsTheyWere();
     void descriptionLimitIsOneLimit();
@@ -585,6 +587,39 @@ void TestDamage::journalCannotBeWritten()
     QCOMPARE(dir.Fingerprint(), before);
     AddFilm(*t, Film("autre"));
     QCOMPARE(Titles(dir.Path()), (QStringList{"film", "autre"}));
+}
+
+// A journal that the previous version of the program left (the old bytes
+// kept whole, an FNV-1a sum) is still completed at the next start.
+void TestDamage::journalOfTheEarlierFormatIsCompleted()
+{
+    ScratchDir dir;
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Film("a"));
+    }
+    const QByteArray table = ReadAll(dir.File());
+    const qint64 at = kHeader + kDispo;
+    const QByteArray before = table.mid(at, 4), after = "Paul";
+    const auto u64 = [](quint64 v) {
+        QByteArray b(8, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    QByteArray journal = "FLMJ0002" + u64(table.size()) + u64(1) + u64(1) + u64(at) + u64(4) + before + u64(4) + after;
+    quint64 sum = 1469598103934665603ull;
+    for (char c : journal) {
+        sum ^= static_cast<unsigned char>(c);
+        sum *= 1099511628211ull;
+    }
+    journal += u64(sum);
+    QFile f(Journal::PathFor(dir.File()));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(journal);
+    f.close();
+    QCOMPARE(ReadAllFilms(dir.Path()).first()[7], QString("Paul"));
+    QVERIFY(Table::TakeNotices().isEmpty());
+    QVERIFY(!ReadAll(Journal::PathFor(dir.File())).startsWith("FLMJ"));
 }
 
 void TestDamage::failedChangeLeavesTheFilesAsTheyWere_data()
