@@ -218,7 +218,7 @@ bool CheckFile(const RawTable &table, Report &report)
         report.Damage(table.HeaderError());
         return false;
     }
-    const QString columns = RawTable::ColumnFault(table.Header(), FilmTable::ColumnNames(), table.Path());
+    const QString columns = table.Header().ColumnFault(FilmTable::ColumnNames(), table.Path());
     if (!columns.isEmpty())
         report.Damage(columns);
     CheckSizes(table, report);

@@ -207,3 +207,32 @@ bool DbfHeader::HasMemo() const
 {
     return memoKind != MemoKind::None;
 }
+
+QString DbfHeader::ColumnFault(const QStringList &required, const QString &path) const
+{
+    for (const QString &name : required) {
+        const int index = FieldIndex(name);
+        if (index < 0)
+            return QStringLiteral("La table « %1 » n'a pas de colonne %2").arg(path, name);
+        const DbfField &field = fields[index];
+        if (!field.IsText() && !field.IsNumber())
+            return QStringLiteral("La colonne %2 de la table « %1 » n'est pas une colonne de texte (type « %3 »)")
+                .arg(path, name, QChar::fromLatin1(field.type));
+    }
+    return QString();
+}
+
+DbfHeader::PastCount DbfHeader::RecordsPast(const char *bytes, qint64 size) const
+{
+    PastCount past;
+    if (recordLength <= 0)
+        return past;
+    for (qint64 at = 0; at + recordLength <= size; at += recordLength) {
+        const char flag = bytes[at];
+        if (flag != ' ' && flag != '*')
+            break;
+        past.live = past.live || flag == ' ';
+        ++past.present;
+    }
+    return past;
+}

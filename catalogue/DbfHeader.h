@@ -3,6 +3,7 @@
 // columns, parsed from bytes so that it can be checked (and fuzzed) alone.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include "catalogue/CodePage.h"
@@ -47,6 +48,22 @@ struct DbfHeader
 
     // Bytes a header must have to be parsed fully (known after its first 32).
     static int HeaderLengthOf(const QByteArray &first32);
+
+    // Why a table with this header cannot serve for the `required` columns:
+    // one missing, or neither text nor number. Empty when none.
+    QString ColumnFault(const QStringList &required, const QString &path) const;
+
+    // The records past the count, judged as every part of the program judges
+    // them: looked at up to the first byte that is no deletion flag (the end
+    // mark); a live one among them means the count is wrong, deleted ones
+    // are what an interrupted insert leaves. `bytes` starts where the counted
+    // records end.
+    struct PastCount
+    {
+        qint64 present = 0;   // records up to the end mark
+        bool live = false;
+    };
+    PastCount RecordsPast(const char *bytes, qint64 size) const;
 
     int FieldIndex(const QString &name) const;   // case-insensitive, -1 if none
     int FieldIndex(QLatin1String name) const;    // the same, for a name written in the code

@@ -77,26 +77,14 @@ quint32 MemoFile::BlockSizeOf(MemoKind kind, const QByteArray &head)
 
 QString MemoFile::Find(const QString &dbfPath, MemoKind headerKind, MemoKind *kind)
 {
-    // Tables copied from Windows often have their names in capitals.
     const QFileInfo info(dbfPath);
-    const QDir dir = info.dir();
     const QString base = info.completeBaseName();
     const bool fox = headerKind == MemoKind::FoxPro;
-    const QStringList order = fox ? QStringList{".fpt", ".dbt"} : QStringList{".dbt", ".fpt"};
-    const QStringList names = dir.entryList(QDir::Files);
-    for (const QString &ext : order) {
-        QString found;
-        for (const QString &name : names) {
-            if (name == base + ext) {
-                found = name;
-                break;
-            }
-            if (found.isEmpty() && name.compare(base + ext, Qt::CaseInsensitive) == 0)
-                found = name;
-        }
+    for (const QString &ext : fox ? QStringList{".fpt", ".dbt"} : QStringList{".dbt", ".fpt"}) {
+        const QString found = PosixFile::FindIgnoringCase(info.path(), base + ext);
         if (!found.isEmpty()) {
             *kind = ext == ".fpt" ? MemoKind::FoxPro : (fox ? MemoKind::Dbase3 : headerKind);
-            return dir.filePath(found);
+            return found;
         }
     }
     *kind = MemoKind::None;

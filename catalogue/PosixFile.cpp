@@ -1,5 +1,6 @@
 #include "catalogue/PosixFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -180,6 +181,19 @@ void PosixFile::SyncDirectory(const QString &directory)
         ::close(fd);
     }
     DiskEvents::DirectorySynced(directory);
+}
+
+QString PosixFile::FindIgnoringCase(const QString &directory, const QString &name)
+{
+    const QDir dir(directory);
+    QString found;
+    for (const QString &entry : dir.entryList(QDir::Files)) {
+        if (entry == name)
+            return dir.filePath(entry);
+        if (found.isEmpty() && entry.compare(name, Qt::CaseInsensitive) == 0)
+            found = entry;
+    }
+    return found.isEmpty() ? QString() : dir.filePath(found);
 }
 
 int PosixFile::s_lockWaitMs = 5000;

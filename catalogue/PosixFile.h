@@ -40,6 +40,10 @@ public:
     void Truncate(qint64 size);
     void Sync();
     static void SyncDirectory(const QString &directory);
+    // The regular file of `directory` named `name`, or else one whose name
+    // differs only in case (tables copied from Windows often have theirs in
+    // capitals); empty when there is none.
+    static QString FindIgnoringCase(const QString &directory, const QString &name);
 
     // Whole-file advisory lock (flock), shared or exclusive; waits for it a
     // bounded time, then throws BusyException.

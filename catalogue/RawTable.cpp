@@ -97,41 +97,12 @@ RawTable::~RawTable()
             ::munmap(mapping->address, size_t(mapping->length));
 }
 
-RawTable::PastCount RawTable::RecordsPastCount(const char *bytes, qint64 size, int recordLength)
-{
-    PastCount past;
-    if (recordLength <= 0)
-        return past;
-    for (qint64 at = 0; at + recordLength <= size; at += recordLength) {
-        const char flag = bytes[at];
-        if (flag != ' ' && flag != '*')
-            break;
-        past.live = past.live || flag == ' ';
-        ++past.present;
-    }
-    return past;
-}
-
 RawTable::PastCount RawTable::RecordsPastCount() const
 {
     const qint64 counted = qint64(m_header.headerLength) + qint64(m_header.recordCount) * m_header.recordLength;
     if (!HeaderOk() || counted >= m_size)
         return PastCount();
-    return RecordsPastCount(m_bytes + counted, m_size - counted, m_header.recordLength);
-}
-
-QString RawTable::ColumnFault(const DbfHeader &header, const QStringList &required, const QString &path)
-{
-    for (const QString &name : required) {
-        const int index = header.FieldIndex(name);
-        if (index < 0)
-            return QStringLiteral("La table « %1 » n'a pas de colonne %2").arg(path, name);
-        const DbfField &field = header.fields[index];
-        if (!field.IsText() && !field.IsNumber())
-            return QStringLiteral("La colonne %2 de la table « %1 » n'est pas une colonne de texte (type « %3 »)")
-                .arg(path, name, QChar::fromLatin1(field.type));
-    }
-    return QString();
+    return m_header.RecordsPast(m_bytes + counted, m_size - counted);
 }
 
 qint64 RawTable::RecordsInFile() const

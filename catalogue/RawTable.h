@@ -38,21 +38,10 @@ public:
     }
     static bool IsDeleted(const char *record) { return record[0] == '*'; }
 
-    // The records past the header's count, as the engine judges them: it
-    // looks at them up to the first byte that is no deletion flag (the end
-    // mark), and a live one among them means the count is wrong. Deleted ones
-    // are what an interrupted insert leaves, and are no damage.
-    struct PastCount
-    {
-        qint64 present = 0;   // records up to the end mark
-        bool live = false;
-    };
-    static PastCount RecordsPastCount(const char *bytes, qint64 size, int recordLength);
+    // The records past the header's count (DbfHeader::RecordsPast).
+    using PastCount = DbfHeader::PastCount;
     PastCount RecordsPastCount() const;
 
-    // Why the engine would refuse a table with this header for columns it
-    // requires: one missing, or neither text nor number. Empty when none.
-    static QString ColumnFault(const DbfHeader &header, const QStringList &required, const QString &path);
     // A character or number column's value as the engine reads it.
     QByteArray RawValue(const char *record, const DbfField &field) const;
     QString Text(const char *record, const DbfField &field) const;

@@ -119,11 +119,9 @@ std::shared_ptr<TableFile> TableFile::Open(const QString &path, const QStringLis
 {
     QFileInfo info(path);
     if (!info.exists()) {
-        // Tables copied from Windows often have their names in capitals.
-        const QStringList names = info.dir().entryList(QDir::Files);
-        for (const QString &name : names)
-            if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
-                info = QFileInfo(info.dir().filePath(name));
+        const QString other = PosixFile::FindIgnoringCase(info.path(), info.fileName());
+        if (!other.isEmpty())
+            info = QFileInfo(other);
         if (!info.exists()) {
             struct stat st;
             const int error = ::stat(QFile::encodeName(path).constData(), &st) == 0 ? 0 : errno;
@@ -193,15 +191,9 @@ void TableFile::Load()
     const QByteArray head = headerLength > first.size() ? m_dbf.ReadAt(0, headerLength) : first;
     DbfHeader header = DbfHeader::Parse(head, st.st_size, m_path);
 
-    for (const QString &name : m_required) {
-        const int index = header.FieldIndex(name);
-        if (index < 0)
-            throw Exception(QStringLiteral("La table « %1 » n'a pas de colonne %2").arg(m_path, name));
-        if (!header.fields[index].IsText() && !header.fields[index].IsNumber())
-            throw Exception(QStringLiteral("La colonne %2 de la table « %1 » n'est pas une colonne de texte "
-                                           "(type « %3 »)")
-                                .arg(m_path, name, QChar::fromLatin1(header.fields[index].type)));
-    }
+    const QString columns = header.ColumnFault(m_required, m_path);
+    if (!columns.isEmpty())
+        throw Exception(columns);
 
     RecordImage records(qint64(header.recordCount) * header.recordLength);
     m_dbf.ReadAt(header.headerLength, records.Data(), records.Size());
@@ -276,15 +268,10 @@ void TableFile::CheckNothingPastCount(const DbfHeader &header, qint64 fileSize) 
     for (qint64 first = 0; first < past; first += kBatch) {
         const qint64 n = qMin(kBatch, past - first);
         const QByteArray bytes = m_dbf.ReadAt(counted + first * header.recordLength, n * header.recordLength);
-        qint64 i = 0;
-        for (; i < n && (i + 1) * header.recordLength <= bytes.size(); ++i) {
-            const char flag = bytes[i * header.recordLength];
-            if (flag != ' ' && flag != '*')
-                break;
-            live = live || flag == ' ';
-            ++present;
-        }
-        if (i < n)
+        const DbfHeader::PastCount batch = header.RecordsPast(bytes.constData(), bytes.size());
+        present += batch.present;
+        live = live || batch.live;
+        if (batch.present < n)
             break;
     }
     if (live)

@@ -11,6 +11,7 @@
 
 #include "catalogue/Check.h"
 #include "catalogue/Pack.h"
+#include "catalogue/PosixFile.h"
 #include "catalogue/SpreadsheetExport.h"
 #include "catalogue/SpreadsheetImport.h"
 #include "catalogue/Table.h"
@@ -173,13 +174,12 @@ QString TablePath(const Arguments &a)
         throw Exception(QStringLiteral("Le dossier du catalogue « %1 » n'existe pas").arg(a.catalogue));
     }
     const QDir dir(folder);
-    // Tables copied from Windows often have their names in capitals; the
-    // windows open them too.
+    // FILM.DBF too, as the windows open it.
     QString path = dir.absoluteFilePath(QStringLiteral("film.dbf"));
     if (!QFileInfo::exists(path)) {
-        for (const QString &name : dir.entryList(QDir::Files | QDir::System | QDir::Hidden))
-            if (name.compare(QLatin1String("film.dbf"), Qt::CaseInsensitive) == 0)
-                path = dir.absoluteFilePath(name);
+        const QString other = PosixFile::FindIgnoringCase(dir.absolutePath(), QStringLiteral("film.dbf"));
+        if (!other.isEmpty())
+            path = other;
     }
     if (!QFileInfo::exists(path))
         throw Exception(QStringLiteral("Aucun catalogue film.dbf dans le dossier « %1 »")
