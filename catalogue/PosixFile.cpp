@@ -92,6 +92,30 @@ QByteArray PosixFile::ReadWhole(const QString &path, qint64 limit, const QString
     return file.ReadAll(limit, what);
 }
 
+QByteArray PosixFile::ReadStream(int fd, qint64 limit, const QString &what, const QString &name)
+{
+    QByteArray bytes;
+    qint64 done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (done > limit)
+                throw Exception(
+                    QStringLiteral("%1 « %2 » est trop grand (au plus %3 Mo)").arg(what, name).arg(limit >> 20));
+            bytes.resize(qMin<qint64>(limit + 1, qMax<qint64>(qint64(bytes.size()) * 2, 1 << 20)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw Exception(QStringLiteral("%1 « %2 » ne peut pas être lu : %3").arg(what, name, SystemReason(errno)));
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
 void PosixFile::Close()
 {
     if (m_fd >= 0)

@@ -35,6 +35,9 @@ public:
     QByteArray ReadAll(qint64 limit, const QString &what) const;
     // Opens `path` read-only and reads it whole, as above.
     static QByteArray ReadWhole(const QString &path, qint64 limit, const QString &what);
+    // Reads an open descriptor (standard input) to its end, bounded as
+    // above; `name` names it in messages.
+    static QByteArray ReadStream(int fd, qint64 limit, const QString &what, const QString &name);
     void WriteAt(qint64 offset, const char *data, qint64 size);
     void WriteAt(qint64 offset, const QByteArray &data) { WriteAt(offset, data.constData(), data.size()); }
     void Truncate(qint64 size);

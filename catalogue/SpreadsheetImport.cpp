@@ -3,12 +3,19 @@
 #include "catalogue/Categories.h"
 #include "catalogue/TextRules.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cmath>
+#include <unistd.h>
 
 #include "catalogue/CodePage.h"
+#include "catalogue/ExchangeFile.h"
 #include "catalogue/FilmTable.h"
 #include "catalogue/MemoFile.h"
 #include "catalogue/PosixFile.h"
@@ -26,31 +33,45 @@ namespace {
 // fields stay within the memory of a modest machine.
 constexpr qint64 kMaxFileBytes = qint64(256) << 20;
 
+constexpr qsizetype kLongestHeading = 100;
+
 const QString kExportHeader = QStringLiteral("Titre Film \t Qualité Globale \t Son/Image \t Type \t "
                                              "Disponibilité \t Rangement");
-const QString kNoDescription = QStringLiteral("Description non disponible pour le moment !");
 
-// A name as a person may spell it: no case, no accents, no blanks or signs.
-QString Folded(const QString &text)
-{
-    QString out;
-    for (QChar c : text.normalized(QString::NormalizationForm_D))
-        if (c.isLetterOrNumber())
-            out += c.toLower();
-    return out;
-}
-
+// The names that lists give each column, in French and English, folded.
 QString ColumnFor(const QString &heading)
 {
-    static const QHash<QString, QString> names = {
-        {"titre", "Film"},          {"film", "Film"},        {"titrefilm", "Film"},
-        {"titredufilm", "Film"},    {"qualite", "Qualiter"}, {"qualiteglobale", "Qualiter"},
-        {"qualiter", "Qualiter"},   {"sonimage", "ImgSon"},  {"imageson", "ImgSon"},
-        {"imgson", "ImgSon"},       {"type", "Type"},        {"categorie", "Type"},
-        {"disponibilite", "Dispo"}, {"pretea", "Dispo"},     {"dispo", "Dispo"},
-        {"rangement", "Ranger"},    {"ranger", "Ranger"},    {"description", "Descrip"},
-        {"descrip", "Descrip"},     {"affiche", "Affiche"},
-    };
+    static const QHash<QString, QString> names = [] {
+        const QList<QPair<const char *, QStringList>> columns = {
+            {"Film",
+             {"titre", "film", "nom", "title", "name", "titrefilm", "titredufilm", "movie", "movietitle",
+              "filmtitle", "titredefilm", "nomdufilm"}},
+            {"Qualiter",
+             {"qualite", "qualiteglobale", "qualiter", "note", "evaluation", "etoiles", "rating", "personalrating",
+              "stars", "score", "yourrating", "myrating", "manote", "notepersonnelle", "rate", "cote"}},
+            {"ImgSon",
+             {"sonimage", "imageson", "imgson", "support", "format", "medium", "media", "source", "mediatype",
+              "typedesupport", "qualitevideo"}},
+            {"Type", {"type", "categorie", "categories", "genre", "genres", "category", "categories", "categ"}},
+            {"Dispo",
+             {"disponibilite", "pretea", "dispo", "emprunteur", "loanedto", "lentto", "borrower", "pret", "prete",
+              "pretee", "loan", "loanedout", "empruntepar"}},
+            {"Ranger",
+             {"rangement", "ranger", "emplacement", "etagere", "location", "position", "shelf", "place", "rayon",
+              "casier", "boite"}},
+            {"Descrip",
+             {"description", "descrip", "resume", "synopsis", "commentaire", "commentaires", "notes", "plot",
+              "comments", "comment", "summary", "overview", "remarques", "remarque", "histoire"}},
+            {"Affiche",
+             {"affiche", "jaquette", "image", "cover", "poster", "pochette", "coverimage", "vignette", "picture",
+              "imagefile", "fichierimage"}},
+        };
+        QHash<QString, QString> all;
+        for (const auto &column : columns)
+            for (const QString &name : column.second)
+                all.insert(name, QString::fromLatin1(column.first));
+        return all;
+    }();
     return names.value(Folded(heading));
 }
 
@@ -180,14 +201,14 @@ QVector<RawRow> SplitExport(const QString &text)
 
 // CSV as spreadsheets write it: fields in double quotes may hold the
 // separator, quotes (doubled) and line ends.
-QVector<RawRow> SplitDelimited(const QString &text, QChar separator)
+QVector<RawRow> SplitDelimited(const QString &text, QChar separator, qsizetype from, int firstLine)
 {
     QVector<RawRow> rows;
     rows.reserve(text.count(QLatin1Char('\n')) + 1);
-    RawRow row{1, 1, {}};
+    RawRow row{firstLine, firstLine, {}};
     QString field;
     bool quoted = false, wasQuoted = false;
-    int line = 1, quoteLine = 0;
+    int line = firstLine, quoteLine = 0;
     const auto endField = [&] {
         row.fields.append(field);
         field.clear();
@@ -201,7 +222,7 @@ QVector<RawRow> SplitDelimited(const QString &text, QChar separator)
         row = RawRow{line, line, {}};
         row.fields.reserve(width);
     };
-    for (int i = 0; i < text.size(); ++i) {
+    for (qsizetype i = from; i < text.size(); ++i) {
         const QChar c = text[i];
         if (quoted) {
             if (c == QLatin1Char('"')) {
@@ -210,7 +231,7 @@ QVector<RawRow> SplitDelimited(const QString &text, QChar separator)
                 else
                     quoted = false;
             } else {
-                int end = i;
+                qsizetype end = i;
                 while (end < text.size() && text[end] != QLatin1Char('"')) {
                     if (text[end] == QLatin1Char('\n')
                         || (text[end] == QLatin1Char('\r')
@@ -226,7 +247,7 @@ QVector<RawRow> SplitDelimited(const QString &text, QChar separator)
             quoteLine = line;
         } else if (c != separator && c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
             // The rest of an unquoted field in one piece.
-            int end = i + 1;
+            qsizetype end = i + 1;
             while (end < text.size() && text[end] != separator && text[end] != QLatin1Char('\n')
                    && text[end] != QLatin1Char('\r'))
                 ++end;
@@ -280,42 +301,128 @@ int UnreadableLine(const QVector<int> &unreadable, int first, int last)
     return at != unreadable.cend() && *at <= last ? *at : 0;
 }
 
-bool Quality(const QString &given, QString *number)
+// A rating as lists write it: a number (decimal point or comma), a
+// fraction N/M, or stars (★ as *, ½ a half; ☆ an empty star, which gives
+// the scale).
+struct Rating
 {
-    static const QStringList numbers = {"1", "2", "3", "4"};
-    static const QStringList stars = {"*", "**", "***", "****"};
-    const QString t = given.trimmed();
-    for (int n = 0; n < 4; ++n)
-        if (t == numbers[n] || t == stars[n]) {
-            *number = numbers[n];
-            return true;
-        }
-    return false;
+    enum Kind { None, Number, Fraction, Unreadable } kind = None;
+    double value = 0;
+    double scale = 0;   // of a fraction, or of stars with empty ones
+};
+
+bool ReadNumber(QString text, double *number)
+{
+    static const QRegularExpression plain(QStringLiteral("^[0-9]+([.,][0-9]+)?$"));
+    text = text.trimmed();
+    if (!plain.match(text).hasMatch())
+        return false;
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    *number = text.toDouble(&ok);
+    return ok;
 }
 
-// One of the box's items, whatever the case, accents or blanks typed. A long
-// list repeats the same few texts: each is folded once.
-bool Item(const QString &given, const QStringList &items, QString *item)
+Rating ReadRating(const QString &cell)
 {
-    static QHash<const QStringList *, QHash<QString, QString>> known;
-    QHash<QString, QString> &answers = known[&items];
-    auto found = answers.constFind(given);
-    if (found == answers.constEnd()) {
-        QString match;
-        const QString folded = Folded(given);
-        for (const QString &candidate : items)
-            if (Folded(candidate) == folded)
-                match = candidate;
-        found = answers.insert(given, match);
+    Rating r;
+    const QString t = cell.trimmed();
+    if (t.isEmpty())
+        return r;
+    if (ReadNumber(t, &r.value)) {
+        r.kind = Rating::Number;
+        return r;
     }
-    *item = found.value();
-    return !item->isEmpty();
+    const qsizetype slash = t.indexOf(QLatin1Char('/'));
+    if (slash > 0) {
+        if (ReadNumber(t.left(slash), &r.value) && ReadNumber(t.mid(slash + 1), &r.scale) && r.scale > 0
+            && r.value <= r.scale) {
+            r.kind = Rating::Fraction;
+            return r;
+        }
+        r.kind = Rating::Unreadable;
+        return r;
+    }
+    int full = 0, empty = 0, half = 0;
+    for (const QChar c : t) {
+        if (c == QLatin1Char('*') || c == QChar(0x2605))
+            ++full;
+        else if (c == QChar(0x2606))
+            ++empty;
+        else if (c == QChar(0xBD))
+            ++half;
+        else if (!c.isSpace())
+            return Rating{Rating::Unreadable, 0, 0};
+    }
+    if (half > 1 || (full + half == 0 && empty == 0))
+        return Rating{Rating::Unreadable, 0, 0};
+    r.value = full + 0.5 * half;
+    if (empty > 0) {
+        r.kind = Rating::Fraction;
+        r.scale = full + half + empty;
+    } else {
+        r.kind = Rating::Number;
+    }
+    return r;
 }
 
-const QStringList &Sources()
+// The scale of a column's plain numbers, from its highest: up to 4 as is,
+// then 5, 10 or 100; 0 when some number is above 100.
+double ScaleOf(double highest)
 {
-    static const QStringList items = {"DVD Rip", "Screemer", "DVD Rip / Son Screemer"};
-    return items;
+    for (const double scale : {4.0, 5.0, 10.0, 100.0})
+        if (highest <= scale)
+            return scale;
+    return 0;
+}
+
+// "1" to "4", or empty for no rating (0).
+QString Quality(double value, double scale)
+{
+    if (value <= 0)
+        return QString();
+    // Halves round up; the small margin keeps 2.5 from becoming 2.4999...
+    const int quality = int(std::floor(4.0 * value / scale + 0.5 + 1e-9));
+    return QString::number(std::clamp(quality, 1, 4));
+}
+
+// The category or source that a cell stands for: the whole cell first,
+// then each of the genres it lists ("Action, Thriller", "Action/Thriller"),
+// the first that maps.
+QString Mapped(const QString &cell, QString (*of)(const QString &), bool byWords)
+{
+    const QString whole = of(Folded(cell));
+    if (!whole.isEmpty())
+        return whole;
+    static const QRegularExpression lists(QStringLiteral("[,/|;&+]"));
+    static const QRegularExpression words(QStringLiteral("[,/|;&+\\s]"));
+    for (const QString &piece : cell.split(byWords ? words : lists, Qt::SkipEmptyParts)) {
+        const QString item = of(Folded(piece));
+        if (!item.isEmpty())
+            return item;
+    }
+    return QString();
+}
+
+bool IsWebAddress(const QString &path)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    return scheme.match(path).hasMatch() || path.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
+}
+
+// "« a », « b » et « c »".
+QString Names(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted << QStringLiteral("« %1 »").arg(name);
+    const QString last = quoted.takeLast();
+    return quoted.isEmpty() ? last : quoted.join(QStringLiteral(", ")) + QStringLiteral(" et ") + last;
+}
+
+QString Films(int count)
+{
+    return count == 1 ? QStringLiteral("1 film") : QStringLiteral("%1 films").arg(count);
 }
 
 // Descriptions keep CR LF line ends, as the windows write them.
@@ -375,44 +482,97 @@ QHash<QString, QVector<int>> RecordsTitled(const RawTable &raw, const QSet<QStri
 
 Sheet Read(const QString &path)
 {
-    return Parse(PosixFile::ReadWhole(path, kMaxFileBytes, QStringLiteral("Le fichier à importer")), path);
+    const QString what = QStringLiteral("Le fichier à importer");
+    Sheet sheet;
+    if (path == QLatin1String("-")) {
+        sheet = Parse(PosixFile::ReadStream(STDIN_FILENO, kMaxFileBytes, what, QStringLiteral("(entrée standard)")),
+                      QStringLiteral("(entrée standard)"));
+        sheet.folder = QDir::currentPath();
+    } else {
+        sheet = Parse(PosixFile::ReadWhole(path, kMaxFileBytes, what), path);
+        sheet.folder = QFileInfo(path).absolutePath();
+    }
+    sheet.name = path;
+    return sheet;
 }
 
 Sheet Parse(const QByteArray &bytes, const QString &name)
 {
     Sheet sheet;
+    sheet.name = name;
+    sheet.folder = QDir::currentPath();
     const Decoded decoded = Decode(bytes);
     sheet.encoding = decoded.encoding;
     const QString &text = decoded.text;
-    qsizetype headerEnd = 0;
-    while (headerEnd < text.size() && text[headerEnd] != u'\n' && text[headerEnd] != u'\r')
-        ++headerEnd;
-    const QString headerLine = text.left(headerEnd);
-    if (headerLine.trimmed().isEmpty())
+    const auto lineEnd = [&](qsizetype from) {
+        while (from < text.size() && text[from] != u'\n' && text[from] != u'\r')
+            ++from;
+        return from;
+    };
+    const auto nextLine = [&](qsizetype end) {
+        if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n')
+            return end + 2;
+        return std::min(end + 1, text.size());
+    };
+
+    // A spreadsheet's "sep=;" line names the separator of the lines after it.
+    qsizetype headerStart = 0;
+    int headerLine = 1;
+    {
+        static const QRegularExpression sepLine(QStringLiteral("^\"?sep=(.)\"?\\s*$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const qsizetype end = lineEnd(0);
+        const QRegularExpressionMatch sep = sepLine.match(text.left(end));
+        if (sep.hasMatch()) {
+            sheet.separator = sep.captured(1).front();
+            headerStart = nextLine(end);
+            headerLine = 2;
+        }
+    }
+    const qsizetype headerEnd = lineEnd(headerStart);
+    const QString header = text.mid(headerStart, headerEnd - headerStart);
+    if (header.trimmed().isEmpty())
         throw Exception(QStringLiteral("Le fichier « %1 » n'a pas de ligne d'en-tête (noms des colonnes)").arg(name));
+    sheet.crLf = headerEnd + 1 < text.size() && text[headerEnd] == u'\r' && text[headerEnd + 1] == u'\n';
 
     QVector<RawRow> rows;
     QStringList headings;
-    if (headerLine == kExportHeader) {
+    if (header == kExportHeader && headerLine == 1) {
+        sheet.layout = Layout::Export;
+        sheet.separator = QLatin1Char('\t');
         rows = SplitExport(text);
         headings = kExportHeader.split(QStringLiteral(" \t "));
     } else {
-        rows = SplitDelimited(text, GuessSeparator(headerLine));
+        if (sheet.separator.isNull())
+            sheet.separator = GuessSeparator(header);
+        rows = SplitDelimited(text, sheet.separator, headerStart, headerLine);
         headings = rows.isEmpty() ? QStringList() : rows.takeFirst().fields;
+        if (headings == ExchangeFile::Headings())
+            sheet.layout = Layout::Exchange;
     }
-    for (const QString &heading : headings) {
+    for (int h = 0; h < headings.size(); ++h) {
+        QString heading = headings[h].trimmed();
+        if (heading.isEmpty())
+            heading = QStringLiteral("Colonne %1").arg(h + 1);
+        // A name goes into descriptions and messages: one of pages is a
+        // line of data, not a header.
+        if (heading.size() > kLongestHeading)
+            throw Exception(QStringLiteral("Ligne %1 : la colonne %2 a un nom de plus de %3 caractères (« %4 ») : "
+                                           "la première ligne doit donner les noms des colonnes")
+                                .arg(headerLine)
+                                .arg(h + 1)
+                                .arg(kLongestHeading)
+                                .arg(Excerpt(heading)));
         const QString column = ColumnFor(heading);
-        if (column.isEmpty() && !heading.trimmed().isEmpty())
-            throw Exception(QStringLiteral("Ligne 1 : la colonne « %1 » est inconnue (colonnes reconnues : Titre, "
-                                           "Qualité, Son/Image, Catégorie, Disponibilité ou Prêté à, Rangement, "
-                                           "Description, Affiche)")
-                                .arg(heading.trimmed()));
-        if (!column.isEmpty() && sheet.columns.contains(column))
-            throw Exception(QStringLiteral("Ligne 1 : la colonne « %1 » figure deux fois").arg(heading.trimmed()));
-        sheet.columns.append(column);
+        // A second column for the same value ("Comments" and "Plot") is
+        // kept in the description with the other columns, not lost.
+        sheet.columns.append(sheet.columns.contains(column) ? QString() : column);
+        sheet.headings.append(heading);
     }
     if (!sheet.columns.contains(QStringLiteral("Film")))
-        throw Exception(QStringLiteral("Ligne 1 : le fichier « %1 » n'a pas de colonne Titre").arg(name));
+        throw Exception(QStringLiteral("Ligne %1 : le fichier « %2 » n'a pas de colonne Titre (ni Title, Film, Nom)")
+                            .arg(headerLine)
+                            .arg(name));
 
     sheet.rows.reserve(rows.size());
     for (RawRow &raw : rows) {
@@ -424,9 +584,8 @@ Sheet Parse(const QByteArray &bytes, const QString &name)
             continue;
         }
         bool extra = false;
-        for (int f = 0; f < raw.fields.size(); ++f)
-            if (f >= sheet.columns.size() || sheet.columns[f].isEmpty())
-                extra = extra || !raw.fields[f].trimmed().isEmpty();
+        for (qsizetype f = sheet.columns.size(); f < raw.fields.size(); ++f)
+            extra = extra || !raw.fields[f].trimmed().isEmpty();
         if (extra)
             sheet.refused.append({raw.line, QStringLiteral("valeur hors des colonnes de l'en-tête")});
         else
@@ -435,7 +594,8 @@ Sheet Parse(const QByteArray &bytes, const QString &name)
     return sheet;
 }
 
-Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QString &startDir, bool replace)
+Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QString &startDir,
+             const Options &options)
 {
     // The columns in the order of Film::Values and FilmTable::ColumnNames.
     enum {
@@ -449,43 +609,99 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
         kDispo,
         kColumns
     };
+    const bool exchange = sheet.layout == Layout::Exchange;
     int at[kColumns];
     for (int c = 0; c < kColumns; ++c)
         at[c] = int(sheet.columns.indexOf(FilmTable::ColumnNames()[c]));
+    QVector<int> others;   // columns kept in the description
+    for (int f = 0; f < sheet.columns.size(); ++f)
+        if (sheet.columns[f].isEmpty())
+            others.append(f);
 
-    // A row's value as the Add window stores it: composed, and one-line ones
-    // without trailing blanks; a poster's path as it names the file. Empty
-    // when the file has no such column.
-    const auto given = [&](const Row &row, int c) {
-        const int f = at[c];
+    Plan plan;
+    plan.refused = sheet.refused;
+
+    // What the file's columns are taken for.
+    if (exchange) {
+        plan.decisions << QStringLiteral("Fichier d'échange de Filmorel : chaque valeur est reprise telle quelle.");
+    } else {
+        static const QHash<QString, QString> meaning = {
+            {"Film", "titre"},         {"Qualiter", "qualité"},  {"ImgSon", "son/image"}, {"Type", "catégorie"},
+            {"Dispo", "prêté à"},      {"Ranger", "rangement"}, {"Descrip", "description"}, {"Affiche", "affiche"},
+        };
+        QStringList understood, kept;
+        for (int f = 0; f < sheet.columns.size(); ++f) {
+            if (sheet.columns[f].isEmpty())
+                kept << sheet.headings[f];
+            else
+                understood << QStringLiteral("« %1 » → %2").arg(sheet.headings[f], meaning.value(sheet.columns[f]));
+        }
+        plan.decisions << QStringLiteral("Colonnes lues : %1.").arg(understood.join(QStringLiteral(", ")));
+        if (!kept.isEmpty())
+            plan.decisions << (options.ignoreUnknown
+                                   ? QStringLiteral("Colonnes ignorées (--ignore-unknown) : %1.").arg(Names(kept))
+                                   : QStringLiteral("Colonnes ajoutées à la description (« colonne : valeur ») : "
+                                                    "%1.")
+                                         .arg(Names(kept)));
+    }
+    if (options.ignoreUnknown)
+        others.clear();
+
+    // A cell as the migration reads it: without the blanks around it.
+    const auto cell = [&](const Row &row, int f) {
         if (f < 0 || f >= row.fields.size())
             return QString();
-        if (c == kDescrip)
-            return WithCrLf(row.fields[f].normalized(QString::NormalizationForm_C));
-        if (c == kAffiche)
-            return TextRules::WithoutTrailingBlanks(row.fields[f]);
-        return TextRules::Stored(row.fields[f]);
+        return exchange ? ExchangeFile::Unescaped(row.fields[f]) : row.fields[f].trimmed();
+    };
+    const auto key = [&](const QString &text) { return exchange ? text : text.toLower(); };
+    // Titles and locations in lower case, as the search types them.
+    const auto cased = [&](const QString &text) {
+        return exchange || options.keepCase ? TextRules::Stored(text) : TextRules::Stored(text).toLower();
     };
 
-    // The films already there: the number of records that hold each title
-    // the file names, and the film itself when it may be replaced (it keeps
-    // what the file does not say); locations with their titles.
+    // The scale of the ratings: written in a fraction, else the column's.
+    double scale = 4;
+    if (!exchange && at[kQualiter] >= 0) {
+        double highest = 0;
+        for (const Row &row : sheet.rows) {
+            const Rating r = ReadRating(cell(row, at[kQualiter]));
+            if (r.kind == Rating::Number)
+                highest = std::max(highest, r.value);
+        }
+        scale = ScaleOf(highest);
+        if (scale != 4 && scale != 0)
+            plan.decisions << QStringLiteral("Qualité : notes sur %1 (la plus haute de la colonne « %2 » : %3), "
+                                             "ramenées à 1 à 4.")
+                                  .arg(scale)
+                                  .arg(sheet.headings[at[kQualiter]])
+                                  .arg(highest);
+    }
+
+    // The films already there, by title as the file names them: how many
+    // records hold each, its stored title, and the description of one that
+    // may get the other columns' lines; locations with their titles.
     QSet<QString> named;
     named.reserve(sheet.rows.size());
     for (const Row &row : sheet.rows)
-        named.insert(given(row, kFilm));
+        named.insert(key(cased(cell(row, at[kFilm]))));
     QHash<QString, int> holders;
-    QHash<QString, QString> placeOwners;
+    QHash<QString, QString> storedTitles, storedTexts, placeOwners;
     {
         table.First();
         Field film = table.FieldByName("Film");
         Field ranger = table.FieldByName("Ranger");
+        Field descrip = table.FieldByName("Descrip");
         placeOwners.reserve(table.RecordCount());
         for (; !table.Eof(); table.Next()) {
             const QString title = film.AsString();
-            placeOwners.insert(ranger.AsString(), title);
-            if (named.contains(title))
-                ++holders[title];
+            placeOwners.insert(key(ranger.AsString()), title);
+            const QString k = key(title);
+            if (named.contains(k)) {
+                ++holders[k];
+                storedTitles.insert(k, title);
+                if (options.replace && !others.isEmpty())
+                    storedTexts.insert(k, descrip.AsString());
+            }
         }
     }
     const RawTable raw(dbfPath);
@@ -495,12 +711,10 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
     QSet<QString> shared;   // titles of several records
     for (auto h = holders.cbegin(); h != holders.cend(); ++h)
         if (h.value() > 1)
-            shared.insert(h.key());
+            shared.insert(storedTitles.value(h.key()));
     const QHash<QString, QVector<int>> sharers =
         shared.isEmpty() ? QHash<QString, QVector<int>>() : RecordsTitled(raw, shared);
 
-    Plan plan;
-    plan.refused = sheet.refused;
     plan.records.reserve(sheet.rows.size());
     QHash<QString, int> titleLines;   // in the file, accepted so far
     QHash<QString, int> placeLines;
@@ -514,149 +728,270 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
         fieldIndex.append(header.FieldIndex(name));
     QByteArray bytes;
 
+    // What the rules made of the values, to be said once with counts.
+    QMap<QPair<QString, QString>, int> categories, sources, qualities;
+    QMap<QString, int> noCategory, noSource;
+    int webPosters = 0, missingPosters = 0, lowered = 0, unrated = 0;
+
     for (const Row &row : sheet.rows) {
-        const auto refuse = [&](const QString &reason) { plan.refused.append({row.line, reason}); };
-        const QString title = given(row, kFilm);
-        if (title.isEmpty()) {
-            refuse(QStringLiteral("titre manquant"));
+        QStringList reasons;
+        const QString given = cased(cell(row, at[kFilm]));
+        const QString k = key(given);
+        if (given.isEmpty() && !exchange) {
+            plan.refused.append({row.line, QStringLiteral("titre manquant")});
             continue;
         }
-        if (titleLines.contains(title)) {
-            refuse(QStringLiteral("le titre « %1 » figure déjà à la ligne %2")
-                       .arg(title, QString::number(titleLines[title])));
-            continue;
-        }
-        const int holding = holders.value(title);
-        if (holding > 0 && !replace) {
+        const int holding = holders.value(k);
+        if (holding > 0 && !options.replace) {
             plan.skipped.append({row.line, QStringLiteral("le film « %1 » existe déjà ; ligne ignorée (--replace "
                                                           "pour le remplacer)")
-                                               .arg(title)});
+                                               .arg(storedTitles.value(k))});
             continue;
         }
+        // A backup may hold a title twice; anything else names one film once.
+        if (titleLines.contains(k) && (!exchange || holding > 0))
+            reasons << QStringLiteral("le titre « %1 » figure déjà à la ligne %2")
+                           .arg(given, QString::number(titleLines[k]));
         // Replacing them all with one film would lose the others.
         if (holding > 1) {
-            const QVector<int> records = sharers.value(title);
-            refuse(QStringLiteral("le titre « %1 » est celui de %2 films du catalogue%3 : ligne refusée, rien "
-                                  "n'est remplacé")
-                       .arg(title)
-                       .arg(holding)
-                       .arg(records.isEmpty() ? QString() : QStringLiteral(" (fiches %1)").arg(Enumeration(records))));
-            continue;
+            const QVector<int> records = sharers.value(storedTitles.value(k));
+            reasons << QStringLiteral("le titre « %1 » est celui de %2 films du catalogue%3 : ligne refusée, "
+                                  "rien n'est remplacé")
+                           .arg(storedTitles.value(k))
+                           .arg(holding)
+                           .arg(records.isEmpty() ? QString()
+                                                  : QStringLiteral(" (fiches %1)").arg(Enumeration(records)));
         }
         const bool exists = holding == 1;
+        if (!exchange && given != TextRules::Stored(cell(row, at[kFilm])))
+            ++lowered;
 
         // A replaced film starts as it is stored, a new one empty. The file's
-        // columns then give their values; an empty cell gives none where a
-        // film cannot have an empty value (the replaced film keeps its own,
-        // a new one takes the Add window's "none"), but it is a value for the
-        // category (none) and the loan (at home).
-        // A value left null is kept from the record (Table::PostAll): the
-        // stored film is never read for it.
+        // columns then give their values; a value left null is kept from the
+        // record (Table::PostAll): the stored film is never read for it.
         Film film;
         bool fromFile[kColumns] = {};
-        const auto take = [&](int c, QString *into, const QString &none) {
-            const QString value = given(row, c);
-            if (!value.isEmpty()) {
-                *into = value;
-                fromFile[c] = true;
-            } else if (!exists) {
-                *into = none;
-            }
+        const auto set = [&](int c, QString *into, const QString &value) {
+            *into = value;
+            if (into->isNull())
+                *into = QLatin1String("");   // empty, not null: a value the file gives
+            fromFile[c] = true;
         };
-        film.Film = title;
-        fromFile[kFilm] = true;
-        take(kRanger, &film.Ranger, noPlace);
-        take(kDescrip, &film.Descrip, kNoDescription);
-        take(kAffiche, &film.Affiche, noPoster);
-        if (at[kDispo] >= 0) {
-            film.Dispo = given(row, kDispo);
-            fromFile[kDispo] = true;
-            // "Dispo" in the export is a film at home.
-            if (film.Dispo.compare(QLatin1String("Dispo"), Qt::CaseInsensitive) == 0)
-                film.Dispo.clear();
+        // The same film whatever its case: it keeps its stored title.
+        set(kFilm, &film.Film, exists ? storedTitles.value(k) : given);
+
+        if (exchange) {
+            set(kQualiter, &film.Qualiter, cell(row, at[kQualiter]));
+            set(kImgSon, &film.ImgSon, cell(row, at[kImgSon]));
+            set(kType, &film.Type, cell(row, at[kType]));
+            set(kDispo, &film.Dispo, cell(row, at[kDispo]));
+            set(kRanger, &film.Ranger, cell(row, at[kRanger]));
+            set(kAffiche, &film.Affiche, cell(row, at[kAffiche]));
+            // A spreadsheet that saved the file again may have put LF in
+            // place of the CR LF of its descriptions.
+            const QString text = cell(row, at[kDescrip]);
+            set(kDescrip, &film.Descrip, sheet.crLf ? text : WithCrLf(text));
+        } else {
+            // Location: "?" (none) for a new film when the file gives none.
+            const QString location = cased(cell(row, at[kRanger]));
+            if (!location.isEmpty())
+                set(kRanger, &film.Ranger, location);
+            else if (!exists)
+                film.Ranger = noPlace;
+
+            if (at[kQualiter] >= 0) {
+                const QString text = cell(row, at[kQualiter]);
+                const Rating r = ReadRating(text);
+                const double over = r.kind == Rating::Fraction ? r.scale : scale;
+                if (r.kind == Rating::Unreadable || (r.kind == Rating::Number && over == 0))
+                    reasons << QStringLiteral("qualité « %1 » illisible (un nombre, une fraction comme 8/10 ou des "
+                                              "étoiles)")
+                                   .arg(text);
+                else if (r.kind != Rating::None && r.value > 0) {
+                    set(kQualiter, &film.Qualiter, Quality(r.value, over));
+                    if (film.Qualiter != text)
+                        ++qualities[{text, film.Qualiter}];
+                }
+            }
+            // None given, or 0: no quality, which the Modify window asks for.
+            if (!exists && film.Qualiter.isNull())
+                film.Qualiter = QLatin1String("");
+
+            if (at[kImgSon] >= 0) {
+                const QString text = cell(row, at[kImgSon]);
+                const QString source = text.isEmpty() ? QString() : Mapped(text, SourceOfMedium, true);
+                if (!source.isEmpty()) {
+                    set(kImgSon, &film.ImgSon, source);
+                    if (source != text)
+                        ++sources[{text, source}];
+                } else if (!text.isEmpty()) {
+                    ++noSource[text];
+                }
+            }
+            if (!exists && film.ImgSon.isNull())
+                film.ImgSon = QLatin1String("");
+
+            // An empty category cell is a film of no category.
+            if (at[kType] >= 0) {
+                const QString text = cell(row, at[kType]);
+                const QString category = text.isEmpty() ? QString() : Mapped(text, CategoryOfGenre, false);
+                if (!category.isEmpty()) {
+                    set(kType, &film.Type, category);
+                    if (category != text)
+                        ++categories[{text, category}];
+                } else if (text.isEmpty()) {
+                    set(kType, &film.Type, QLatin1String(""));
+                } else {
+                    ++noCategory[text];
+                }
+            }
+            if (!exists && film.Type.isNull())
+                film.Type = QLatin1String("");
+
+            // "Dispo" in the button's export is a film at home, as an empty cell is.
+            if (at[kDispo] >= 0) {
+                const QString text = TextRules::Stored(cell(row, at[kDispo]));
+                set(kDispo, &film.Dispo,
+                    text.compare(QLatin1String("Dispo"), Qt::CaseInsensitive) == 0 ? QLatin1String("") : text);
+            } else if (!exists) {
+                film.Dispo = QLatin1String("");
+            }
+
+            // A poster is a picture file; a relative path starts at the file's folder.
+            QString poster = cell(row, at[kAffiche]);
+            if (IsWebAddress(poster)) {
+                ++webPosters;
+                poster.clear();
+            } else if (!poster.isEmpty()) {
+                poster = QDir::cleanPath(QDir(sheet.folder).absoluteFilePath(poster));
+                if (!QFileInfo(poster).isFile()) {
+                    ++missingPosters;
+                    poster.clear();
+                }
+            }
+            if (!poster.isEmpty())
+                set(kAffiche, &film.Affiche, poster);
+            else if (!exists)
+                film.Affiche = noPoster;
+
+            // The other columns' values, one "name : value" line each, after
+            // the description and a blank line.
+            QStringList lines;
+            for (const int f : others) {
+                const QString value = cell(row, f);
+                if (!value.isEmpty())
+                    lines << sheet.headings[f] + QStringLiteral(" : ") + value;
+            }
+            const QString more = WithCrLf(lines.join(QLatin1Char('\n')).normalized(QString::NormalizationForm_C));
+            const QString text = WithCrLf(cell(row, at[kDescrip]).normalized(QString::NormalizationForm_C));
+            const auto joined = [&](const QString &first) {
+                if (more.isEmpty())
+                    return first;
+                if (first.isEmpty() || first == NoDescriptionYet())
+                    return more;
+                return first + QStringLiteral("\r\n\r\n") + more;
+            };
+            if (!text.isEmpty()) {
+                set(kDescrip, &film.Descrip, joined(text));
+            } else if (!exists) {
+                film.Descrip = more.isEmpty() ? NoDescriptionYet() : more;
+                fromFile[kDescrip] = !more.isEmpty();
+            } else if (!more.isEmpty()) {
+                // Imported again: the lines are not added twice.
+                const QString stored = storedTexts.value(k);
+                if (!stored.endsWith(more))
+                    set(kDescrip, &film.Descrip, joined(stored));
+            }
         }
 
         const QString &location = film.Ranger;
-        // An empty one is none given (another tool's), as "?" is none.
-        if (location != noPlace && !location.isEmpty()) {
-            const auto owner = placeOwners.constFind(location);
-            if (owner != placeOwners.constEnd() && owner.value() != title) {
-                refuse(QStringLiteral("un film est déjà rangé à l'emplacement « %1 » (« %2 »)")
-                           .arg(location, owner.value()));
-                continue;
-            }
-            if (placeLines.contains(location)) {
-                refuse(QStringLiteral("l'emplacement « %1 » est déjà celui de la ligne %2")
-                           .arg(location, QString::number(placeLines[location])));
-                continue;
-            }
+        // Two films in one place are a mistake of the file, unless it is a
+        // backup being restored as it was.
+        if (!exchange && location != noPlace && !location.isEmpty()) {
+            const auto owner = placeOwners.constFind(key(location));
+            if (owner != placeOwners.constEnd() && key(owner.value()) != k)
+                reasons << QStringLiteral("un film est déjà rangé à l'emplacement « %1 » (« %2 »)")
+                               .arg(location, owner.value());
+            else if (placeLines.contains(key(location)))
+                reasons << QStringLiteral("l'emplacement « %1 » est déjà celui de la ligne %2")
+                               .arg(location, QString::number(placeLines[key(location)]));
         }
-        const QString givenQuality = given(row, kQualiter), givenSource = given(row, kImgSon);
-        if ((!givenQuality.isEmpty() || !exists) && !Quality(givenQuality, &film.Qualiter)) {
-            refuse(givenQuality.isEmpty()
-                       ? QStringLiteral("qualité manquante")
-                       : QStringLiteral("qualité « %1 » invalide (1 à 4, ou * à ****)").arg(givenQuality));
-            continue;
-        }
-        if ((!givenSource.isEmpty() || !exists) && !Item(givenSource, Sources(), &film.ImgSon)) {
-            refuse(givenSource.isEmpty()
-                       ? QStringLiteral("son/image manquant")
-                       : QStringLiteral("son/image « %1 » inconnu (DVD Rip, Screemer ou DVD Rip / Son Screemer)")
-                             .arg(givenSource));
-            continue;
-        }
-        if (at[kType] >= 0) {
-            const QString givenCategory = given(row, kType);
-            film.Type = QLatin1String("");   // empty, not null: no category
-            if (!givenCategory.isEmpty() && !Item(givenCategory, ::Categories(), &film.Type)) {
-                refuse(QStringLiteral("catégorie « %1 » inconnue").arg(givenCategory));
-                continue;
-            }
-        }
-        if (at[kDispo] >= 0 && film.Dispo.isNull())
-            film.Dispo = QLatin1String("");   // at home
 
         // What the file brings must fit the table and be harmless; a value
         // kept from the record is already there.
-        QString problem;
         const QStringList values = film.Values();
-        for (int c = 0; c < values.size() && problem.isEmpty(); ++c) {
+        for (int c = 0; c < values.size(); ++c) {
             const int index = fieldIndex[c];
-            if (index < 0 || (exists && !fromFile[c]))
+            if (index < 0 || !fromFile[c])
                 continue;
             const DbfField &f = header.fields[index];
             const QString &text = values[c];
             QString bad;
             bytes.resize(text.size());
             if (TextRules::HasControl(text, f.IsMemo()))
-                problem = QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
-            else if (fromFile[c] && TextRules::LooksLikeFormula(text))
-                problem = QStringLiteral("la valeur « %1 » de la colonne %2 serait prise pour une formule par un "
-                                         "tableur (elle commence par « %3 »)")
-                              .arg(Excerpt(text), f.name, text.trimmed().left(1));
+                reasons << QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
+            else if (!exchange && TextRules::LooksLikeFormula(text))
+                reasons << QStringLiteral("la valeur « %1 » de la colonne %2 serait prise pour une formule par un "
+                                          "tableur (elle commence par « %3 »)")
+                               .arg(Excerpt(text), f.name, text.trimmed().left(1));
             else if (!header.codePage.EncodeInto(text, bytes.data(), &bad))
-                problem = QStringLiteral("le caractère « %1 » de la colonne %2 n'existe pas dans le jeu de "
-                                         "caractères de la table (%3)")
-                              .arg(bad, f.name, header.codePage.Name());
+                reasons << QStringLiteral("le caractère « %1 » de la colonne %2 n'existe pas dans le jeu de "
+                                          "caractères de la table (%3)")
+                               .arg(bad, f.name, header.codePage.Name());
             else if (!f.IsMemo() && bytes.size() > f.length)
-                problem = QStringLiteral("la colonne %1 dépasse %2 caractères").arg(f.name).arg(f.length);
+                reasons << QStringLiteral("la colonne %1 dépasse %2 caractères").arg(f.name).arg(f.length);
             else if (f.IsMemo() && bytes.size() > MemoFile::kMaxText)
-                problem =
-                    QStringLiteral("le texte de la colonne %1 dépasse %2 Mo").arg(f.name).arg(MemoFile::kMaxText >> 20);
+                reasons << QStringLiteral("le texte de la colonne %1 dépasse %2 Mo")
+                               .arg(f.name)
+                               .arg(MemoFile::kMaxText >> 20);
             else if (f.IsMemo() && (bytes.contains('\x1A') || bytes.contains('\x1F')))
-                problem = QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
+                reasons << QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
         }
-        if (!problem.isEmpty()) {
-            refuse(problem);
+        if (!reasons.isEmpty()) {
+            plan.refused.append({row.line, reasons.join(QStringLiteral(" ; "))});
             continue;
         }
-        titleLines.insert(title, row.line);
-        if (location != noPlace && !location.isEmpty())
-            placeLines.insert(location, row.line);
+        titleLines.insert(k, row.line);
+        if (!exchange && location != noPlace && !location.isEmpty())
+            placeLines.insert(key(location), row.line);
         if (exists)
-            plan.replaced.append(title);
+            plan.replaced.append(film.Film);
+        else if (film.Qualiter.isEmpty())
+            ++unrated;
         plan.records.append(std::move(film));
     }
+
+    // Each rule that changed a value, once, with the number of films.
+    const auto tell = [&](const QString &what, const QMap<QPair<QString, QString>, int> &changes) {
+        QStringList parts;
+        for (auto c = changes.cbegin(); c != changes.cend(); ++c)
+            parts << QStringLiteral("« %1 » → « %2 » (%3)").arg(c.key().first, c.key().second, Films(c.value()));
+        if (!parts.isEmpty())
+            plan.decisions << QStringLiteral("%1 : %2.").arg(what, parts.join(QStringLiteral(", ")));
+    };
+    const auto untold = [&](const QString &what, const QMap<QString, int> &values) {
+        QStringList parts;
+        for (auto v = values.cbegin(); v != values.cend(); ++v)
+            parts << QStringLiteral("« %1 » (%2)").arg(v.key(), Films(v.value()));
+        if (!parts.isEmpty())
+            plan.decisions << what.arg(parts.join(QStringLiteral(", ")));
+    };
+    tell(QStringLiteral("Qualité"), qualities);
+    if (unrated > 0 && !exchange)
+        plan.decisions << QStringLiteral("Sans qualité (vide ou 0) : %1, à noter dans la fenêtre Modifier.")
+                              .arg(Films(unrated));
+    tell(QStringLiteral("Son/image"), sources);
+    untold(QStringLiteral("Son/image sans correspondance, laissé vide : %1."), noSource);
+    tell(QStringLiteral("Catégorie"), categories);
+    untold(QStringLiteral("Catégorie sans correspondance, laissée vide (le film est sous « Tout ») : %1."), noCategory);
+    if (webPosters > 0 || missingPosters > 0)
+        plan.decisions << QStringLiteral("Affiche par défaut pour %1 adresse(s) web et %2 fichier(s) introuvable(s).")
+                              .arg(webPosters)
+                              .arg(missingPosters);
+    if (lowered > 0)
+        plan.decisions << QStringLiteral("Titres et emplacements mis en minuscules, comme la recherche les tape "
+                                         "(%1 ; --keep-case pour les garder tels quels).")
+                              .arg(Films(lowered));
     return plan;
 }
 

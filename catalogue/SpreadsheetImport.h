@@ -1,7 +1,10 @@
 #pragma once
-// Films read from a spreadsheet file: the export's own format, or a CSV or
-// tab-separated file with a header line, in UTF-8 or Windows-1252. Each line
-// is checked as the Add window checks a film before it is written.
+// Films read from a spreadsheet file: the lists people keep (another
+// program's export, a sheet of their own, the button's export), or the
+// exchange file, which comes back exactly as it was written. Each line is
+// checked before anything is written; what the import made of the file
+// (its columns, the rating scale, the genres and media it recognised) is
+// said before the counts.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -13,44 +16,64 @@ class Table;
 
 namespace SpreadsheetImport {
 
+struct Options
+{
+    bool replace = false;         // a film already there is replaced, else skipped
+    bool ignoreUnknown = false;   // other columns are dropped, not kept in the description
+    bool keepCase = false;        // titles and locations as written, not in lower case
+};
+
 struct Row
 {
     int line;             // where the row starts in the file, from 1
     QStringList fields;   // in the order of Sheet::columns
 };
 
+enum class Layout {
+    Delimited,   // a CSV or tab-separated list with a header line
+    Export,      // the button's export
+    Exchange,    // the exchange file: values as they are
+};
+
 struct Sheet
 {
+    QString name;          // as given; "-" is standard input
+    QString folder;        // where a relative poster path starts
     QString encoding;      // "UTF-8" or "Windows-1252"
-    QStringList columns;   // the table column each of the file's columns stands
-                           // for (Film, Qualiter...), empty for an unnamed one
+    Layout layout = Layout::Delimited;
+    QChar separator;
+    bool crLf = true;      // lines end with CR LF, as the exchange file writes them
+    QStringList headings;  // each column's name as the file writes it
+    QStringList columns;   // the table column each stands for (Film, Qualiter...),
+                           // empty for one the import does not know or has already
     QVector<Row> rows;
     QVector<QPair<int, QString>> refused;   // rows that could not be read
 };
 
-// Reads the file through Parse. Throws Exception (French) when it cannot be
-// read at all: not a regular file, too large, unreadable, or refused by Parse.
+// Reads the file ("-": standard input) through Parse. Throws Exception
+// (French) when it cannot be read at all.
 Sheet Read(const QString &path);
 
 // The file's bytes, already read; `name` names the file in messages. Throws
 // Exception (French) when the file as a whole cannot be used: no header
-// line, a column it does not know, no title column, a quote never closed.
+// line, no title column, a quote never closed.
 Sheet Parse(const QByteArray &bytes, const QString &name);
 
 struct Plan
 {
-    QVector<Film> records;                  // films to add
-    QStringList replaced;                   // titles whose records go
-    QVector<QPair<int, QString>> refused;   // line, reason
+    QVector<Film> records;                  // films to add or write over
+    QStringList replaced;                   // titles (as stored) whose records they replace
+    QVector<QPair<int, QString>> refused;   // line, every reason
     QVector<QPair<int, QString>> skipped;   // titles already there
+    QStringList decisions;                  // how the file was understood
 };
 
 // Checks every row against the films of `table` (walked once) and against
 // the rows before it. `dbfPath` gives the columns' widths and code page;
-// `startDir` the no-poster path. With `replace`, a title that exists is
-// replaced, else skipped. A replaced film keeps the stored value of every
-// column that the file does not give; a title that several records hold is
-// refused, as the file cannot say which one it means.
-Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QString &startDir, bool replace);
+// `startDir` the no-poster path. A replaced film keeps the stored value of
+// every column that the file does not give; a title that several records
+// hold is refused, as the file cannot say which one it means.
+Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QString &startDir,
+             const Options &options);
 
 }   // namespace SpreadsheetImport

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "catalogue/Check.h"
+#include "catalogue/ExchangeFile.h"
 #include "catalogue/Pack.h"
 #include "catalogue/PosixFile.h"
 #include "catalogue/SpreadsheetExport.h"
@@ -23,30 +24,60 @@ namespace {
 
 const char *const kCommands[] = {"check", "export", "import", "pack"};
 
-const char kHelp[] = "Usage : filmorel [--catalogue DOSSIER] COMMANDE [ARGUMENTS]\n"
-                     "        filmorel              (sans argument : ouvre les fenêtres)\n"
-                     "\n"
-                     "Travaille sans fenêtre sur film.dbf du dossier courant, ou du dossier donné\n"
-                     "par --catalogue. Peut tourner pendant que le programme est ouvert, sauf pack.\n"
-                     "\n"
-                     "Commandes :\n"
-                     "  check            vérifie le catalogue sans rien changer et signale chaque\n"
-                     "                   problème sur une ligne ; code de sortie 1 s'il en trouve\n"
-                     "  export FICHIER   écrit le fichier pour tableur du bouton « Générer fichier\n"
-                     "                   Excel » (mêmes octets) ; - pour la sortie standard\n"
-                     "  import FICHIER   ajoute les films d'un fichier pour tableur : celui de\n"
-                     "                   l'export, ou un CSV ou un fichier séparé par des tabulations\n"
-                     "                   avec une ligne d'en-tête (Titre, Qualité, Son/Image,\n"
-                     "                   Catégorie, Disponibilité ou Prêté à, Rangement, Description,\n"
-                     "                   Affiche), en UTF-8 ou Windows-1252 ; tout ou rien\n"
-                     "  pack             réécrit la table et le fichier mémo sans les fiches effacées\n"
-                     "                   ni les blocs inutilisés (programme fermé)\n"
-                     "\n"
-                     "Options :\n"
-                     "  --catalogue DOSSIER  le dossier du catalogue (film.dbf)\n"
-                     "  --replace            import : remplace les films qui existent déjà au lieu\n"
-                     "                       de les ignorer\n"
-                     "  -h, --help           affiche cette aide\n";
+const char kHelp[] =
+    "Usage : filmorel [--catalogue DOSSIER] COMMANDE [OPTIONS] [ARGUMENTS]\n"
+    "        filmorel              (sans argument : ouvre les fenêtres)\n"
+    "\n"
+    "Travaille sans fenêtre sur film.dbf du dossier courant, ou du dossier donné\n"
+    "par --catalogue. Peut tourner pendant que le programme est ouvert, sauf pack.\n"
+    "\n"
+    "Commandes :\n"
+    "  check            vérifie le catalogue sans rien changer et signale chaque\n"
+    "                   problème sur une ligne ; code de sortie 1 s'il en trouve\n"
+    "  export FICHIER   écrit le fichier pour tableur du bouton « Générer fichier\n"
+    "                   Excel » (mêmes octets) ; - pour la sortie standard\n"
+    "  export --csv FICHIER\n"
+    "                   écrit tout le catalogue (les huit colonnes, UTF-8, virgules,\n"
+    "                   guillemets) : la sauvegarde que import restaure à l'identique\n"
+    "  import FICHIER   ajoute les films d'une liste : CSV (virgules, points-virgules,\n"
+    "                   ligne sep=X), tabulations, export du bouton ; UTF-8 ou\n"
+    "                   Windows-1252 ; - pour l'entrée standard. Les lignes valables\n"
+    "                   sont écrites, chaque ligne refusée est signalée avec ses\n"
+    "                   raisons (code de sortie 1)\n"
+    "  pack             réécrit la table et le fichier mémo sans les fiches effacées\n"
+    "                   ni les blocs inutilisés (programme fermé)\n"
+    "\n"
+    "Options :\n"
+    "  --catalogue DOSSIER  le dossier du catalogue (film.dbf)\n"
+    "  --csv                export : le fichier d'échange complet\n"
+    "  --replace            import : remplace les films qui existent déjà au lieu\n"
+    "                       de les ignorer\n"
+    "  --dry-run            import : montre ce qui serait fait, sans rien écrire\n"
+    "  --ignore-unknown     import : laisse les colonnes inconnues au lieu de les\n"
+    "                       ajouter à la description\n"
+    "  --keep-case          import : garde la casse des titres et emplacements\n"
+    "  -h, --help           affiche cette aide\n"
+    "\n"
+    "Import d'une liste (le fichier d'export --csv est repris tel quel) :\n"
+    "  colonnes   Titre/Title/Film/Nom, Qualité/Note/Rating/Étoiles, Son/Image/\n"
+    "             Support/Medium/Format, Catégorie/Genre/Type, Prêté à/Loaned to/\n"
+    "             Emprunteur, Rangement/Emplacement/Location, Description/Résumé/\n"
+    "             Plot/Comments, Affiche/Jaquette/Cover ; casse, accents et signes\n"
+    "             indifférents ; une autre colonne va dans la description\n"
+    "             (« Nom : valeur »)\n"
+    "  qualité    1 à 4, * à ****, ★ ; N/M et les notes sur 5, 10 ou 100 (échelle\n"
+    "             de la plus haute note) ramenées à 1-4 ; vide ou 0 : sans qualité\n"
+    "  catégorie  Thriller/Suspense → Thrillier, Drame/Drama → Dramatique,\n"
+    "             SF/Sci-Fi → Science Fiction, Animation/Cartoon → Dessin animé,\n"
+    "             Horror/Épouvante → Horreur, Crime/Polar → Policier, War → Guerre,\n"
+    "             Documentary → Documentaire, Fantasy → Fantastique, Adventure →\n"
+    "             Aventure, Comedy → Comédie, Parodie/Spoof → Humour, Music/\n"
+    "             Musical → Concert ; le premier genre connu d'une liste ; sinon vide\n"
+    "  son/image  DVD, Blu-ray, BDRip, 4K, WEB, HDTV, DivX, VHS... → DVD Rip ;\n"
+    "             CAM, TS, Telesync, Screener... → Screemer ; sinon vide\n"
+    "  titres     et emplacements en minuscules (--keep-case), blancs autour ôtés\n"
+    "  affiche    chemin relatif au dossier du fichier ; adresse web ou fichier\n"
+    "             absent : affiche par défaut\n";
 
 // Ends a message with a full stop, as the error box does.
 QString Sentence(QString text)
@@ -130,6 +161,10 @@ struct Arguments
     QStringList operands;
     QString catalogue = QStringLiteral(".");
     bool replace = false;
+    bool dryRun = false;
+    bool ignoreUnknown = false;
+    bool keepCase = false;
+    bool csv = false;
     bool help = false;
 };
 
@@ -142,6 +177,14 @@ Arguments Parse(const QStringList &args)
             a.help = true;
         } else if (arg == QLatin1String("--replace")) {
             a.replace = true;
+        } else if (arg == QLatin1String("--dry-run")) {
+            a.dryRun = true;
+        } else if (arg == QLatin1String("--ignore-unknown")) {
+            a.ignoreUnknown = true;
+        } else if (arg == QLatin1String("--keep-case")) {
+            a.keepCase = true;
+        } else if (arg == QLatin1String("--csv")) {
+            a.csv = true;
         } else if (arg == QLatin1String("--catalogue")) {
             if (i + 1 >= args.size())
                 throw Exception(QStringLiteral("L'option --catalogue attend un dossier"));
@@ -233,37 +276,53 @@ int Export(const Arguments &a)
     if (file == QLatin1String("-")) {
         // Through the open standard output, after what it already holds.
         std::fflush(stdout);
-        WriteSpreadsheet(*table, STDOUT_FILENO);
+        if (a.csv)
+            ExchangeFile::Write(*table, STDOUT_FILENO);
+        else
+            WriteSpreadsheet(*table, STDOUT_FILENO);
         return 0;
     }
-    WriteSpreadsheet(*table, file);
+    if (a.csv)
+        ExchangeFile::Write(*table, file);
+    else
+        WriteSpreadsheet(*table, file);
     Out(QStringLiteral("%1 films exportés dans %2.").arg(table->RecordCount()).arg(file));
     return 0;
 }
 
 int Import(const Arguments &a)
 {
-    const QString file = OneOperand(a, QStringLiteral("le nom du fichier à lire"));
+    const QString file = OneOperand(a, QStringLiteral("le nom du fichier à lire (- pour l'entrée standard)"));
     const QString tablePath = TablePath(a);
     const SpreadsheetImport::Sheet sheet = SpreadsheetImport::Read(file);
     std::unique_ptr<Table> table = OpenTable(tablePath);
+    SpreadsheetImport::Options options;
+    options.replace = a.replace;
+    options.ignoreUnknown = a.ignoreUnknown;
+    options.keepCase = a.keepCase;
     const SpreadsheetImport::Plan plan =
-        SpreadsheetImport::Prepare(sheet, *table, tablePath, QFileInfo(tablePath).absolutePath(), a.replace);
-    if (!plan.records.isEmpty())
+        SpreadsheetImport::Prepare(sheet, *table, tablePath, QFileInfo(tablePath).absolutePath(), options);
+    if (!plan.records.isEmpty() && !a.dryRun)
         PostFilms(*table, plan.records, plan.replaced);
 
+    for (const QString &decision : plan.decisions)
+        Out(decision);
     QVector<QPair<int, QString>> lines = plan.refused;
     std::sort(lines.begin(), lines.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
     for (const auto &skipped : plan.skipped)
         Out(QStringLiteral("ligne %1 : %2").arg(skipped.first).arg(skipped.second));
     for (const auto &refused : lines)
         Err(QStringLiteral("ligne %1 : %2").arg(refused.first).arg(refused.second));
-    Out(QStringLiteral("%1 films importés (dont %2 remplacés), %3 ignorés, %4 lignes refusées ; fichier lu en %5.")
+    const int added = int(plan.records.size() - plan.replaced.size());
+    Out(QStringLiteral("%1%2 films %3 (dont %4 remplacés), %5 ignorés, %6 lignes refusées ; fichier lu en %7%8.")
+            .arg(a.dryRun ? QStringLiteral("Essai : ") : QString())
             .arg(plan.records.size())
+            .arg(a.dryRun ? QStringLiteral("seraient importés") : QStringLiteral("importés"))
             .arg(plan.replaced.size())
             .arg(plan.skipped.size())
             .arg(lines.size())
-            .arg(sheet.encoding));
+            .arg(sheet.encoding)
+            .arg(a.dryRun ? QStringLiteral(" ; rien n'a été écrit (%1 nouveaux films)").arg(added) : QString()));
     return lines.isEmpty() ? 0 : 1;
 }
 

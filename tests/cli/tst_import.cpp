@@ -70,7 +70,7 @@ void TestImport::exportThenReplaceChangesNothing()
     const Outcome outcome = Filmorel(dir.Path(), {"import", "--replace", "films.xls"});
     QCOMPARE(outcome.err, QString());
     QCOMPARE(outcome.code, 0);
-    QVERIFY2(outcome.out.startsWith("2 films importés (dont 2 remplacés)"), qPrintable(outcome.out));
+    QVERIFY2(outcome.out.contains("\n2 films importés (dont 2 remplacés)"), qPrintable(outcome.out));
     QCOMPARE(Films(dir.Path()), before);
 }
 
@@ -86,8 +86,8 @@ void TestImport::replacedFilmKeepsWhatTheFileDoesNotGive_data()
         << "Titre;Qualité;Son/Image;Catégorie;Rangement;Description;Affiche;Prêté à\na;;;;;;;\n"
         << "a|/affiches/a.jpg|Un long résumé.\r\nSur deux lignes.||r1|Screemer|2|";
     QTest::newRow("every column given") << "Titre;Qualité;Son/Image;Catégorie;Rangement;Description;Affiche;Prêté à\n"
-                                           "a;*;DVD Rip;western;r7;Court;/b.jpg;jean\n"
-                                        << "a|/b.jpg|Court|Western|r7|DVD Rip|1|jean";
+                                           "a;*;DVD Rip;western;r7;Court;affiches/b.jpg;jean\n"
+                                        << "a|%1/affiches/b.jpg|Court|Western|r7|DVD Rip|1|jean";
 }
 
 void TestImport::replacedFilmKeepsWhatTheFileDoesNotGive()
@@ -99,11 +99,13 @@ void TestImport::replacedFilmKeepsWhatTheFileDoesNotGive()
         const std::unique_ptr<Table> table = dir.Open();
         AddFilm(*table, StoredA);
     }
+    QVERIFY(QDir(dir.Path()).mkdir("affiches"));
+    WriteFile(dir.File("affiches/b.jpg"), "JPEG");
     WriteFile(dir.File("films.csv"), csv.toUtf8());
     const Outcome outcome = Filmorel(dir.Path(), {"import", "--replace", "films.csv"});
     QCOMPARE(outcome.err, QString());
     QCOMPARE(outcome.code, 0);
-    QCOMPARE(Films(dir.Path()), QStringList{after});
+    QCOMPARE(Films(dir.Path()), QStringList{after.arg(dir.Path())});
 }
 
 void TestImport::titleOfSeveralRecordsIsNotReplaced()
@@ -127,7 +129,7 @@ void TestImport::titleOfSeveralRecordsIsNotReplaced()
     QCOMPARE(outcome.code, 1);
     QCOMPARE(outcome.err, QStringLiteral("ligne 2 : le titre « x » est celui de 2 films du catalogue (fiches 2 et "
                                          "4) : ligne refusée, rien n'est remplacé\n"));
-    QVERIFY2(outcome.out.startsWith("1 films importés (dont 1 remplacés)"), qPrintable(outcome.out));
+    QVERIFY2(outcome.out.contains("\n1 films importés (dont 1 remplacés)"), qPrintable(outcome.out));
     QCOMPARE(Films(dir.Path()), QStringList({before[0], before[1], "y|/y.jpg|D||?|DVD Rip|3|"}));
 }
 
@@ -178,9 +180,10 @@ void TestImport::encodingIsDecidedForTheWholeFile_data()
         << "ligne 2 : caractères illisibles en UTF-8 à la ligne 3\n"
         << QStringList{"c"};
     QTest::newRow("refusals of reading and of checking in line order")
-        << head + "b;9;DVD Rip;\n\xe9t\xe9;1;DVD Rip;\nc;1;DVD Rip;x;y\nd;1;DVD Rip;\xc3\xa9\n"
+        << head + "b;bon;DVD Rip;\n\xe9t\xe9;1;DVD Rip;\nc;1;DVD Rip;x;y\nd;1;DVD Rip;\xc3\xa9\n"
         << "UTF-8"
-        << "ligne 2 : qualité « 9 » invalide (1 à 4, ou * à ****)\nligne 3 : caractères illisibles en UTF-8\n"
+        << "ligne 2 : qualité « bon » illisible (un nombre, une fraction comme 8/10 ou des étoiles)\nligne 3 : "
+           "caractères illisibles en UTF-8\n"
            "ligne 4 : valeur hors des colonnes de l'en-tête\n"
         << QStringList{"d"};
     QTest::newRow("Windows-1252 with its own signs: ’ œ € …")
@@ -188,7 +191,7 @@ void TestImport::encodingIsDecidedForTheWholeFile_data()
         << QStringList{"l’œuvre €…"};
     QTest::newRow("Windows-1252 that forms one UTF-8 pair by chance")
         << QByteArray("Titre;Qualit\xe9;Son/Image\ncaf\xe9;1;DVD Rip\n\xc2\xa9 copie;2;DVD Rip\n") << "Windows-1252"
-        << QString() << QStringList{"café", "Â© copie"};
+        << QString() << QStringList{"café", "â© copie"};
 }
 
 void TestImport::encodingIsDecidedForTheWholeFile()

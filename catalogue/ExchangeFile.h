@@ -1,0 +1,30 @@
+#pragma once
+// The whole catalogue as a CSV file that comes back whole: the backup and
+// exchange format. Every one of the eight columns, UTF-8, commas, quotes
+// as RFC 4180 has them (a description's CR LF kept inside its quotes), a
+// header line of the French names the import reads. The import knows it
+// by that exact header and takes its values as they are.
+#include <QString>
+#include <QStringList>
+
+class Table;
+
+namespace ExchangeFile {
+
+// The header's names, and the table column each stands for, in order.
+const QStringList &Headings();
+const QStringList &Columns();
+
+// A value that a spreadsheet would run as a formula, or that begins with
+// an apostrophe, goes out behind an apostrophe (the spreadsheets' mark of
+// a text); Unescaped takes exactly one off again, so every value returns.
+QString Escaped(const QString &value);
+QString Unescaped(const QString &value);
+
+// Walks `table` from First to Eof; `path` is replaced all at once, or
+// nothing changes. Throws Exception in French.
+void Write(Table &table, const QString &path);
+// The same through an open descriptor (standard output), as it goes.
+void Write(Table &table, int fd);
+
+}   // namespace ExchangeFile
