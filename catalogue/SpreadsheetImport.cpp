@@ -367,13 +367,13 @@ Rating ReadRating(const QString &cell)
 }
 
 // The scale of a column's plain numbers, from its highest: up to 4 as is,
-// then 5, 10 or 100; 0 when some number is above 100.
+// then 5, 10 or 100 (a number above 100 is on no scale).
 double ScaleOf(double highest)
 {
-    for (const double scale : {4.0, 5.0, 10.0, 100.0})
+    for (const double scale : {4.0, 5.0, 10.0})
         if (highest <= scale)
             return scale;
-    return 0;
+    return 100;
 }
 
 // "1" to "4", or empty for no rating (0).
@@ -665,11 +665,11 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
         double highest = 0;
         for (const Row &row : sheet.rows) {
             const Rating r = ReadRating(cell(row, at[kQualiter]));
-            if (r.kind == Rating::Number)
+            if (r.kind == Rating::Number && r.value <= 100)
                 highest = std::max(highest, r.value);
         }
         scale = ScaleOf(highest);
-        if (scale != 4 && scale != 0)
+        if (scale != 4)
             plan.decisions << QStringLiteral("Qualité : notes sur %1 (la plus haute de la colonne « %2 » : %3), "
                                              "ramenées à 1 à 4.")
                                   .arg(scale)
@@ -735,6 +735,10 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
 
     for (const Row &row : sheet.rows) {
         QStringList reasons;
+        // What this row adds to the counts, once it is accepted.
+        QPair<QString, QString> quality, source, category;
+        QString unsourced, uncategorised;
+        bool webPoster = false, missingPoster = false;
         const QString given = cased(cell(row, at[kFilm]));
         const QString k = key(given);
         if (given.isEmpty() && !exchange) {
@@ -763,8 +767,6 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
                                                   : QStringLiteral(" (fiches %1)").arg(Enumeration(records)));
         }
         const bool exists = holding == 1;
-        if (!exchange && given != TextRules::Stored(cell(row, at[kFilm])))
-            ++lowered;
 
         // A replaced film starts as it is stored, a new one empty. The file's
         // columns then give their values; a value left null is kept from the
@@ -803,14 +805,14 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
                 const QString text = cell(row, at[kQualiter]);
                 const Rating r = ReadRating(text);
                 const double over = r.kind == Rating::Fraction ? r.scale : scale;
-                if (r.kind == Rating::Unreadable || (r.kind == Rating::Number && over == 0))
+                if (r.kind == Rating::Unreadable || (r.kind == Rating::Number && r.value > over))
                     reasons << QStringLiteral("qualité « %1 » illisible (un nombre, une fraction comme 8/10 ou des "
                                               "étoiles)")
                                    .arg(text);
                 else if (r.kind != Rating::None && r.value > 0) {
                     set(kQualiter, &film.Qualiter, Quality(r.value, over));
                     if (film.Qualiter != text)
-                        ++qualities[{text, film.Qualiter}];
+                        quality = {text, film.Qualiter};
                 }
             }
             // None given, or 0: no quality, which the Modify window asks for.
@@ -819,13 +821,13 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
 
             if (at[kImgSon] >= 0) {
                 const QString text = cell(row, at[kImgSon]);
-                const QString source = text.isEmpty() ? QString() : Mapped(text, SourceOfMedium, true);
-                if (!source.isEmpty()) {
-                    set(kImgSon, &film.ImgSon, source);
-                    if (source != text)
-                        ++sources[{text, source}];
+                const QString item = text.isEmpty() ? QString() : Mapped(text, SourceOfMedium, true);
+                if (!item.isEmpty()) {
+                    set(kImgSon, &film.ImgSon, item);
+                    if (item != text)
+                        source = {text, item};
                 } else if (!text.isEmpty()) {
-                    ++noSource[text];
+                    unsourced = text;
                 }
             }
             if (!exists && film.ImgSon.isNull())
@@ -834,15 +836,15 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             // An empty category cell is a film of no category.
             if (at[kType] >= 0) {
                 const QString text = cell(row, at[kType]);
-                const QString category = text.isEmpty() ? QString() : Mapped(text, CategoryOfGenre, false);
-                if (!category.isEmpty()) {
-                    set(kType, &film.Type, category);
-                    if (category != text)
-                        ++categories[{text, category}];
+                const QString item = text.isEmpty() ? QString() : Mapped(text, CategoryOfGenre, false);
+                if (!item.isEmpty()) {
+                    set(kType, &film.Type, item);
+                    if (item != text)
+                        category = {text, item};
                 } else if (text.isEmpty()) {
                     set(kType, &film.Type, QLatin1String(""));
                 } else {
-                    ++noCategory[text];
+                    uncategorised = text;
                 }
             }
             if (!exists && film.Type.isNull())
@@ -860,12 +862,12 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             // A poster is a picture file; a relative path starts at the file's folder.
             QString poster = cell(row, at[kAffiche]);
             if (IsWebAddress(poster)) {
-                ++webPosters;
+                webPoster = true;
                 poster.clear();
             } else if (!poster.isEmpty()) {
                 poster = QDir::cleanPath(QDir(sheet.folder).absoluteFilePath(poster));
                 if (!QFileInfo(poster).isFile()) {
-                    ++missingPosters;
+                    missingPoster = true;
                     poster.clear();
                 }
             }
@@ -899,7 +901,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             } else if (!more.isEmpty()) {
                 // Imported again: the lines are not added twice.
                 const QString stored = storedTexts.value(k);
-                if (!stored.endsWith(more))
+                if (!stored.contains(more))
                     set(kDescrip, &film.Descrip, joined(stored));
             }
         }
@@ -958,6 +960,20 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             plan.replaced.append(film.Film);
         else if (film.Qualiter.isEmpty())
             ++unrated;
+        if (!quality.first.isEmpty())
+            ++qualities[quality];
+        if (!source.first.isEmpty())
+            ++sources[source];
+        if (!category.first.isEmpty())
+            ++categories[category];
+        if (!unsourced.isEmpty())
+            ++noSource[unsourced];
+        if (!uncategorised.isEmpty())
+            ++noCategory[uncategorised];
+        webPosters += webPoster;
+        missingPosters += missingPoster;
+        if (!exchange && given != TextRules::Stored(cell(row, at[kFilm])))
+            ++lowered;
         plan.records.append(std::move(film));
     }
 

@@ -18,12 +18,17 @@ QProcessEnvironment WithoutDisplay()
     return env;
 }
 
-Outcome Filmorel(const QString &dir, const QStringList &args, int timeoutMs)
+namespace {
+Outcome Run(const QString &dir, const QStringList &args, int timeoutMs, const QByteArray *input)
 {
     QProcess p;
     p.setProcessEnvironment(WithoutDisplay());
     p.setWorkingDirectory(dir);
     p.start(FILMOREL_EXE, args);
+    if (input) {
+        p.write(*input);
+        p.closeWriteChannel();
+    }
     if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit) {
         p.kill();
         p.waitForFinished();
@@ -31,6 +36,17 @@ Outcome Filmorel(const QString &dir, const QStringList &args, int timeoutMs)
     }
     const QByteArray out = p.readAllStandardOutput();
     return {p.exitCode(), QString::fromUtf8(out), QString::fromUtf8(p.readAllStandardError()), out};
+}
+}   // namespace
+
+Outcome Filmorel(const QString &dir, const QStringList &args, int timeoutMs)
+{
+    return Run(dir, args, timeoutMs, nullptr);
+}
+
+Outcome FilmorelReading(const QString &dir, const QStringList &args, const QByteArray &input)
+{
+    return Run(dir, args, 60000, &input);
 }
 
 QStringList SmallFilm(const QString &dir, int i)

@@ -20,6 +20,8 @@ struct Outcome
 QProcessEnvironment WithoutDisplay();
 // Runs filmorel in `dir` without any display, at most `timeoutMs`.
 Outcome Filmorel(const QString &dir, const QStringList &args, int timeoutMs = 60000);
+// The same with `input` on its standard input.
+Outcome FilmorelReading(const QString &dir, const QStringList &args, const QByteArray &input);
 
 // Film i of a small catalogue: "film i" at "r<i>", with a description and a
 // poster that exists.
