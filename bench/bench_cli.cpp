@@ -13,6 +13,7 @@
 // on the same table.
 #include "catalogue/Categories.h"
 #include "catalogue/Check.h"
+#include "catalogue/ExchangeFile.h"
 #include "catalogue/FilmTable.h"
 #include "catalogue/Pack.h"
 #include "catalogue/SpreadsheetImport.h"
@@ -134,8 +135,21 @@ void BM_ImportRead(benchmark::State &state)
     table.SetActive(true);
     for (auto _ : state) {
         const SpreadsheetImport::Sheet sheet = SpreadsheetImport::Read(csv);
-        benchmark::DoNotOptimize(SpreadsheetImport::Prepare(sheet, table, source + "/film.dbf", source, false));
+        benchmark::DoNotOptimize(SpreadsheetImport::Prepare(sheet, table, source + "/film.dbf", source, {}));
     }
+}
+
+// The whole catalogue as the exchange file.
+void BM_ExportCsv(benchmark::State &state)
+{
+    const QString source = Catalogue(int(state.range(0)));
+    QTemporaryDir dir;
+    Table table;
+    table.SetDatabaseName(source);
+    table.SetTableName("film.dbf");
+    table.SetActive(true);
+    for (auto _ : state)
+        ExchangeFile::Write(table, dir.path() + "/films.csv");
 }
 
 void Import(const QString &dir, const QString &csv, bool replace)
@@ -145,7 +159,9 @@ void Import(const QString &dir, const QString &csv, bool replace)
     table.SetTableName("film.dbf");
     table.SetActive(true);
     const SpreadsheetImport::Sheet sheet = SpreadsheetImport::Read(csv);
-    const SpreadsheetImport::Plan plan = SpreadsheetImport::Prepare(sheet, table, dir + "/film.dbf", dir, replace);
+    SpreadsheetImport::Options options;
+    options.replace = replace;
+    const SpreadsheetImport::Plan plan = SpreadsheetImport::Prepare(sheet, table, dir + "/film.dbf", dir, options);
     PostFilms(table, plan.records, plan.replaced);
 }
 
@@ -182,6 +198,7 @@ void BM_ImportReplace(benchmark::State &state)
 
 BENCHMARK(BM_Check)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pack)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportCsv)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportReplace)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

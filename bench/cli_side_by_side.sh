@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The command line beside the tools a user would compare it with, on the
+# same 100 000-film catalogue, in one hyperfine run: reading the table's two
+# files (cat), another dBASE reader (dbview -b), and filmorel's commands.
+#   bench/cli_side_by_side.sh [bench build directory] [films]
+# The bench build directory needs bench_cli and filmorel (-DFILMOREL_BUILD_BENCH=ON).
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$here/build}" && pwd)"
+films="${2:-100000}"
+command -v hyperfine >/dev/null || { echo "hyperfine is needed: apt-get install hyperfine" >&2; exit 1; }
+filmorel="$build/app/filmorel"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/catalogue" "$work/empty"
+"$build/bench/bench_cli" --make "$work/catalogue" "$films"
+"$build/bench/bench_cli" --csv "$work/films.csv" "$films"
+cp "$here/resources/film.dbf" "$here/resources/film.dbt" "$work/empty/"
+chmod u+w "$work/empty"/film.*
+cd "$work/catalogue"
+env -u DISPLAY -u WAYLAND_DISPLAY hyperfine --warmup 1 --runs 5 -N \
+  --command-name "cat film.dbf film.dbt" "cat film.dbf film.dbt" \
+  --command-name "dbview -b film.dbf" "dbview -b film.dbf" \
+  --command-name "filmorel --help" "$filmorel --help" \
+  --command-name "filmorel export FILE" "$filmorel export $work/out.xls" \
+  --command-name "filmorel export --csv FILE" "$filmorel export --csv $work/out.csv" \
+  --command-name "filmorel check" "$filmorel check" \
+  --command-name "filmorel import --dry-run ($films lines)" "$filmorel --catalogue $work/empty import --dry-run $work/films.csv" \
+  --output=null
+# The import into an empty catalogue changes it: each run starts afresh.
+hyperfine --runs 3 -N --prepare "cp $here/resources/film.dbf $here/resources/film.dbt $work/empty/" \
+  --command-name "filmorel import ($films lines, empty catalogue)" "$filmorel --catalogue $work/empty import $work/films.csv" \
+  --output=null
