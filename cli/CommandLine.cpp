@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 #include <cstdio>
 #include <cstring>
@@ -22,10 +23,10 @@ namespace CommandLine {
 
 namespace {
 
-const char *const kCommands[] = {"check", "export", "import", "pack"};
+const char *const kCommands[] = {"check", "export", "help", "import", "pack"};
 
 const char kHelp[] =
-    "Usage : filmorel [--catalogue DOSSIER] COMMANDE [OPTIONS] [ARGUMENTS]\n"
+    "Usage : filmorel [--catalogue DOSSIER] COMMANDE [OPTIONS] [--] [ARGUMENTS]\n"
     "        filmorel              (sans argument : ouvre les fenêtres)\n"
     "\n"
     "Travaille sans fenêtre sur film.dbf du dossier courant, ou du dossier donné\n"
@@ -56,7 +57,12 @@ const char kHelp[] =
     "  --ignore-unknown     import : laisse les colonnes inconnues au lieu de les\n"
     "                       ajouter à la description\n"
     "  --keep-case          import : garde la casse des titres et emplacements\n"
-    "  -h, --help           affiche cette aide\n"
+    "  -h, --help           affiche cette aide (aussi : filmorel help COMMANDE)\n"
+    "  -V, --version        affiche la version\n"
+    "  --                   la fin des options : « -x.csv » est un nom de fichier\n"
+    "\n"
+    "Code de sortie : 0 réussite ; 1 la commande a trouvé des problèmes ou refusé\n"
+    "des données ; 2 commande ou option inconnue, argument manquant.\n"
     "\n"
     "Import d'une liste (le fichier d'export --csv est repris tel quel) :\n"
     "  colonnes   Titre/Title/Film/Nom, Qualité/Note/Rating/Étoiles, Son/Image/\n"
@@ -166,39 +172,77 @@ struct Arguments
     bool keepCase = false;
     bool csv = false;
     bool help = false;
+    bool version = false;
 };
+
+// A command line that asks for something that does not exist: exit status
+// 2, as GNU tools have it, apart from a command that failed (1).
+struct UsageError
+{
+    QString message;
+};
+
+// The options each command takes; --catalogue and --help go with all.
+const QHash<QString, QStringList> &CommandOptions()
+{
+    static const QHash<QString, QStringList> options = {
+        {QStringLiteral("check"), {}},
+        {QStringLiteral("export"), {QStringLiteral("--csv")}},
+        {QStringLiteral("import"),
+         {QStringLiteral("--replace"), QStringLiteral("--dry-run"), QStringLiteral("--ignore-unknown"),
+          QStringLiteral("--keep-case")}},
+        {QStringLiteral("pack"), {}},
+        {QStringLiteral("help"), {}},
+    };
+    return options;
+}
 
 Arguments Parse(const QStringList &args)
 {
     Arguments a;
+    QStringList given;   // the command's own options
+    bool optionsEnd = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
-        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+        if (optionsEnd || arg == QLatin1String("-") || !arg.startsWith(QLatin1Char('-'))) {
+            if (a.command.isEmpty())
+                a.command = arg;
+            else
+                a.operands << arg;
+        } else if (arg == QLatin1String("--")) {
+            optionsEnd = true;   // a file named "-x.csv" after it
+        } else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
             a.help = true;
-        } else if (arg == QLatin1String("--replace")) {
-            a.replace = true;
-        } else if (arg == QLatin1String("--dry-run")) {
-            a.dryRun = true;
-        } else if (arg == QLatin1String("--ignore-unknown")) {
-            a.ignoreUnknown = true;
-        } else if (arg == QLatin1String("--keep-case")) {
-            a.keepCase = true;
-        } else if (arg == QLatin1String("--csv")) {
-            a.csv = true;
+        } else if (arg == QLatin1String("-V") || arg == QLatin1String("--version")) {
+            a.version = true;
         } else if (arg == QLatin1String("--catalogue")) {
             if (i + 1 >= args.size())
-                throw Exception(QStringLiteral("L'option --catalogue attend un dossier"));
+                throw UsageError{QStringLiteral("L'option --catalogue attend un dossier")};
             a.catalogue = args[++i];
         } else if (arg.startsWith(QLatin1String("--catalogue="))) {
             a.catalogue = arg.mid(12);
-        } else if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
-            throw Exception(QStringLiteral("Option inconnue : %1 (filmorel --help donne la liste)").arg(arg));
-        } else if (a.command.isEmpty()) {
-            a.command = arg;
         } else {
-            a.operands << arg;
+            given << arg;
         }
     }
+    const auto known = CommandOptions().constFind(a.command);
+    for (const QString &option : given) {
+        if (known != CommandOptions().constEnd() && known->contains(option))
+            continue;
+        bool elsewhere = false;
+        for (const QStringList &options : CommandOptions())
+            elsewhere = elsewhere || options.contains(option);
+        if (elsewhere && known != CommandOptions().constEnd())
+            throw UsageError{QStringLiteral("La commande %1 ne prend pas l'option %2 (filmorel help %1 donne les "
+                                            "siennes)")
+                                 .arg(a.command, option)};
+        throw UsageError{QStringLiteral("Option inconnue : %1 (filmorel --help donne la liste)").arg(option)};
+    }
+    a.replace = given.contains(QStringLiteral("--replace"));
+    a.dryRun = given.contains(QStringLiteral("--dry-run"));
+    a.ignoreUnknown = given.contains(QStringLiteral("--ignore-unknown"));
+    a.keepCase = given.contains(QStringLiteral("--keep-case"));
+    a.csv = given.contains(QStringLiteral("--csv"));
     return a;
 }
 
@@ -233,15 +277,15 @@ QString TablePath(const Arguments &a)
 QString OneOperand(const Arguments &a, const QString &what)
 {
     if (a.operands.size() != 1)
-        throw Exception(QStringLiteral("La commande %1 attend %2").arg(a.command, what));
+        throw UsageError{QStringLiteral("La commande %1 attend %2").arg(a.command, what)};
     return a.operands.first();
 }
 
 void NoOperand(const Arguments &a)
 {
     if (!a.operands.isEmpty())
-        throw Exception(QStringLiteral("La commande %1 ne prend pas d'argument (« %2 » en trop)")
-                            .arg(a.command, a.operands.first()));
+        throw UsageError{QStringLiteral("La commande %1 ne prend pas d'argument (« %2 » en trop)")
+                             .arg(a.command, a.operands.first())};
 }
 
 std::unique_ptr<Table> OpenTable(const QString &tablePath)
@@ -389,7 +433,17 @@ int Run(int argc, char **argv)
     QCoreApplication application(argc, argv);
     try {
         const Arguments a = Parse(QCoreApplication::arguments().mid(1));
-        if (a.help) {
+        if (a.version) {
+            std::fputs("filmorel " FILMOREL_VERSION "\n", stdout);
+            return 0;
+        }
+        // "filmorel help import" as "filmorel import --help": the whole help,
+        // which gives every command's options together.
+        if (a.help || a.command == QLatin1String("help")) {
+            const QString asked = a.command == QLatin1String("help") ? a.operands.value(0) : a.command;
+            if (!asked.isEmpty() && !CommandOptions().contains(asked))
+                throw UsageError{QStringLiteral("Commande inconnue : %1%2 (filmorel --help donne la liste)")
+                                     .arg(asked, Nearest(asked))};
             std::fputs(kHelp, stdout);
             return 0;
         }
@@ -402,9 +456,12 @@ int Run(int argc, char **argv)
         if (a.command == QLatin1String("pack"))
             return told(Pack(a));
         if (a.command.isEmpty())
-            throw Exception(QStringLiteral("Aucune commande donnée (filmorel --help donne la liste)"));
-        throw Exception(QStringLiteral("Commande inconnue : %1%2 (filmorel --help donne la liste)")
-                            .arg(a.command, Nearest(a.command)));
+            throw UsageError{QStringLiteral("Aucune commande donnée (filmorel --help donne la liste)")};
+        throw UsageError{
+            QStringLiteral("Commande inconnue : %1%2 (filmorel --help donne la liste)").arg(a.command, Nearest(a.command))};
+    } catch (const UsageError &e) {
+        Err(Sentence(e.message));
+        return 2;
     } catch (const Exception &e) {
         TellNotices();
         Err(Sentence(e.Message()));

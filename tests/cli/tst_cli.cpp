@@ -90,7 +90,7 @@ void TestCli::helpAndErrorsNeedNoDisplay()
     QVERIFY2(none.err.startsWith("Aucun catalogue film.dbf dans le dossier"), qPrintable(none.err));
 
     Outcome unknown = Filmorel(dir.path(), {"--vite"});
-    QCOMPARE(unknown.code, 1);
+    QCOMPARE(unknown.code, 2);
     QVERIFY(unknown.err.contains("Option inconnue : --vite"));
 
     Outcome missing = Filmorel(dir.path(), {"--catalogue", dir.filePath("ailleurs"), "pack"});
@@ -579,8 +579,22 @@ void TestCli::commandWords_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("says");
-    QTest::newRow("a typo") << QStringList{"chek"} << 1 << "Commande inconnue : chek (voulez-vous dire « check » ?)";
-    QTest::newRow("a word far from any command") << QStringList{"bonjour"} << 1 << "Commande inconnue : bonjour";
+    // Usage errors end with status 2, a command's own failure with 1.
+    QTest::newRow("a typo") << QStringList{"chek"} << 2 << "Commande inconnue : chek (voulez-vous dire « check » ?)";
+    QTest::newRow("a word far from any command") << QStringList{"bonjour"} << 2 << "Commande inconnue : bonjour";
+    QTest::newRow("an option of another command")
+        << QStringList{"check", "--replace"} << 2 << "La commande check ne prend pas l'option --replace";
+    QTest::newRow("an option of none") << QStringList{"import", "--vite", "f.csv"} << 2 << "Option inconnue : --vite";
+    QTest::newRow("an operand missing") << QStringList{"export"} << 2 << "La commande export attend le nom du fichier";
+    QTest::newRow("an operand too many") << QStringList{"pack", "x"} << 2 << "« x » en trop";
+    QTest::newRow("help of a command") << QStringList{"help", "import"} << 0 << "--dry-run";
+    QTest::newRow("a command's --help") << QStringList{"import", "--help"} << 0 << "--dry-run";
+    QTest::newRow("help of no command") << QStringList{"help", "imprt"} << 2
+                                        << "Commande inconnue : imprt (voulez-vous dire « import » ?)";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "filmorel 1.0\n";
+    QTest::newRow("version, short") << QStringList{"-V"} << 0 << "filmorel 1.0\n";
+    QTest::newRow("-- ends the options") << QStringList{"--catalogue", "cat", "import", "--", "-x.csv"} << 0
+                                         << "1 films importés";
     QTest::newRow("the table named") << QStringList{"--catalogue", "cat/film.dbf", "check"} << 0
                                      << "Aucun problème trouvé";
     QTest::newRow("another file named") << QStringList{"--catalogue", "cat/notes.txt", "check"} << 1
@@ -601,6 +615,7 @@ void TestCli::commandWords()
     QDir(dir.Path()).mkpath("cat");
     MakeSmallCatalogue(dir.File("cat"), 1);
     WriteFile(dir.File("cat/notes.txt"), "notes");
+    WriteFile(dir.File("-x.csv"), "Titre\nx\n");
     QDir(dir.Path()).mkpath("majuscules");
     MakeSmallCatalogue(dir.File("majuscules"), 1);
     QVERIFY(QFile::rename(dir.File("majuscules/film.dbf"), dir.File("majuscules/FILM.DBF")));
