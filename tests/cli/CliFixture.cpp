@@ -7,6 +7,7 @@
 
 #include "catalogue/FilmTable.h"
 #include "catalogue/Table.h"
+#include "Fixture.h"
 
 const QString NoDescription = QStringLiteral("Description non disponible pour le moment !");
 
@@ -106,4 +107,13 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+QStringList SortedFilms(const QString &dir)
+{
+    QStringList films;
+    for (const QStringList &film : ReadAllFilms(dir))
+        films << film.join('|');
+    films.sort();
+    return films;
 }

@@ -37,3 +37,7 @@ void MakeWornCatalogue(const QString &dir);
 constexpr int kHeader = 289, kRecord = 585, kDescrip = 355;
 
 void WriteFile(const QString &path, const QByteArray &bytes);
+
+// The films of the catalogue in `dir`, each as its eight values joined by
+// "|", sorted: whether a replaced film keeps its place is the engine's matter.
+QStringList SortedFilms(const QString &dir);

@@ -9,17 +9,6 @@
 
 namespace {
 
-// The films of the table, each as its eight values joined by "|", sorted:
-// whether a replaced film keeps its place is the engine's matter.
-QStringList Films(const QString &dir)
-{
-    QStringList films;
-    for (const QStringList &film : ReadAllFilms(dir))
-        films << film.join('|');
-    films.sort();
-    return films;
-}
-
 QString Quoted(QString value)
 {
     return '"' + value.replace('"', "\"\"") + '"';
@@ -65,13 +54,13 @@ void TestImport::exportThenReplaceChangesNothing()
         AddFilm(*table, StoredA);
         AddFilm(*table, {"b", "/affiches/b.png", "Résumé de b.", "", "?", "DVD Rip", "4", ""});
     }
-    const QStringList before = Films(dir.Path());
+    const QStringList before = SortedFilms(dir.Path());
     QCOMPARE(Filmorel(dir.Path(), {"export", "films.xls"}).code, 0);
     const Outcome outcome = Filmorel(dir.Path(), {"import", "--replace", "films.xls"});
     QCOMPARE(outcome.err, QString());
     QCOMPARE(outcome.code, 0);
     QVERIFY2(outcome.out.contains("\n2 films importés (dont 2 remplacés)"), qPrintable(outcome.out));
-    QCOMPARE(Films(dir.Path()), before);
+    QCOMPARE(SortedFilms(dir.Path()), before);
 }
 
 void TestImport::replacedFilmKeepsWhatTheFileDoesNotGive_data()
@@ -105,7 +94,7 @@ void TestImport::replacedFilmKeepsWhatTheFileDoesNotGive()
     const Outcome outcome = Filmorel(dir.Path(), {"import", "--replace", "films.csv"});
     QCOMPARE(outcome.err, QString());
     QCOMPARE(outcome.code, 0);
-    QCOMPARE(Films(dir.Path()), QStringList{after.arg(dir.Path())});
+    QCOMPARE(SortedFilms(dir.Path()), QStringList{after.arg(dir.Path())});
 }
 
 void TestImport::titleOfSeveralRecordsIsNotReplaced()
@@ -123,14 +112,14 @@ void TestImport::titleOfSeveralRecordsIsNotReplaced()
         table->Edit();
         table->Delete();
     }
-    const QStringList before = Films(dir.Path());
+    const QStringList before = SortedFilms(dir.Path());
     WriteFile(dir.File("films.csv"), "Titre;Qualité\nx;4\ny;3\n");
     const Outcome outcome = Filmorel(dir.Path(), {"import", "--replace", "films.csv"});
     QCOMPARE(outcome.code, 1);
     QCOMPARE(outcome.err, QStringLiteral("ligne 2 : le titre « x » est celui de 2 films du catalogue (fiches 2 et "
                                          "4) : ligne refusée, rien n'est remplacé\n"));
     QVERIFY2(outcome.out.contains("\n1 films importés (dont 1 remplacés)"), qPrintable(outcome.out));
-    QCOMPARE(Films(dir.Path()), QStringList({before[0], before[1], "y|/y.jpg|D||?|DVD Rip|3|"}));
+    QCOMPARE(SortedFilms(dir.Path()), QStringList({before[0], before[1], "y|/y.jpg|D||?|DVD Rip|3|"}));
 }
 
 void TestImport::unclosedQuoteRefusesTheWholeFile_data()
@@ -376,7 +365,7 @@ void TestImport::newFilmsAreStoredAsTheAddWindowStoresThem()
     const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
     QCOMPARE(outcome.err, QString());
     QCOMPARE(outcome.code, 0);
-    QCOMPARE(Films(dir.Path()), QStringList{film.arg(dir.Path())});
+    QCOMPARE(SortedFilms(dir.Path()), QStringList{film.arg(dir.Path())});
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -10,16 +10,6 @@
 
 namespace {
 
-// The films of the table, each as its eight values joined by "|", sorted.
-QStringList Films(const QString &dir)
-{
-    QStringList films;
-    for (const QStringList &film : ReadAllFilms(dir))
-        films << film.join('|');
-    films.sort();
-    return films;
-}
-
 QStringList Arg(QStringList lines, const QString &dir)
 {
     for (QString &line : lines)
@@ -133,7 +123,7 @@ void TestMigration::listsPeopleKeep()
     const Outcome outcome = Filmorel(dir.Path(), {"import", "liste.csv"});
     QCOMPARE(outcome.err, QString());
     QCOMPARE(outcome.code, 0);
-    QCOMPARE(Films(dir.Path()), Arg(films, dir.Path()));
+    QCOMPARE(SortedFilms(dir.Path()), Arg(films, dir.Path()));
 }
 
 void TestMigration::ratingsAreBroughtToOneToFour_data()
@@ -367,7 +357,7 @@ void TestMigration::standardInput()
     const Outcome outcome = FilmorelReading(dir.Path(), {"import", "-"}, "Titre;Note\nStalker;4\n");
     QCOMPARE(outcome.err, QString());
     QCOMPARE(outcome.code, 0);
-    QCOMPARE(Films(dir.Path()), Arg({"stalker|%1/image/logo.jpg|" + NoDescription + "||?||4|"}, dir.Path()));
+    QCOMPARE(SortedFilms(dir.Path()), Arg({"stalker|%1/image/logo.jpg|" + NoDescription + "||?||4|"}, dir.Path()));
 }
 
 void TestMigration::everyReasonOfARefusedLine()
