@@ -410,14 +410,20 @@ bool IsWebAddress(const QString &path)
     return scheme.match(path).hasMatch() || path.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
 }
 
+// "a", "a et b", "a, b et c".
+QString Listed(QStringList texts)
+{
+    const QString last = texts.takeLast();
+    return texts.isEmpty() ? last : texts.join(QStringLiteral(", ")) + QStringLiteral(" et ") + last;
+}
+
 // "« a », « b » et « c »".
 QString Names(const QStringList &names)
 {
     QStringList quoted;
     for (const QString &name : names)
         quoted << QStringLiteral("« %1 »").arg(name);
-    const QString last = quoted.takeLast();
-    return quoted.isEmpty() ? last : quoted.join(QStringLiteral(", ")) + QStringLiteral(" et ") + last;
+    return Listed(quoted);
 }
 
 QString Films(int count)
@@ -454,8 +460,7 @@ QString Enumeration(const QVector<int> &numbers)
     QStringList texts;
     for (int n : numbers)
         texts.append(QString::number(n));
-    const QString last = texts.takeLast();
-    return texts.isEmpty() ? last : texts.join(QStringLiteral(", ")) + QStringLiteral(" et ") + last;
+    return Listed(texts);
 }
 
 // The numbers (from 1, as the check counts them) of the live records that
@@ -625,16 +630,17 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
     if (exchange) {
         plan.decisions << QStringLiteral("Fichier d'échange de Filmorel : chaque valeur est reprise telle quelle.");
     } else {
-        static const QHash<QString, QString> meaning = {
-            {"Film", "titre"},         {"Qualiter", "qualité"},  {"ImgSon", "son/image"}, {"Type", "catégorie"},
-            {"Dispo", "prêté à"},      {"Ranger", "rangement"}, {"Descrip", "description"}, {"Affiche", "affiche"},
-        };
         QStringList understood, kept;
         for (int f = 0; f < sheet.columns.size(); ++f) {
             if (sheet.columns[f].isEmpty())
                 kept << sheet.headings[f];
             else
-                understood << QStringLiteral("« %1 » → %2").arg(sheet.headings[f], meaning.value(sheet.columns[f]));
+                // Named as the exchange file's header names it.
+                understood << QStringLiteral("« %1 » → %2")
+                                  .arg(sheet.headings[f],
+                                       ExchangeFile::Headings()
+                                           .at(ExchangeFile::Columns().indexOf(sheet.columns[f]))
+                                           .toLower());
         }
         plan.decisions << QStringLiteral("Colonnes lues : %1.").arg(understood.join(QStringLiteral(", ")));
         if (!kept.isEmpty())
@@ -661,10 +667,12 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
 
     // The scale of the ratings: written in a fraction, else the column's.
     double scale = 4;
+    QVector<Rating> ratings;   // of each row, read once
     if (!exchange && at[kQualiter] >= 0) {
         double highest = 0;
+        ratings.reserve(sheet.rows.size());
         for (const Row &row : sheet.rows) {
-            const Rating r = ReadRating(cell(row, at[kQualiter]));
+            const Rating &r = ratings.emplace_back(ReadRating(cell(row, at[kQualiter])));
             if (r.kind == Rating::Number && r.value <= 100)
                 highest = std::max(highest, r.value);
         }
@@ -733,7 +741,8 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
     QMap<QString, int> noCategory, noSource;
     int webPosters = 0, missingPosters = 0, lowered = 0, unrated = 0;
 
-    for (const Row &row : sheet.rows) {
+    for (qsizetype rowIndex = 0; rowIndex < sheet.rows.size(); ++rowIndex) {
+        const Row &row = sheet.rows[rowIndex];
         QStringList reasons;
         // What this row adds to the counts, once it is accepted.
         QPair<QString, QString> quality, source, category;
@@ -803,7 +812,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
 
             if (at[kQualiter] >= 0) {
                 const QString text = cell(row, at[kQualiter]);
-                const Rating r = ReadRating(text);
+                const Rating &r = ratings[rowIndex];
                 const double over = r.kind == Rating::Fraction ? r.scale : scale;
                 if (r.kind == Rating::Unreadable || (r.kind == Rating::Number && r.value > over))
                     reasons << QStringLiteral("qualité « %1 » illisible (un nombre, une fraction comme 8/10 ou des "

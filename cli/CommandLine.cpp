@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
+#include <QMap>
 #include <QStringList>
 #include <cstdio>
 #include <cstring>
@@ -22,8 +22,6 @@
 namespace CommandLine {
 
 namespace {
-
-const char *const kCommands[] = {"check", "export", "help", "import", "pack"};
 
 const char kHelp[] =
     "Usage : filmorel [--catalogue DOSSIER] COMMANDE [OPTIONS] [--] [ARGUMENTS]\n"
@@ -131,14 +129,30 @@ void TellNotices()
         Err(Sentence(notice));
 }
 
+// Every command, in order, with the options it takes; --catalogue and
+// --help go with all.
+const QMap<QString, QStringList> &CommandOptions()
+{
+    static const QMap<QString, QStringList> options = {
+        {QStringLiteral("check"), {}},
+        {QStringLiteral("export"), {QStringLiteral("--csv")}},
+        {QStringLiteral("import"),
+         {QStringLiteral("--replace"), QStringLiteral("--dry-run"), QStringLiteral("--ignore-unknown"),
+          QStringLiteral("--keep-case")}},
+        {QStringLiteral("pack"), {}},
+        {QStringLiteral("help"), {}},
+    };
+    return options;
+}
+
 // The command a mistyped word most likely meant, as « (voulez-vous dire
 // « check » ?) », or nothing when none is close.
 QString Nearest(const QString &word)
 {
     QString best;
     int bestDistance = 3;
-    for (const char *command : kCommands) {
-        const QString candidate = QString::fromLatin1(command);
+    for (auto command = CommandOptions().keyBegin(); command != CommandOptions().keyEnd(); ++command) {
+        const QString &candidate = *command;
         // Edit distance, small strings only.
         QVector<int> row(candidate.size() + 1);
         for (int j = 0; j <= candidate.size(); ++j)
@@ -181,21 +195,6 @@ struct UsageError
 {
     QString message;
 };
-
-// The options each command takes; --catalogue and --help go with all.
-const QHash<QString, QStringList> &CommandOptions()
-{
-    static const QHash<QString, QStringList> options = {
-        {QStringLiteral("check"), {}},
-        {QStringLiteral("export"), {QStringLiteral("--csv")}},
-        {QStringLiteral("import"),
-         {QStringLiteral("--replace"), QStringLiteral("--dry-run"), QStringLiteral("--ignore-unknown"),
-          QStringLiteral("--keep-case")}},
-        {QStringLiteral("pack"), {}},
-        {QStringLiteral("help"), {}},
-    };
-    return options;
-}
 
 Arguments Parse(const QStringList &args)
 {

@@ -13,7 +13,7 @@
 #include <QSignalBlocker>
 #include <QTextBoundaryFinder>
 
-const QString TFilmRecordForm::NoDescription = QStringLiteral("Description non disponible pour le moment !");
+const QString TFilmRecordForm::NoDescription = NoDescriptionYet();
 
 namespace {
 constexpr int StatusBarHeight = 19;
@@ -145,9 +145,7 @@ void TFilmRecordForm::BuildControls(const Look &look)
     QPalette grey = Edit1->palette();
     grey.setColor(QPalette::Text, Qt::gray);
     Edit1->setPalette(grey);
-    SonImage = new TComboBox(
-        this, "SonImage", 19, 178, 121, 21,
-        {QStringLiteral("DVD Rip"), QStringLiteral("Screemer"), QStringLiteral("DVD Rip / Son Screemer")}, true);
+    SonImage = new TComboBox(this, "SonImage", 19, 178, 121, 21, Sources(), true);
     Memo1 = new TMemo(this, "Memo1", 352, 24, 177, 273);
     // The two boxes beside a label of their own show only the box.
     CheckBox1 = new TCheckBox(this, "CheckBox1", 16, 272, 15, 15, QStringLiteral("CheckBox1"));
