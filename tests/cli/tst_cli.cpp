@@ -519,28 +519,36 @@ int Shell(const QString &dir, const QString &command)
 
 void TestCli::exportToStandardOutputKeepsWhatItHolds_data()
 {
+    QTest::addColumn<QString>("format");   // "" the button's file, or an export option
     QTest::addColumn<QString>("command");
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
     QTest::newRow("appended to a journal")
-        << "\"$FILMOREL\" export - >> sortie.txt" << QByteArray("hier\n") << QByteArray();
-    QTest::newRow("between two lines of a script") << "{ echo début; \"$FILMOREL\" export -; echo fin; } > sortie.txt"
-                                                   << QByteArray("début\n") << QByteArray("fin\n");
+        << "" << "\"$FILMOREL\" export - >> sortie.txt" << QByteArray("hier\n") << QByteArray();
+    QTest::newRow("between two lines of a script")
+        << "" << "{ echo début; \"$FILMOREL\" export -; echo fin; } > sortie.txt" << QByteArray("début\n")
+        << QByteArray("fin\n");
+    QTest::newRow("the exchange file, appended")
+        << "--csv" << "\"$FILMOREL\" export --csv - >> sortie.txt" << QByteArray("hier\n") << QByteArray();
 }
 
 // "-" is the standard output as it is open, whatever it is: what it already
 // holds stays, and what follows comes after.
 void TestCli::exportToStandardOutputKeepsWhatItHolds()
 {
+    QFETCH(QString, format);
     QFETCH(QString, command);
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
     ScratchDir dir(true);
     MakeSmallCatalogue(dir.Path());
-    QCOMPARE(Filmorel(dir.Path(), {"export", "liste.xls"}).code, 0);
+    QStringList args = {"export", "liste"};
+    if (!format.isEmpty())
+        args.insert(1, format);
+    QCOMPARE(Filmorel(dir.Path(), args).code, 0);
     WriteFile(dir.File("sortie.txt"), "hier\n");
     QCOMPARE(Shell(dir.Path(), command), 0);
-    QCOMPARE(ReadAll(dir.File("sortie.txt")), before + ReadAll(dir.File("liste.xls")) + after);
+    QCOMPARE(ReadAll(dir.File("sortie.txt")), before + ReadAll(dir.File("liste")) + after);
 }
 
 // A tab or a line end that another program stored in a value would split

@@ -358,6 +358,20 @@ void TestMigration::standardInput()
     QCOMPARE(outcome.err, QString());
     QCOMPARE(outcome.code, 0);
     QCOMPARE(SortedFilms(dir.Path()), Arg({"stalker|%1/image/logo.jpg|" + NoDescription + "||?||4|"}, dir.Path()));
+
+    // A script that gives it an endless input: read up to the limit, then
+    // refused, nothing written.
+    const QByteArray before = dir.Fingerprint();
+    QProcess endless;
+    endless.setProcessEnvironment(WithoutDisplay());
+    endless.setWorkingDirectory(dir.Path());
+    endless.setStandardInputFile("/dev/zero");
+    endless.start(FILMOREL_EXE, {"import", "-"});
+    QVERIFY(endless.waitForFinished(60000));
+    QCOMPARE(endless.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(endless.readAllStandardError()),
+             QStringLiteral("Le fichier à importer « (entrée standard) » est trop grand (au plus 256 Mo)\n"));
+    QCOMPARE(dir.Fingerprint(), before);
 }
 
 void TestMigration::everyReasonOfARefusedLine()
