@@ -63,7 +63,7 @@ QString CategoryOfGenre(const QString &folded)
         {
             {QStringLiteral("Action"), {"actions"}},
             {QStringLiteral("Aventure"), {"aventures", "adventure", "adventures"}},
-            {QStringLiteral("Comédie"), {"comedies", "comedy", "comedies"}},
+            {QStringLiteral("Comédie"), {"comedies", "comedy"}},
             {QStringLiteral("Concert"), {"concerts", "music", "musique", "musical", "musicale", "comediemusicale"}},
             {QStringLiteral("Dessin animé"),
              {"dessinsanimes", "animation", "cartoon", "cartoons", "anime", "animated", "filmdanimation"}},
