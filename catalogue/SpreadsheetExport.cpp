@@ -42,13 +42,14 @@ bool AnyControl(const char *bytes, qsizetype size)
 
 }   // namespace
 
-SpreadsheetFile::SpreadsheetFile(const QString &path) : m_file(std::make_unique<FileReplacement>(path))
+SpreadsheetFile::SpreadsheetFile(const QString &path, Encoding encoding)
+    : m_file(std::make_unique<FileReplacement>(path)), m_encoding(encoding)
 {
     m_buffer.reserve(kChunk + 4096);
 }
 
-SpreadsheetFile::SpreadsheetFile(int fd)
-    : m_file(std::make_unique<FileReplacement>(fd, QStringLiteral("(sortie standard)")))
+SpreadsheetFile::SpreadsheetFile(int fd, Encoding encoding)
+    : m_file(std::make_unique<FileReplacement>(fd, QStringLiteral("(sortie standard)"))), m_encoding(encoding)
 {
     m_buffer.reserve(kChunk + 4096);
 }
@@ -114,6 +115,12 @@ char *SpreadsheetFile::Encode(const QString &text, char *out, const QString &tit
 
 void SpreadsheetFile::Flush()
 {
+    if (m_encoding == Encoding::Utf8) {
+        const QByteArray utf8 = CodePage::Windows1252().Decode(m_buffer.constData(), int(m_buffer.size())).toUtf8();
+        m_file->Write(utf8.constData(), utf8.size());
+        m_buffer.resize(0);
+        return;
+    }
     m_file->Write(m_buffer.constData(), m_buffer.size());
     m_buffer.resize(0);
 }
@@ -170,14 +177,14 @@ void WriteCatalogue(Table &table, SpreadsheetFile &file)
 }
 }   // namespace
 
-void WriteSpreadsheet(Table &table, const QString &path)
+void WriteSpreadsheet(Table &table, const QString &path, SpreadsheetFile::Encoding encoding)
 {
-    SpreadsheetFile file(path);
+    SpreadsheetFile file(path, encoding);
     WriteCatalogue(table, file);
 }
 
-void WriteSpreadsheet(Table &table, int fd)
+void WriteSpreadsheet(Table &table, int fd, SpreadsheetFile::Encoding encoding)
 {
-    SpreadsheetFile file(fd);
+    SpreadsheetFile file(fd, encoding);
     WriteCatalogue(table, file);
 }

@@ -16,13 +16,17 @@ class Table;
 class SpreadsheetFile
 {
 public:
+    // Windows-1252 is what a spreadsheet expects of the file; UTF-8 is for a
+    // terminal or a pipe (the same lines, other bytes).
+    enum class Encoding { Windows1252, Utf8 };
+
     // Starts a temporary file beside `path`; the file of that name is
     // replaced only by Close(), all at once, so that a failure never leaves a
     // half-written file behind. Throws Exception with a French message when
     // the file cannot be written, here or later.
-    explicit SpreadsheetFile(const QString &path);
+    explicit SpreadsheetFile(const QString &path, Encoding encoding = Encoding::Windows1252);
     // Writes straight through `fd` (standard output), in order.
-    explicit SpreadsheetFile(int fd);
+    explicit SpreadsheetFile(int fd, Encoding encoding = Encoding::Windows1252);
     ~SpreadsheetFile();   // without Close(): the temporary file goes, nothing changed
 
     void WriteHeader();
@@ -38,7 +42,8 @@ private:
     static char *Encode(const QString &text, char *out, const QString &title);
     void Flush();
     std::unique_ptr<FileReplacement> m_file;
-    QByteArray m_buffer;
+    Encoding m_encoding;
+    QByteArray m_buffer;   // Windows-1252, whatever the file's encoding
 };
 
 // "*" to "****" for "1" to "4" exactly; anything else has no stars.
@@ -51,6 +56,8 @@ QString WithDefaultExtension(const QString &fileName, const QString &extension);
 
 // Walks `table` from First to Eof and writes every record to `path`, all or
 // nothing. The cursor is left at the end.
-void WriteSpreadsheet(Table &table, const QString &path);
+void WriteSpreadsheet(Table &table, const QString &path,
+                      SpreadsheetFile::Encoding encoding = SpreadsheetFile::Encoding::Windows1252);
 // The same through an open descriptor (standard output), as it goes.
-void WriteSpreadsheet(Table &table, int fd);
+void WriteSpreadsheet(Table &table, int fd,
+                      SpreadsheetFile::Encoding encoding = SpreadsheetFile::Encoding::Windows1252);
