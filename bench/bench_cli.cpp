@@ -14,6 +14,7 @@
 #include "catalogue/Categories.h"
 #include "catalogue/Check.h"
 #include "catalogue/ExchangeFile.h"
+#include "catalogue/SpreadsheetExport.h"
 #include "catalogue/FilmTable.h"
 #include "catalogue/Pack.h"
 #include "catalogue/SpreadsheetImport.h"
@@ -139,17 +140,24 @@ void BM_ImportRead(benchmark::State &state)
     }
 }
 
-// The whole catalogue as the exchange file.
+// The whole catalogue as the exchange file, and as the spreadsheet file,
+// the table opened and read each time as the command line does.
 void BM_ExportCsv(benchmark::State &state)
 {
     const QString source = Catalogue(int(state.range(0)));
     QTemporaryDir dir;
-    Table table;
-    table.SetDatabaseName(source);
-    table.SetTableName("film.dbf");
-    table.SetActive(true);
     for (auto _ : state)
-        ExchangeFile::Write(table, dir.path() + "/films.csv");
+        ExchangeFile::Export(source + "/film.dbf", dir.path() + "/films.csv");
+}
+
+void BM_ExportSpreadsheet(benchmark::State &state)
+{
+    const QString source = Catalogue(int(state.range(0)));
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        SpreadsheetFile file(dir.path() + "/films.xls");
+        WriteSpreadsheet(source + "/film.dbf", file);
+    }
 }
 
 void Import(const QString &dir, const QString &csv, bool replace)
@@ -199,6 +207,7 @@ void BM_ImportReplace(benchmark::State &state)
 BENCHMARK(BM_Check)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pack)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportCsv)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportSpreadsheet)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportReplace)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

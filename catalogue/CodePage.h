@@ -14,6 +14,7 @@ public:
     static CodePage Windows1252();
 
     QString Name() const { return QString::fromLatin1(m_name); }
+    bool operator==(const CodePage &other) const { return m_upper == other.m_upper; }
 
     QString Decode(const char *data, int size) const;
     // Encodes the whole text or nothing: on a character the code page cannot

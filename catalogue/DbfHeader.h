@@ -2,9 +2,11 @@
 // The header of a dBASE table file: what the engine needs to find records and
 // columns, parsed from bytes so that it can be checked (and fuzzed) alone.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <cstring>
 
 #include "catalogue/CodePage.h"
 
@@ -28,6 +30,24 @@ struct DbfField
     // A spreadsheet saving the table may turn an all-digit column (the
     // quality) into a number column: it is read and written as text too.
     bool IsNumber() const { return type == 'N' || type == 'F'; }
+    // The value's bytes in `record`, as every reader takes them: the blanks
+    // and NULs that pad it dropped, and a number's leading blanks (it stands
+    // right-aligned). Not for a memo column, which holds a pointer.
+    QByteArrayView ValueIn(const char *record) const
+    {
+        const char *p = record + offset;
+        int size = length;
+        // Most of a column is padding: eight blanks at a time first.
+        while (size >= 8 && std::memcmp(p + size - 8, "        ", 8) == 0)
+            size -= 8;
+        while (size > 0 && (p[size - 1] == ' ' || p[size - 1] == '\0'))
+            --size;
+        while (IsNumber() && size > 0 && *p == ' ') {
+            ++p;
+            --size;
+        }
+        return QByteArrayView(p, size);
+    }
 };
 
 struct DbfHeader

@@ -21,6 +21,13 @@ const QStringList &Columns();
 QString Escaped(const QString &value);
 QString Unescaped(const QString &value);
 
+// Reads the table at `tablePath` in one pass, straight from its files, and
+// writes every film; `path` is replaced all at once, or nothing changes.
+// Returns the number of films. Throws Exception in French.
+int Export(const QString &tablePath, const QString &path);
+// The same through an open descriptor (standard output), as it goes.
+int Export(const QString &tablePath, int fd);
+
 // Walks `table` from First to Eof; `path` is replaced all at once, or
 // nothing changes. Throws Exception in French.
 void Write(Table &table, const QString &path);

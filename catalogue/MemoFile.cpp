@@ -152,7 +152,7 @@ QByteArray MemoFile::MakePointer(quint32 block, int size, bool binary)
 
 QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
 {
-    const qint64 size = m_file.Size();
+    const qint64 size = m_readAhead ? m_readAheadSize : m_file.Size();
     const qint64 at = qint64(block) * m_blockSize;
     if (block < FirstDataBlock() || at >= size)
         throw Exception(QStringLiteral("Le fichier mémo « %1 » est endommagé : une description commence au bloc "
@@ -166,7 +166,7 @@ QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
     room = qMin(room, kMaxText + kEnvelope);
 
     if (m_kind == MemoKind::FoxPro || m_kind == MemoKind::Dbase4) {
-        const QByteArray head = m_file.ReadAt(at, 8);
+        const QByteArray head = Bytes(at, 8);
         qint64 length = -1;
         if (head.size() == 8 && m_kind == MemoKind::FoxPro)
             length = qFromBigEndian<quint32>(head.constData() + 4);
@@ -180,7 +180,7 @@ QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
             } else {
                 readable = length;
             }
-            QByteArray text = m_file.ReadAt(at + 8, readable);
+            QByteArray text = Bytes(at + 8, readable);
             if (m_kind == MemoKind::Dbase4) {
                 // Writers end the text inside the length in different ways.
                 const int end = text.indexOf('\x1A');
@@ -201,11 +201,11 @@ QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
     }
 
     // dBASE III: the text runs over as many blocks as it needs, up to 1A.
-    QByteArray text = m_file.ReadAt(at, qMin(room, qint64(64) << 10));
+    QByteArray text = Bytes(at, qMin(room, qint64(64) << 10));
     qint64 end = text.indexOf('\x1A');
     while (end < 0 && text.size() < room) {
         const qint64 before = text.size();
-        const QByteArray more = m_file.ReadAt(at + before, qMin(room - before, qMax<qint64>(before, 64 << 10)));
+        const QByteArray more = Bytes(at + before, qMin(room - before, qMax<qint64>(before, 64 << 10)));
         if (more.isEmpty())
             break;
         text += more;
@@ -249,6 +249,23 @@ QByteArray MemoFile::ScanAt(qint64 at, qint64 size) const
         m_window = m_file.ReadAt(at, qMax<qint64>(size, 1 << 20));
     }
     return m_window.mid(at - m_windowStart, size);
+}
+
+QByteArray MemoFile::Bytes(qint64 at, qint64 size) const
+{
+    if (!m_readAhead)
+        return m_file.ReadAt(at, size);
+    // Never asked past the end, so that the window is not read again for
+    // each of the last texts.
+    return ScanAt(at, qMax<qint64>(0, qMin(size, m_readAheadSize - at)));
+}
+
+void MemoFile::SetReadAhead(bool on)
+{
+    m_readAhead = on;
+    m_readAheadSize = on ? m_file.Size() : 0;
+    m_window = QByteArray();
+    m_windowStart = 0;
 }
 
 qint64 MemoFile::ScanTextLength(qint64 at, qint64 maxBytes) const

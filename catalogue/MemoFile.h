@@ -46,6 +46,10 @@ public:
     // What a format adds around a text (a length header, or the end mark).
     static constexpr qint64 kEnvelope = 8;
     QByteArray Read(quint32 block, quint32 limit, QString *damage) const;
+    // Texts read one after the other in file order (a pass over every
+    // record) come from a large window, so that the file is read in a few
+    // big reads rather than one per text. Only while nothing is written.
+    void SetReadAhead(bool on);
 
     // True if the text can be stored in this format (the dBASE formats end a
     // text with control characters that therefore cannot be part of it).
@@ -99,6 +103,7 @@ private:
     // Reads for the usage scan go through a large window: the scan visits
     // the texts in file order, so the file is read sequentially, once.
     QByteArray ScanAt(qint64 at, qint64 size) const;
+    QByteArray Bytes(qint64 at, qint64 size) const;   // through the window when reading ahead
     qint64 ScanTextLength(qint64 at, qint64 maxBytes) const;
     quint32 NextFreeInHeader() const;
     quint32 Allocate(quint32 blocks);
@@ -131,6 +136,8 @@ private:
     qint64 m_pendingAt = 0;
     QByteArray m_pending;   // texts not yet written, from m_pendingAt
     void WritePending();
+    bool m_readAhead = false;
+    qint64 m_readAheadSize = 0;   // the file's length, which cannot change meanwhile
     mutable QByteArray m_window;
     mutable qint64 m_windowStart = 0;
 };

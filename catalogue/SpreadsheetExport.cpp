@@ -2,6 +2,8 @@
 
 #include "catalogue/CodePage.h"
 #include "catalogue/FileReplacement.h"
+#include "catalogue/FilmTable.h"
+#include "catalogue/TableFile.h"
 #include "catalogue/Table.h"
 #include "catalogue/TextRules.h"
 #include "platform/Exception.h"
@@ -95,6 +97,39 @@ void SpreadsheetFile::WriteRecord(const QString &title, const QString &quality, 
         Flush();
 }
 
+void SpreadsheetFile::WriteRecord(const QByteArrayView (&values)[6])
+{
+    bool formula[6];
+    qsizetype length = 5 * 3 + 3;
+    for (int i = 0; i < 6; ++i) {
+        const QByteArrayView value = values[i];
+        formula[i] = !value.isEmpty() && static_cast<unsigned char>(value.front()) <= '@'
+                     && TextRules::LooksLikeFormula(CodePage::Windows1252().Decode(value.data(), int(value.size())));
+        length += value.size() + (formula[i] ? 1 : 0);
+    }
+    const qsizetype at = m_buffer.size();
+    m_buffer.resize(at + length);
+    char *out = m_buffer.data() + at;
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) {
+            std::memcpy(out, kSeparator, 3);
+            out += 3;
+        }
+        if (formula[i])
+            *out++ = '\'';
+        const qsizetype size = values[i].size();
+        std::memcpy(out, values[i].data(), size);
+        if (AnyControl(out, size))
+            for (char *c = out; c != out + size; ++c)
+                if (static_cast<unsigned char>(*c) < 0x20)
+                    *c = ' ';
+        out += size;
+    }
+    std::memcpy(out, " \r\n", 3);
+    if (m_buffer.size() >= kChunk)
+        Flush();
+}
+
 char *SpreadsheetFile::Encode(const QString &text, char *out, const QString &title)
 {
     QString bad;
@@ -176,6 +211,45 @@ void WriteCatalogue(Table &table, SpreadsheetFile &file)
     file.Close();
 }
 }   // namespace
+
+int WriteSpreadsheet(const QString &tablePath, SpreadsheetFile &file)
+{
+    const std::unique_ptr<TableFile> table = TableFile::OpenForScan(tablePath, FilmTable::ColumnNames());
+    static const char *const kColumns[6] = {"Film", "Qualiter", "ImgSon", "Type", "Dispo", "Ranger"};
+    static const char *const kStars[5] = {"", "*", "**", "***", "****"};
+    const DbfField *columns[6] = {};
+    bool windows1252 = true;
+    int films = 0;
+    file.WriteHeader();
+    table->Scan(false, [&](int, const char *record) {
+        // The columns are looked up once the scan has read the header: the
+        // table may have changed since it was opened.
+        if (!columns[0]) {
+            for (int i = 0; i < 6; ++i)
+                columns[i] = &table->Header().fields[table->Header().FieldIndex(QLatin1String(kColumns[i]))];
+            windows1252 = table->Header().codePage == CodePage::Windows1252();
+        }
+        ++films;
+        QByteArrayView values[6];
+        for (int i = 0; i < 6; ++i)
+            values[i] = columns[i]->ValueIn(record);
+        if (!windows1252) {
+            // Another code page: through the text, as the windows write it.
+            QString texts[6];
+            for (int i = 0; i < 6; ++i)
+                texts[i] = table->Header().codePage.Decode(values[i].data(), int(values[i].size()));
+            file.WriteRecord(texts[0], QualityStars(texts[1]), texts[2], texts[3], Availability(texts[4]), texts[5]);
+            return;
+        }
+        const QByteArrayView quality = values[1];
+        values[1] = quality.size() == 1 && quality[0] >= '1' && quality[0] <= '4' ? kStars[quality[0] - '0'] : "";
+        if (values[4].isEmpty())
+            values[4] = "Dispo";
+        file.WriteRecord(values);
+    });
+    file.Close();
+    return films;
+}
 
 void WriteSpreadsheet(Table &table, const QString &path, SpreadsheetFile::Encoding encoding)
 {

@@ -7,6 +7,7 @@
 // ended by CR LF and every record line by blank CR LF, nothing after the
 // last record.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <memory>
 
@@ -34,6 +35,9 @@ public:
     // a "?" in its place would silently change the catalogue's data.
     void WriteRecord(const QString &title, const QString &quality, const QString &source, const QString &category,
                      const QString &availability, const QString &location);
+    // The same line from the values' Windows-1252 bytes as a table holds
+    // them (the quality already in stars, the availability already told).
+    void WriteRecord(const QByteArrayView (&values)[6]);
     void Close();
 
 private:
@@ -53,6 +57,11 @@ QString Availability(const QString &dispo);
 // A file name without extension gets ".<extension>", as the save dialog
 // does; a name with one is kept as typed.
 QString WithDefaultExtension(const QString &fileName, const QString &extension);
+
+// The command line's export: the same bytes as WriteSpreadsheet, read in one
+// pass straight from the table at `tablePath`, with no image of the table in
+// memory. Returns the number of films written; `file` is closed.
+int WriteSpreadsheet(const QString &tablePath, SpreadsheetFile &file);
 
 // Walks `table` from First to Eof and writes every record to `path`, all or
 // nothing. The cursor is left at the end.

@@ -79,13 +79,6 @@ private:
     bool m_committed = false;
 };
 
-int TrimmedSize(const char *p, int size)
-{
-    while (size > 0 && (p[size - 1] == ' ' || p[size - 1] == '\0'))
-        --size;
-    return size;
-}
-
 }   // namespace
 
 namespace {
@@ -115,7 +108,10 @@ QStringList TableFile::TakeNotices()
     return std::exchange(Notices(), QStringList());
 }
 
-std::shared_ptr<TableFile> TableFile::Open(const QString &path, const QStringList &required)
+namespace {
+// The file's canonical path (FILM.DBF for film.dbf too); throws when there
+// is none.
+QString Resolved(const QString &path)
 {
     QFileInfo info(path);
     if (!info.exists()) {
@@ -131,7 +127,13 @@ std::shared_ptr<TableFile> TableFile::Open(const QString &path, const QStringLis
             throw Exception(QStringLiteral("Le fichier « %1 » est introuvable").arg(path));
         }
     }
-    const QString key = info.canonicalFilePath();
+    return info.canonicalFilePath();
+}
+}   // namespace
+
+std::shared_ptr<TableFile> TableFile::Open(const QString &path, const QStringList &required)
+{
+    const QString key = Resolved(path);
     if (auto existing = Registry().value(key).lock())
         return existing;
     std::shared_ptr<TableFile> file(new TableFile(key, required));
@@ -139,7 +141,12 @@ std::shared_ptr<TableFile> TableFile::Open(const QString &path, const QStringLis
     return file;
 }
 
-TableFile::TableFile(const QString &path, const QStringList &required)
+std::unique_ptr<TableFile> TableFile::OpenForScan(const QString &path, const QStringList &required)
+{
+    return std::unique_ptr<TableFile>(new TableFile(Resolved(path), required, false));
+}
+
+TableFile::TableFile(const QString &path, const QStringList &required, bool image)
     : m_path(path), m_required(required), m_journal(std::make_unique<Journal>(path))
 {
     // A pack in progress is waited for before the file is opened: opened
@@ -155,10 +162,16 @@ TableFile::TableFile(const QString &path, const QStringList &required)
                                       "reprendre aurait défait ce changement. Son journal a été mis de côté "
                                       "sous « %2 ».")
                            .arg(path, aside));
-        Load();
+        if (image)
+            Load();
     } else {
         FileLock lock(m_dbf, false);
-        Load();
+        if (image)
+            Load();
+    }
+    if (!image) {
+        FileLock lock(m_dbf, false);
+        BeginScan(false);
     }
 }
 
@@ -183,17 +196,76 @@ void TableFile::FindMemoFile(QString *path, MemoKind *kind) const
     }
 }
 
-void TableFile::Load()
+DbfHeader TableFile::ReadHeader(const struct stat &st) const
 {
-    const struct stat st = m_dbf.Stat();
     const QByteArray first = m_dbf.ReadAt(0, 32);
     const int headerLength = DbfHeader::HeaderLengthOf(first);
     const QByteArray head = headerLength > first.size() ? m_dbf.ReadAt(0, headerLength) : first;
     DbfHeader header = DbfHeader::Parse(head, st.st_size, m_path);
-
     const QString columns = header.ColumnFault(m_required, m_path);
     if (!columns.isEmpty())
         throw Exception(columns);
+    return header;
+}
+
+QVector<const DbfField *> TableFile::MemoFields() const
+{
+    QVector<const DbfField *> fields;
+    for (const DbfField &field : m_header.fields)
+        if (field.IsMemo())
+            fields.append(&field);
+    return fields;
+}
+
+std::unique_ptr<MemoFile> TableFile::OpenMemo() const
+{
+    if (!m_header.HasMemo())
+        return nullptr;
+    QString memoPath;
+    MemoKind kind;
+    FindMemoFile(&memoPath, &kind);
+    return std::make_unique<MemoFile>(kind, memoPath);
+}
+
+void TableFile::CheckPointers(const char *rec, quint32 number, const QVector<const DbfField *> &memoFields,
+                              const MemoFile &memo, quint64 blocks) const
+{
+    // A pointer beyond the memo file means one of the two files is damaged
+    // (or they do not belong together).
+    for (const DbfField *field : memoFields) {
+        quint32 block = 0;
+        if (!MemoFile::ParsePointer(rec + field->offset, field->length, field->binaryMemoPointer, &block))
+            throw Exception(QStringLiteral("Le fichier « %1 » est endommagé : la fiche %2 a un renvoi "
+                                           "illisible vers la colonne %3")
+                                .arg(m_path)
+                                .arg(number + 1)
+                                .arg(field->name));
+        if (block >= blocks)
+            throw Exception(QStringLiteral("Le fichier mémo « %1 » est endommagé : la fiche %2 renvoie "
+                                           "au bloc %3, au-delà de la fin du fichier")
+                                .arg(memo.Path())
+                                .arg(number + 1)
+                                .arg(block));
+    }
+}
+
+void TableFile::BeginScan(bool texts)
+{
+    const struct stat st = m_dbf.Stat();
+    DbfHeader header = ReadHeader(st);
+    CheckNothingPastCount(header, st.st_size);
+    m_header = std::move(header);
+    m_memo.reset();
+    m_memoStartsKnown = false;
+    if (texts || m_header.HasMemo())
+        m_memo = OpenMemo();
+    m_snapshot = FileSnapshot::Of(st);
+}
+
+void TableFile::Load()
+{
+    const struct stat st = m_dbf.Stat();
+    DbfHeader header = ReadHeader(st);
 
     RecordImage records(qint64(header.recordCount) * header.recordLength);
     m_dbf.ReadAt(header.headerLength, records.Data(), records.Size());
@@ -202,37 +274,14 @@ void TableFile::Load()
     std::swap(m_header, header);
     std::unique_ptr<MemoFile> memo;
     try {
-        if (m_header.HasMemo()) {
-            QString memoPath;
-            MemoKind kind;
-            FindMemoFile(&memoPath, &kind);
-            memo = std::make_unique<MemoFile>(kind, memoPath);
-            // A pointer beyond the memo file means one of the two files is
-            // damaged (or they do not belong together).
+        memo = OpenMemo();
+        if (memo) {
             const quint64 blocks = memo->BlockCount();
-            QVector<const DbfField *> memoFields;
-            for (const DbfField &field : m_header.fields)
-                if (field.IsMemo())
-                    memoFields.append(&field);
+            const QVector<const DbfField *> memoFields = MemoFields();
             for (quint32 r = 0; r < m_header.recordCount; ++r) {
                 const char *rec = records.Data() + qint64(r) * m_header.recordLength;
-                if (rec[0] == '*')
-                    continue;
-                for (const DbfField *field : memoFields) {
-                    quint32 block = 0;
-                    if (!MemoFile::ParsePointer(rec + field->offset, field->length, field->binaryMemoPointer, &block))
-                        throw Exception(QStringLiteral("Le fichier « %1 » est endommagé : la fiche %2 a un renvoi "
-                                                       "illisible vers la colonne %3")
-                                            .arg(m_path)
-                                            .arg(r + 1)
-                                            .arg(field->name));
-                    if (block >= blocks)
-                        throw Exception(QStringLiteral("Le fichier mémo « %1 » est endommagé : la fiche %2 renvoie "
-                                                       "au bloc %3, au-delà de la fin du fichier")
-                                            .arg(memo->Path())
-                                            .arg(r + 1)
-                                            .arg(block));
-                }
+                if (rec[0] != '*')
+                    CheckPointers(rec, r, memoFields, *memo, blocks);
             }
         }
     } catch (...) {
@@ -305,9 +354,21 @@ void TableFile::Refresh()
 // Apart from the walks' reading of the other columns, which must stay quick.
 QString TableFile::MemoText(int record, const DbfField &f, const char *pointer) const
 {
+    const QByteArray text = MemoBytes(record, f, pointer);
+    return text.isNull() ? QString() : m_header.codePage.Decode(text.constData(), text.size());
+}
+
+QByteArray TableFile::ScanText(int record, int field, const char *bytes) const
+{
+    const DbfField &f = m_header.fields[field];
+    return MemoBytes(record, f, bytes + f.offset);
+}
+
+QByteArray TableFile::MemoBytes(int record, const DbfField &f, const char *pointer) const
+{
     quint32 block = 0;
     if (!m_memo || !MemoFile::ParsePointer(pointer, f.length, f.binaryMemoPointer, &block) || block == 0)
-        return QString();
+        return QByteArray();
     QString damage;
     const QByteArray text = m_memo->Read(block, NextMemoStart(block) - block, &damage);
     if (!damage.isEmpty())
@@ -315,7 +376,7 @@ QString TableFile::MemoText(int record, const DbfField &f, const char *pointer) 
                                   "seul ce qui en est lisible est montré")
                        .arg(record + 1)
                        .arg(m_memo->Path(), damage));
-    return m_header.codePage.Decode(text.constData(), text.size());
+    return text.isNull() ? QByteArray("") : text;
 }
 
 QString TableFile::Text(int record, int field) const
@@ -341,11 +402,8 @@ QString TableFile::Text(int record, int field) const
         return text;
     }
     if (text.isNull()) {
-        // A number stands right-aligned in its column.
-        int skip = 0;
-        while (f.IsNumber() && skip < f.length && p[skip] == ' ')
-            ++skip;
-        text = m_header.codePage.Decode(p + skip, TrimmedSize(p + skip, f.length - skip));
+        const QByteArrayView value = f.ValueIn(p - f.offset);
+        text = m_header.codePage.Decode(value.data(), int(value.size()));
         if (text.isNull())
             text = QLatin1String("");   // null marks "not decoded yet"
     }

@@ -4,6 +4,8 @@
 // another program changed the file, and writes each change straight through
 // to the disk in an order that a crash cannot break.
 #include <QByteArray>
+#include <QVector>
+#include <algorithm>
 #include <QDate>
 #include <QMap>
 #include <QString>
@@ -29,6 +31,11 @@ public:
     // process; opened (and checked for the `required` columns) when no cursor
     // holds it yet. Throws Exception when the table cannot be used.
     static std::shared_ptr<TableFile> Open(const QString &path, const QStringList &required);
+    // The same file for one pass over its records read straight from the
+    // file, with no image in memory: an export reads each record once, and
+    // needs neither the image's memory nor the time to fill it. Not shared
+    // with cursors; only Header(), Scan() and ScanText() serve.
+    static std::unique_ptr<TableFile> OpenForScan(const QString &path, const QStringList &required);
     ~TableFile();
 
     const QString &Path() const { return m_path; }
@@ -59,6 +66,15 @@ public:
     }
     QString Text(int record, int field) const;
 
+    // Calls visit(record, bytes) for each live record in file order, with
+    // the file read-locked throughout; the header is read again first.
+    // `texts`: the visitor reads memo columns with ScanText.
+    template <typename Visit>
+    void Scan(bool texts, Visit &&visit);
+    // The raw bytes, in the table's code page, of the memo column `field`
+    // of the record being visited.
+    QByteArray ScanText(int record, int field, const char *bytes) const;
+
     // Throws when the value cannot be written into the column as it is.
     void Check(int field, const QString &value) const;
     void CheckWritable() const;
@@ -79,9 +95,22 @@ public:
                  int titleField);
 
 private:
-    TableFile(const QString &path, const QStringList &required);
+    TableFile(const QString &path, const QStringList &required, bool image = true);
 
     void Load();   // the caller holds a lock on the file
+    DbfHeader ReadHeader(const struct stat &st) const;   // checked for the required columns
+    QVector<const DbfField *> MemoFields() const;
+    std::unique_ptr<MemoFile> OpenMemo() const;
+    // Throws when a live record's memo pointer is unreadable or points past
+    // the memo file's `blocks`.
+    void CheckPointers(const char *record, quint32 number, const QVector<const DbfField *> &memoFields,
+                       const MemoFile &memo, quint64 blocks) const;
+    // The header and memo file as they stand when a scan begins.
+    void BeginScan(bool texts);
+    // Reads every record, a piece at a time into `chunk`, and calls
+    // each(record, bytes) for the live ones.
+    template <typename Each>
+    void ScanPass(QByteArray &chunk, Each &&each);
     bool ChangedOnDisk() const;
     void CheckNothingPastCount(const DbfHeader &header, qint64 fileSize) const;
     void FindMemoFile(QString *path, MemoKind *kind) const;
@@ -132,6 +161,7 @@ private:
     // The first block of the next text after `block`, or `block` when none.
     quint32 NextMemoStart(quint32 block) const;
     QString MemoText(int record, const DbfField &f, const char *pointer) const;
+    QByteArray MemoBytes(int record, const DbfField &f, const char *pointer) const;
     const std::vector<quint32> &LiveMemoStarts() const;             // sorted, a start once per record
     void AdjustMemoStarts(const char *before, const char *after);   // a live record changed, came or went
     mutable std::vector<quint32> m_memoStarts;
@@ -141,3 +171,55 @@ private:
     quint64 m_generation = 1;
     static QDate s_today;
 };
+
+template <typename Each>
+void TableFile::ScanPass(QByteArray &chunk, Each &&each)
+{
+    const qint64 length = m_header.recordLength;
+    const qint64 perChunk = qMax<qint64>(1, (qint64(1) << 20) / length);
+    for (qint64 first = 0; first < m_header.recordCount; first += perChunk) {
+        const qint64 n = qMin(perChunk, qint64(m_header.recordCount) - first);
+        chunk.resize(n * length);
+        m_dbf.ReadAt(m_header.headerLength + first * length, chunk.data(), n * length);
+        for (qint64 i = 0; i < n; ++i) {
+            const char *record = chunk.constData() + i * length;
+            if (record[0] != '*')
+                each(int(first + i), record);
+        }
+    }
+}
+
+template <typename Visit>
+void TableFile::Scan(bool texts, Visit &&visit)
+{
+    FileLock lock(m_dbf, false);
+    BeginScan(texts);
+    const QVector<const DbfField *> memoFields = MemoFields();
+    const quint64 blocks = m_memo ? m_memo->BlockCount() : 0;
+    QByteArray chunk;
+    if (texts && m_memo) {
+        // Where each text may end is the next one's start: a first pass
+        // finds them, as the image's walk does.
+        m_memoStarts.clear();
+        ScanPass(chunk, [&](int record, const char *bytes) {
+            CheckPointers(bytes, quint32(record), memoFields, *m_memo, blocks);
+            for (const DbfField *f : memoFields) {
+                quint32 start = 0;
+                if (MemoFile::ParsePointer(bytes + f->offset, f->length, f->binaryMemoPointer, &start) && start)
+                    m_memoStarts.push_back(start);
+            }
+        });
+        std::sort(m_memoStarts.begin(), m_memoStarts.end());
+        m_memoStartsKnown = true;
+        m_memo->SetReadAhead(true);
+        ScanPass(chunk, visit);
+        m_memo->SetReadAhead(false);
+        return;
+    }
+    ScanPass(chunk, [&](int record, const char *bytes) {
+        if (m_memo)
+            CheckPointers(bytes, quint32(record), memoFields, *m_memo, blocks);
+        visit(record, bytes);
+    });
+}
+

@@ -1,0 +1,105 @@
+// The command line's exports read the table in one pass straight from its
+// files; the window's button walks a cursor. Whatever the table holds, both
+// must write the same bytes and tell the same damage.
+#include <QtTest>
+
+#include "Fixture.h"
+#include "catalogue/ExchangeFile.h"
+#include "catalogue/SpreadsheetExport.h"
+
+namespace {
+
+constexpr int kHeader = 289;
+constexpr int kRecord = 585;
+constexpr int kTitle = 1;
+constexpr int kBlock = 512;
+
+enum class Content { Fixture, Awkward, Unended, Deleted, Empty };
+
+// Values that each rule of the two formats has to get right.
+void AddAwkwardFilms(Table &t)
+{
+    AddFilm(t, {"=1+1", "image\\a.jpg", "texte, avec \"guillemets\"\r\net deux lignes", "Comédie", "étagère",
+                "DVD Rip", "3", ""});
+    AddFilm(t, {"'déjà cité", "", "+33 6 12", "", "?", "", "4", "Léa"});
+    AddFilm(t, {"@somme", "", "'", "Policier", "-rayon", "Screemer", "", "Dispo"});
+    AddFilm(t, {"été, \"rouge\"", "", "", "Thrillier", "a,b", "", "1", "x"});
+}
+
+}   // namespace
+
+class TestOnePass : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { Table::TakeNotices(); }
+    void onePassWritesTheCursorsBytes_data();
+    void onePassWritesTheCursorsBytes();
+};
+
+void TestOnePass::onePassWritesTheCursorsBytes_data()
+{
+    QTest::addColumn<Content>("content");
+    QTest::addColumn<QString>("fixture");
+    for (const char *name :
+         {"db3_cp1252", "db3_cp850", "db3_cp437", "foxpro", "dbase4", "dbase7", "libreoffice", "libreoffice_plain"})
+        QTest::newRow(name) << Content::Fixture << name;
+    QTest::newRow("formulas, quotes, line ends, accents") << Content::Awkward << "";
+    QTest::newRow("a tab and a line end stored by another program") << Content::Awkward << "controls";
+    QTest::newRow("descriptions without their end mark") << Content::Unended << "";
+    QTest::newRow("deleted films between live ones") << Content::Deleted << "";
+    QTest::newRow("no film") << Content::Empty << "";
+}
+
+void TestOnePass::onePassWritesTheCursorsBytes()
+{
+    QFETCH(Content, content);
+    QFETCH(QString, fixture);
+    const auto prepare = [&](ScratchDir &dir) {
+        if (content == Content::Fixture) {
+            dir.UseFixture(fixture);
+        } else if (content != Content::Empty) {
+            auto t = dir.Open();
+            AddAwkwardFilms(*t);
+            if (content == Content::Deleted) {
+                t->First();
+                t->Next();
+                t->Delete();
+            }
+        }
+        if (fixture == "controls")
+            Patch(dir.File(), kHeader + kRecord + kTitle, QByteArray("a\tb\nc"));
+        if (content == Content::Unended) {
+            // The first and the last texts lose their end marks.
+            const QByteArray memo = ReadAll(dir.File("film.dbt"));
+            for (const qsizetype end : {memo.indexOf("\x1A\x1A", kBlock), memo.lastIndexOf("\x1A\x1A")})
+                Patch(dir.File("film.dbt"), end, QByteArray(2, ' '));
+        }
+    };
+    // Two copies: a damaged text is told once per run, whichever reads it first.
+    ScratchDir walked(content == Content::Fixture), scanned(content == Content::Fixture);
+    prepare(walked);
+    prepare(scanned);
+
+    QTemporaryDir out;
+    {
+        auto t = walked.Open();
+        WriteSpreadsheet(*t, out.filePath("cursor.xls"));
+        ExchangeFile::Write(*t, out.filePath("cursor.csv"));
+    }
+    const QString cursorNotices = Table::TakeNotices().join('\n').replace(walked.Path(), scanned.Path());
+    SpreadsheetFile spreadsheet(out.filePath("scan.xls"));
+    const int films = WriteSpreadsheet(scanned.File(), spreadsheet);
+    QCOMPARE(ExchangeFile::Export(scanned.File(), out.filePath("scan.csv")), films);
+    QCOMPARE(Table::TakeNotices().join('\n'), cursorNotices);
+    QCOMPARE(films, ReadAllFilms(scanned.Path()).size());
+
+    QCOMPARE(ReadAll(out.filePath("scan.xls")), ReadAll(out.filePath("cursor.xls")));
+    QCOMPARE(ReadAll(out.filePath("scan.csv")), ReadAll(out.filePath("cursor.csv")));
+    if (content == Content::Unended)
+        QCOMPARE(cursorNotices.count("endommagée"), 2);
+}
+
+QTEST_GUILESS_MAIN(TestOnePass)
+#include "tst_onepass.moc"
