@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "catalogue/FilmTable.h"
 #include "catalogue/Journal.h"
@@ -66,6 +68,7 @@ void CheckSizes(const RawTable &table, Report &report)
 
 struct MemoUse
 {
+    quint32 block;
     int record;
     int field;
 };
@@ -80,8 +83,11 @@ void CheckMemos(const RawTable &table, Report &report)
     }
     const DbfHeader &h = table.Header();
     // Where each text starts, so that a dBASE III text without its end mark
-    // is caught before it runs into the next one.
-    std::map<quint32, QVector<MemoUse>> starts;
+    // is caught before it runs into the next one: every use of a block, in
+    // block order (a sorted list rather than a map of lists, at 100,000
+    // films).
+    std::vector<MemoUse> uses;
+    uses.reserve(size_t(table.RecordsReadable()));
     for (int r = 0; r < table.RecordsReadable(); ++r) {
         const char *record = table.Record(r);
         if (RawTable::IsDeleted(record))
@@ -96,18 +102,22 @@ void CheckMemos(const RawTable &table, Report &report)
                               + QStringLiteral("le pointeur de mémo « %1 » est illisible")
                                     .arg(QString::fromLatin1(record + f.offset, f.length)));
             else if (block != 0)
-                starts[block].append({r, i});
+                uses.push_back({block, r, i});
         }
     }
-    for (auto it = starts.begin(); it != starts.end(); ++it) {
-        const auto next = std::next(it);
-        const qint64 limit = next == starts.end() ? 0 : qint64(next->first - it->first) * table.BlockSize();
-        QByteArray text;
-        QString why;
-        if (table.MemoText(it->first, limit, &text, &why))
-            continue;
-        for (const MemoUse &use : it->second)
-            report.Damage(At(use.record, h.fields[use.field]) + why);
+    std::sort(uses.begin(), uses.end(), [](const MemoUse &a, const MemoUse &b) {
+        return a.block != b.block ? a.block < b.block : a.record != b.record ? a.record < b.record : a.field < b.field;
+    });
+    QString why;
+    for (size_t u = 0; u < uses.size();) {
+        size_t next = u + 1;
+        while (next < uses.size() && uses[next].block == uses[u].block)
+            ++next;
+        const qint64 limit = next == uses.size() ? 0 : qint64(uses[next].block - uses[u].block) * table.BlockSize();
+        if (!table.MemoText(uses[u].block, limit, nullptr, &why))
+            for (size_t same = u; same < next; ++same)
+                report.Damage(At(uses[same].record, h.fields[uses[same].field]) + why);
+        u = next;
     }
 }
 
@@ -123,8 +133,18 @@ void CheckValues(const RawTable &table, Report &report)
     // character column.
     const int descrip = h.FieldIndex(QStringLiteral("Descrip"));
     const QDir directory = QFileInfo(table.Path()).absoluteDir();
-    QHash<QByteArray, int> titles, locations;
+    // Keys that point into the mapped table, which outlives the walk.
+    QHash<QByteArrayView, int> titles, locations;
+    titles.reserve(table.RecordsReadable());
+    locations.reserve(table.RecordsReadable());
     QHash<QString, bool> posterExists;
+    // Which bytes of the table's code page are control characters, so that
+    // a value is looked at without being decoded.
+    bool control[256];
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        control[b] = TextRules::HasControl(h.codePage.Decode(&byte, 1), false);
+    }
     for (int r = 0; r < table.RecordsReadable(); ++r) {
         const char *record = table.Record(r);
         if (RawTable::IsDeleted(record))
@@ -133,10 +153,12 @@ void CheckValues(const RawTable &table, Report &report)
             const DbfField &f = h.fields[i];
             if (f.IsMemo() || !(f.IsText() || f.IsNumber()))
                 continue;
-            const QString text = table.Text(record, f);
-            if (i != descrip && TextRules::HasControl(text, false))
+            const QByteArrayView value = f.ValueIn(record);
+            if (i != descrip
+                && std::any_of(value.begin(), value.end(), [&](char c) { return control[static_cast<unsigned char>(c)]; }))
                 report.Value(At(r, f) + QStringLiteral("caractère de contrôle dans une valeur d'une seule ligne"));
-            if (i == affiche && !text.isEmpty()) {
+            if (i == affiche && !value.isEmpty()) {
+                const QString text = table.Text(record, f);
                 auto known = posterExists.find(text);
                 if (known == posterExists.end())
                     known = posterExists.insert(text, QFileInfo::exists(directory.absoluteFilePath(text)));
@@ -145,8 +167,8 @@ void CheckValues(const RawTable &table, Report &report)
             }
         }
         // The first record that holds a value, for the ones that repeat it.
-        const auto once = [&](QHash<QByteArray, int> &seen, int field, const QString &message) {
-            const QByteArray value = table.RawValue(record, h.fields[field]);
+        const auto once = [&](QHash<QByteArrayView, int> &seen, int field, const QString &message) {
+            const QByteArrayView value = h.fields[field].ValueIn(record);
             if (field == ranger && (value.isEmpty() || value == "?"))
                 return;   // "?" is no place; an empty one is none given (another tool's)
             const auto first = seen.constFind(value);

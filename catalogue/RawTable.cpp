@@ -38,7 +38,14 @@ const char *RawTable::Map(const QString &path, Mapping &mapping, qint64 *size)
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         struct stat again;
         if (fd >= 0 && ::fstat(fd, &again) == 0 && again.st_dev == opened.st_dev && again.st_ino == opened.st_ino) {
-            void *p = ::mmap(nullptr, size_t(*size), PROT_READ, MAP_SHARED, fd, 0);
+            // Every byte is read once, in order: the pages are brought in
+            // up front rather than by one fault each.
+#ifdef MAP_POPULATE
+            const int populate = MAP_POPULATE;
+#else
+            const int populate = 0;
+#endif
+            void *p = ::mmap(nullptr, size_t(*size), PROT_READ, MAP_SHARED | populate, fd, 0);
             if (p != MAP_FAILED) {
                 mapping.address = p;
                 mapping.length = *size;
@@ -119,16 +126,8 @@ int RawTable::RecordsReadable() const
 
 QByteArray RawTable::RawValue(const char *record, const DbfField &field) const
 {
-    const char *p = record + field.offset;
-    int size = field.length;
-    while (size > 0 && (p[size - 1] == ' ' || p[size - 1] == '\0'))
-        --size;
-    if (field.IsNumber())
-        while (size > 0 && *p == ' ') {
-            ++p;
-            --size;
-        }
-    return QByteArray::fromRawData(p, size);
+    const QByteArrayView value = field.ValueIn(record);
+    return QByteArray::fromRawData(value.data(), value.size());
 }
 
 QString RawTable::Text(const char *record, const DbfField &field) const
@@ -172,6 +171,8 @@ bool RawTable::MemoText(quint32 block, qint64 limit, QByteArray *text, QString *
                        .arg(length);
             return false;
         }
+        if (!text)
+            return true;
         *text = QByteArray(start + 8, int(length));
         if (!fox) {
             // Writers end the text inside the length in different ways.
@@ -196,6 +197,7 @@ bool RawTable::MemoText(quint32 block, qint64 limit, QByteArray *text, QString *
                          .arg(block);
         return false;
     }
-    *text = QByteArray(start, int(static_cast<const char *>(end) - start));
+    if (text)
+        *text = QByteArray(start, int(static_cast<const char *>(end) - start));
     return true;
 }

@@ -64,7 +64,8 @@ public:
     // The text starting at `block`, read as the engine reads it, but looking
     // no further than `limit` bytes from its start (0: to the end of the
     // file). False with *why (French) when it is damaged: outside the file,
-    // a length past the end, no end mark within the limit.
+    // a length past the end, no end mark within the limit. `text` may be
+    // null when only the damage matters.
     bool MemoText(quint32 block, qint64 limit, QByteArray *text, QString *why) const;
 
 private:
