@@ -434,7 +434,16 @@ QString Films(int count)
 // Descriptions keep CR LF line ends, as the windows write them.
 QString WithCrLf(const QString &text)
 {
-    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+    // Nearly always every line already ends in CR LF, or there is one line.
+    bool lone = false;
+    for (qsizetype i = 0; i < text.size() && !lone; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r'))
+            lone = i + 1 == text.size() || text[i + 1] != QLatin1Char('\n');
+        else if (c == QLatin1Char('\n'))
+            lone = i == 0 || text[i - 1] != QLatin1Char('\r');
+    }
+    if (!lone)
         return text;
     QString out = text;
     out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
