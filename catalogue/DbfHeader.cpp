@@ -236,3 +236,30 @@ DbfHeader::PastCount DbfHeader::RecordsPast(const char *bytes, qint64 size) cons
     }
     return past;
 }
+
+namespace {
+QDate &TodaySet()
+{
+    static QDate day;
+    return day;
+}
+}   // namespace
+
+QByteArray DbfHeader::DateStamp(const QDate &day)
+{
+    QByteArray b(3, '\0');
+    b[0] = static_cast<char>(qBound(0, day.year() - 1900, 255));
+    b[1] = static_cast<char>(day.month());
+    b[2] = static_cast<char>(day.day());
+    return b;
+}
+
+QDate DbfHeader::Today()
+{
+    return TodaySet().isValid() ? TodaySet() : QDate::currentDate();
+}
+
+void DbfHeader::SetToday(const QDate &day)
+{
+    TodaySet() = day;
+}

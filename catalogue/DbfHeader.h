@@ -3,6 +3,7 @@
 // columns, parsed from bytes so that it can be checked (and fuzzed) alone.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -65,6 +66,14 @@ struct DbfHeader
     // Parses the start of a file of `fileSize` bytes; `head` holds at least
     // the whole header when the file has one. Throws Exception naming `path`.
     static DbfHeader Parse(const QByteArray &head, qint64 fileSize, const QString &path);
+
+    // The date of last update as bytes 1 to 3 hold it: years since 1900,
+    // kept within their byte.
+    static QByteArray DateStamp(const QDate &day);
+    // The day every writer stamps: the system's, unless a test set another
+    // (an invalid date gives the system's again).
+    static QDate Today();
+    static void SetToday(const QDate &day);
 
     // Bytes a header must have to be parsed fully (known after its first 32).
     static int HeaderLengthOf(const QByteArray &first32);

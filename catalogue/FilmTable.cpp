@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "catalogue/CodePage.h"
+#include "catalogue/DbfHeader.h"
 #include "catalogue/FileReplacement.h"
 #include "catalogue/ValueEncoder.h"
 #include "platform/Exception.h"
@@ -65,9 +66,7 @@ void Create(const QString &dbfPath, const QVector<Column> &columns, const QDate 
 
     QByteArray dbf(headerLength, '\0');
     dbf[0] = static_cast<char>(hasMemo ? 0x83 : 0x03);
-    dbf[1] = static_cast<char>(date.year() - 1900);
-    dbf[2] = static_cast<char>(date.month());
-    dbf[3] = static_cast<char>(date.day());
+    dbf.replace(1, 3, DbfHeader::DateStamp(date));
     PutLe32(dbf, 4, static_cast<quint32>(count));
     PutLe16(dbf, 8, headerLength);
     PutLe16(dbf, 10, recordLength);

@@ -569,10 +569,7 @@ Result Rewrite(const RawTable &table, const QString &dbfNew, const QString &memo
     }
     NewFile dbf(dbfNew, table.Path(), [&] { created(dbfNew); });
     QByteArray header(table.Bytes(), h.headerLength);
-    const QDate today = QDate::currentDate();
-    header[1] = char(today.year() - 1900);
-    header[2] = char(today.month());
-    header[3] = char(today.day());
+    header.replace(1, 3, DbfHeader::DateStamp(DbfHeader::Today()));
     dbf.Append(header.constData(), header.size());
 
     QByteArray record;

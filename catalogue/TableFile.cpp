@@ -557,21 +557,9 @@ QByteArray TableFile::BuildRecord(const QByteArray &base, const QMap<int, QStrin
     return out;
 }
 
-QDate TableFile::s_today;
-
-void TableFile::SetToday(const QDate &date)
-{
-    s_today = date;
-}
-
 QByteArray TableFile::DateBytes() const
 {
-    const QDate today = s_today.isValid() ? s_today : QDate::currentDate();
-    QByteArray b(3, '\0');
-    b[0] = static_cast<char>(qBound(0, today.year() - 1900, 255));
-    b[1] = static_cast<char>(today.month());
-    b[2] = static_cast<char>(today.day());
-    return b;
+    return DbfHeader::DateStamp(DbfHeader::Today());
 }
 
 CommitSequence TableFile::Sequence()

@@ -50,9 +50,6 @@ public:
     static void PostNotice(const QString &text);
     static QStringList TakeNotices();
 
-    // The day written as the header's last update (tests of a later day);
-    // an invalid date: the system's.
-    static void SetToday(const QDate &date);
 
     // Re-reads the file if another program changed it since it was read.
     void Refresh();
@@ -169,7 +166,6 @@ private:
     int m_liveCount = 0;
     FileSnapshot m_snapshot;
     quint64 m_generation = 1;
-    static QDate s_today;
 };
 
 template <typename Each>

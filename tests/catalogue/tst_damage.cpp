@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "Fixture.h"
+#include "catalogue/Pack.h"
 #include "catalogue/CommitSequence.h"
 #include "catalogue/DiskEvents.h"
 #include "catalogue/FilmTable.h"
@@ -87,7 +88,7 @@ private slots:
 void TestDamage::cleanup()
 {
     DiskEvents::Install(nullptr);
-    TableFile::SetToday(QDate());
+    DbfHeader::SetToday(QDate());
     PosixFile::SetLockWait(5000);
     Table::TakeNotices();
 }
@@ -749,16 +750,22 @@ void TestDamage::headerDateOnALaterDay()
     auto t = dir.Open();
     AddFilm(*t, Film("un"));
     AddFilm(*t, Film("deux"));
-    TableFile::SetToday(QDate(2031, 5, 17));
+    DbfHeader::SetToday(QDate(2031, 5, 17));
     t->First();
     t->Edit();
     t->FieldByName("Dispo").SetAsString("Paul");
     t->Post();
     QCOMPARE(ReadAll(dir.File()).mid(1, 3), QByteArray("\x83\x05\x11"));
-    TableFile::SetToday(QDate(2031, 5, 18));
+    DbfHeader::SetToday(QDate(2031, 5, 18));
     t->First();
     t->Delete();
     QCOMPARE(ReadAll(dir.File()).mid(1, 3), QByteArray("\x83\x05\x12"));
+    // The pack stamps the same day, and a year past what the byte holds
+    // stays at its highest rather than wrapping round to 1900.
+    t.reset();
+    DbfHeader::SetToday(QDate(2256, 5, 19));
+    CataloguePack::Run(dir.File());
+    QCOMPARE(ReadAll(dir.File()).mid(1, 3), QByteArray("\x83\xFF\x05\x13").mid(1));
 }
 
 void TestDamage::foreignQuirks_data()
