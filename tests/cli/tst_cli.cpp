@@ -69,6 +69,7 @@ private slots:
     void exportWritesFormulasAsTexts();
     void commandWords_data();
     void commandWords();
+    void generalHelpNamesEveryCommandAndOption();
     void reasonsInFrenchAndShort_data();
     void reasonsInFrenchAndShort();
     void engineNoticesOnStandardError();
@@ -586,38 +587,76 @@ void TestCli::commandWords_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("stream");   // "out" or "err": the one the message goes to; the other stays empty
     QTest::addColumn<QString>("says");
     // Usage errors end with status 2, a command's own failure with 1.
-    QTest::newRow("a typo") << QStringList{"chek"} << 2 << "Commande inconnue : chek (voulez-vous dire « check » ?)";
-    QTest::newRow("a word far from any command") << QStringList{"bonjour"} << 2 << "Commande inconnue : bonjour";
-    QTest::newRow("an option of another command")
-        << QStringList{"check", "--replace"} << 2 << "La commande check ne prend pas l'option --replace";
-    QTest::newRow("an option of none") << QStringList{"import", "--vite", "f.csv"} << 2 << "Option inconnue : --vite";
-    QTest::newRow("an operand missing") << QStringList{"export"} << 2 << "La commande export attend le nom du fichier";
-    QTest::newRow("an operand too many") << QStringList{"pack", "x"} << 2 << "« x » en trop";
-    QTest::newRow("help of a command") << QStringList{"help", "import"} << 0 << "--dry-run";
-    QTest::newRow("a command's --help") << QStringList{"import", "--help"} << 0 << "--dry-run";
-    QTest::newRow("help of no command") << QStringList{"help", "imprt"} << 2
+    QTest::newRow("a typo") << QStringList{"chek"} << 2 << "err"
+                            << "Commande inconnue : chek (voulez-vous dire « check » ?)";
+    QTest::newRow("a word far from any command") << QStringList{"bonjour"} << 2 << "err"
+                                                 << "Commande inconnue : bonjour";
+    QTest::newRow("an unknown command before an option of another") << QStringList{"chek", "--replace"} << 2 << "err"
+                                                                    << "Commande inconnue : chek";
+    QTest::newRow("no command") << QStringList{"--catalogue", "cat"} << 2 << "err"
+                                << "Aucune commande donnée";
+    QTest::newRow("an option of another command") << QStringList{"check", "--replace"} << 2 << "err"
+                                                  << "La commande check ne prend pas l'option --replace";
+    QTest::newRow("an option of none") << QStringList{"import", "--vite", "f.csv"} << 2 << "err"
+                                       << "Option inconnue : --vite";
+    QTest::newRow("an option of none, one dash") << QStringList{"-vite"} << 2 << "err"
+                                                 << "Option inconnue : -vite";
+    QTest::newRow("a value missing") << QStringList{"check", "--catalogue"} << 2 << "err"
+                                     << "L'option --catalogue attend un dossier.";
+    QTest::newRow("a value given to a switch")
+        << QStringList{"--catalogue", "cat", "export", "--csv=oui", "x"} << 2 << "err"
+        << "L'option --csv ne prend pas de valeur (« --csv=oui »)";
+    QTest::newRow("an operand missing") << QStringList{"export"} << 2 << "err"
+                                        << "La commande export attend le nom du fichier";
+    QTest::newRow("an operand too many") << QStringList{"pack", "x"} << 2 << "err"
+                                         << "« x » en trop";
+    QTest::newRow("a second operand") << QStringList{"export", "a", "b"} << 2 << "err"
+                                      << "La commande export attend un seul argument (« b » en trop)";
+    QTest::newRow("help of a command") << QStringList{"help", "import"} << 0 << "out"
+                                       << "--dry-run";
+    QTest::newRow("a command's --help") << QStringList{"import", "--help"} << 0 << "out"
+                                        << "--dry-run";
+    QTest::newRow("a command's -h, without its operand") << QStringList{"export", "-h"} << 0 << "out"
+                                                         << "export [OPTIONS] [--] FICHIER";
+    QTest::newRow("help of the program") << QStringList{"help"} << 0 << "out"
+                                         << "Commandes :";
+    QTest::newRow("help of no command") << QStringList{"help", "imprt"} << 2 << "err"
                                         << "Commande inconnue : imprt (voulez-vous dire « import » ?)";
-    QTest::newRow("version") << QStringList{"--version"} << 0 << "filmorel 1.0\n";
-    QTest::newRow("version, short") << QStringList{"-V"} << 0 << "filmorel 1.0\n";
-    QTest::newRow("-- ends the options") << QStringList{"--catalogue", "cat", "import", "--", "-x.csv"} << 0
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "out"
+                             << "filmorel 1.0\n";
+    QTest::newRow("version, short") << QStringList{"-V"} << 0 << "out"
+                                    << "filmorel 1.0\n";
+    QTest::newRow("version, after a command") << QStringList{"check", "--version"} << 0 << "out"
+                                              << "filmorel 1.0\n";
+    QTest::newRow("-- ends the options") << QStringList{"--catalogue", "cat", "import", "--", "-x.csv"} << 0 << "out"
                                          << "1 films importés";
-    QTest::newRow("the table named") << QStringList{"--catalogue", "cat/film.dbf", "check"} << 0
+    QTest::newRow("--catalogue after the command") << QStringList{"check", "--catalogue", "cat"} << 0 << "out"
+                                                   << "Aucun problème trouvé";
+    QTest::newRow("--catalogue=DIR") << QStringList{"--catalogue=cat", "check"} << 0 << "out"
                                      << "Aucun problème trouvé";
-    QTest::newRow("another file named") << QStringList{"--catalogue", "cat/notes.txt", "check"} << 1
+    QTest::newRow("an option's value is never the command") << QStringList{"--catalogue", "pack", "check"} << 1 << "err"
+                                                            << "Le dossier du catalogue « pack » n'existe pas";
+    QTest::newRow("- is standard output") << QStringList{"--catalogue", "cat", "export", "-"} << 0 << "out"
+                                          << "film 0";
+    QTest::newRow("the table named") << QStringList{"--catalogue", "cat/film.dbf", "check"} << 0 << "out"
+                                     << "Aucun problème trouvé";
+    QTest::newRow("another file named") << QStringList{"--catalogue", "cat/notes.txt", "check"} << 1 << "err"
                                         << "« cat/notes.txt » est un fichier";
-    QTest::newRow("a table in capitals") << QStringList{"--catalogue", "majuscules", "export", "-"} << 0
+    QTest::newRow("a table in capitals") << QStringList{"--catalogue", "majuscules", "export", "-"} << 0 << "out"
                                          << "Titre Film";
 }
 
 // A mistyped command is an error, never a window opened by surprise; the
 // catalogue may be named by its folder or by its table, in any case of
-// letters.
+// letters. What a command says goes to one stream only.
 void TestCli::commandWords()
 {
     QFETCH(QStringList, args);
     QFETCH(int, code);
+    QFETCH(QString, stream);
     QFETCH(QString, says);
     ScratchDir dir(true);
     QDir(dir.Path()).mkpath("cat");
@@ -630,8 +669,32 @@ void TestCli::commandWords()
     QVERIFY(QFile::rename(dir.File("majuscules/film.dbt"), dir.File("majuscules/FILM.DBT")));
     const Outcome outcome = Filmorel(dir.Path(), args);
     QCOMPARE(outcome.code, code);
-    QVERIFY2((code == 0 ? outcome.out : outcome.err).contains(says), qPrintable(outcome.out + outcome.err));
+    const QString &said = stream == "out" ? outcome.out : outcome.err;
+    const QString &other = stream == "out" ? outcome.err : outcome.out;
+    QVERIFY2(said.contains(says), qPrintable(outcome.out + outcome.err));
+    QVERIFY2(other.isEmpty(), qPrintable(other));
     QVERIFY2(!outcome.err.contains("écran graphique"), qPrintable(outcome.err));
+}
+
+// The help of the program names every command and every option that the
+// help of each command names, so that the manual pages and the completion,
+// checked against the former, miss none.
+void TestCli::generalHelpNamesEveryCommandAndOption()
+{
+    QTemporaryDir dir;
+    const Outcome general = Filmorel(dir.path(), {"--help"});
+    QCOMPARE(general.code, 0);
+    const QRegularExpression option("(?:^|[ ,])(--?[a-zA-Z][a-z-]*)");
+    for (const char *command : {"check", "export", "import", "pack", "help"}) {
+        QVERIFY2(general.out.contains(QRegularExpression(QString("\n  %1 ").arg(command))), command);
+        const Outcome own = Filmorel(dir.path(), {"help", command});
+        QCOMPARE(own.code, 0);
+        QVERIFY2(own.out.startsWith(QString("Usage : filmorel [--catalogue DOSSIER] %1").arg(command)),
+                 qPrintable(own.out));
+        QCOMPARE(Filmorel(dir.path(), {command, "--help"}).out, own.out);
+        for (const QRegularExpressionMatch &m : option.globalMatch(own.out))
+            QVERIFY2(general.out.contains(m.captured(1)), qPrintable(m.captured(1)));
+    }
 }
 
 void TestCli::reasonsInFrenchAndShort_data()

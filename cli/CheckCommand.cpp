@@ -1,0 +1,42 @@
+// filmorel check: the catalogue looked over, nothing changed.
+#include "catalogue/Check.h"
+#include "cli/Command.h"
+#include "cli/Invocation.h"
+#include "cli/Output.h"
+
+namespace {
+
+class Check final : public Command
+{
+public:
+    QString Name() const override { return QStringLiteral("check"); }
+    QString Summary() const override
+    {
+        return QStringLiteral("vérifie le catalogue sans rien changer et signale chaque problème sur une ligne ; "
+                              "code de sortie 1 s'il en trouve");
+    }
+
+    int Run(const Invocation &call) const override
+    {
+        const QVector<CatalogueCheck::Finding> findings = CatalogueCheck::Run(call.TablePath());
+        for (const CatalogueCheck::Finding &f : findings)
+            Output::Report(f.text);
+        if (findings.isEmpty()) {
+            Output::Report(QStringLiteral("Aucun problème trouvé."));
+            return 0;
+        }
+        Output::Error(findings.size() == 1
+                          ? QStringLiteral("1 problème trouvé dans le catalogue.")
+                          : QStringLiteral("%1 problèmes trouvés dans le catalogue.").arg(findings.size()));
+        return 1;
+    }
+};
+
+}   // namespace
+
+// Listed in CommandList.cpp.
+const Command &CheckCommand()
+{
+    static const Check command;
+    return command;
+}

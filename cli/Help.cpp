@@ -1,0 +1,137 @@
+#include "cli/Help.h"
+
+#include <QStringList>
+
+#include "cli/Command.h"
+
+namespace Help {
+
+namespace {
+
+// The help's lines end before the 80th column; the explanations of the
+// commands and options start at these.
+constexpr int kWidth = 79, kCommandColumn = 19, kOptionColumn = 23;
+
+const char kUsage[] = "Usage : filmorel [--catalogue DOSSIER] ";
+
+const char kExitStatus[] = "Code de sortie : 0 réussite ; 1 la commande a trouvé des problèmes ou refusé "
+                           "des données ; 2 commande ou option inconnue, option que la commande ne prend "
+                           "pas, argument manquant ou en trop.";
+
+// `text` in lines of at most `width` characters. A French sign that a blank
+// keeps apart from its word (« », :, ;, ?) never starts or ends a line
+// alone.
+QStringList Wrapped(const QString &text, int width)
+{
+    QStringList words;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        static const QStringList kAfter = {QStringLiteral("»"), QStringLiteral(":"), QStringLiteral(";"),
+                                           QStringLiteral("?"), QStringLiteral("!")};
+        if (!words.isEmpty() && (kAfter.contains(word) || words.last() == QStringLiteral("«")))
+            words.last() += QLatin1Char(' ') + word;
+        else
+            words << word;
+    }
+    QStringList lines;
+    for (const QString &word : words) {
+        if (!lines.isEmpty() && lines.last().size() + 1 + word.size() <= width)
+            lines.last() += QLatin1Char(' ') + word;
+        else
+            lines << word;
+    }
+    return lines;
+}
+
+QString Paragraph(const QString &text)
+{
+    return Wrapped(text, kWidth).join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+// A row of a two-column list: the left part, then its explanation wrapped
+// from `column` on (on the next line when the left part reaches it).
+QString Row(const QString &left, const QString &text, int column)
+{
+    QString row = QStringLiteral("  ") + left;
+    const QString indent(column, QLatin1Char(' '));
+    if (row.size() + 2 > column)
+        row += QLatin1Char('\n') + indent;
+    else
+        row += QString(column - row.size(), QLatin1Char(' '));
+    return row + Wrapped(text, kWidth - column).join(QLatin1Char('\n') + indent) + QLatin1Char('\n');
+}
+
+// "-h, --help" or "--catalogue DOSSIER".
+QString Written(const Option &option)
+{
+    QStringList names;
+    for (const QString &name : option.names)
+        names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    QString written = names.join(QStringLiteral(", "));
+    if (!option.valueName.isEmpty())
+        written += QLatin1Char(' ') + option.valueName;
+    return written;
+}
+
+QString Usage(const Command &command)
+{
+    QString usage = kUsage + command.Name();
+    if (!command.Options().isEmpty())
+        usage += QStringLiteral(" [OPTIONS]");
+    if (!command.Operand().isEmpty())
+        usage += QStringLiteral(" [--] ") + command.Operand();
+    return usage + QLatin1Char('\n');
+}
+
+// The summary as a sentence of its own.
+QString Described(const Command &command)
+{
+    QString text = command.Summary();
+    text[0] = text[0].toUpper();
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return Paragraph(text);
+}
+
+}   // namespace
+
+QString General()
+{
+    QString text = QString::fromUtf8(kUsage) + QStringLiteral("COMMANDE [OPTIONS] [--] [ARGUMENTS]\n");
+    text += QStringLiteral("        filmorel              (sans argument : ouvre les fenêtres)\n\n");
+    text += Paragraph(QStringLiteral("Travaille sans fenêtre sur film.dbf du dossier courant, ou du dossier "
+                                     "donné par --catalogue. Peut tourner pendant que le programme est ouvert, "
+                                     "sauf pack."));
+    text += QStringLiteral("\nCommandes :\n");
+    for (const Command *command : Commands())
+        text += Row((command->Name() + QLatin1Char(' ') + command->Operand()).trimmed(), command->Summary(),
+                    kCommandColumn);
+    text += QStringLiteral("\nOptions :\n");
+    for (const Option &option : CommonOptions())
+        text += Row(Written(option), option.help, kOptionColumn);
+    text += Row(QStringLiteral("--"), QStringLiteral("la fin des options : « -x.csv » est un nom de fichier"),
+                kOptionColumn);
+    for (const Command *command : Commands())
+        for (const Option &option : command->Options())
+            text += Row(Written(option), command->Name() + QStringLiteral(" : ") + option.help, kOptionColumn);
+    text += QLatin1Char('\n');
+    text += Paragraph(QString::fromUtf8(kExitStatus));
+    text += QLatin1Char('\n')
+            + Paragraph(QStringLiteral("filmorel help COMMANDE donne l'aide d'une commande ; filmorel help "
+                                       "import, les règles de l'import d'une liste."));
+    return text;
+}
+
+QString Of(const Command &command)
+{
+    QString text = Usage(command) + QLatin1Char('\n') + Described(command);
+    text += QStringLiteral("\nOptions :\n");
+    for (const Option &option : command.Options())
+        text += Row(Written(option), option.help, kOptionColumn);
+    for (const Option &option : CommonOptions())
+        text += Row(Written(option), option.help, kOptionColumn);
+    if (!command.Details().isEmpty())
+        text += QLatin1Char('\n') + command.Details();
+    return text + QLatin1Char('\n') + Paragraph(QString::fromUtf8(kExitStatus));
+}
+
+}   // namespace Help

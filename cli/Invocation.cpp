@@ -1,0 +1,51 @@
+#include "cli/Invocation.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "catalogue/Pack.h"
+#include "catalogue/PosixFile.h"
+#include "catalogue/Table.h"
+#include "platform/Exception.h"
+
+Invocation::Invocation(const QCommandLineParser &parser) : m_parser(parser) {}
+
+QString Invocation::TablePath() const
+{
+    const QString catalogue =
+        IsSet(QStringLiteral("catalogue")) ? Value(QStringLiteral("catalogue")) : QStringLiteral(".");
+    const QFileInfo given(catalogue);
+    QString folder = catalogue;
+    if (given.exists() && !given.isDir()) {
+        // The table itself named: its folder is the catalogue's.
+        if (given.fileName().compare(QLatin1String("film.dbf"), Qt::CaseInsensitive) != 0)
+            throw Exception(QStringLiteral("« %1 » est un fichier : --catalogue attend le dossier qui contient "
+                                           "film.dbf")
+                                .arg(catalogue));
+        folder = given.absolutePath();
+    } else if (!given.isDir()) {
+        throw Exception(QStringLiteral("Le dossier du catalogue « %1 » n'existe pas").arg(catalogue));
+    }
+    const QDir dir(folder);
+    // FILM.DBF too, as the windows open it.
+    QString path = dir.absoluteFilePath(QStringLiteral("film.dbf"));
+    if (!QFileInfo::exists(path)) {
+        const QString other = PosixFile::FindIgnoringCase(dir.absolutePath(), QStringLiteral("film.dbf"));
+        if (!other.isEmpty())
+            path = other;
+    }
+    if (!QFileInfo::exists(path))
+        throw Exception(QStringLiteral("Aucun catalogue film.dbf dans le dossier « %1 »")
+                            .arg(QDir::toNativeSeparators(dir.absolutePath())));
+    return path;
+}
+
+std::unique_ptr<Table> OpenTable(const QString &tablePath)
+{
+    CataloguePack::RecoverIfIdle(tablePath);
+    auto table = std::make_unique<Table>();
+    table->SetDatabaseName(QFileInfo(tablePath).absolutePath());
+    table->SetTableName(QFileInfo(tablePath).fileName());
+    table->SetActive(true);
+    return table;
+}
