@@ -227,23 +227,36 @@ void PosixFile::SetLockWait(int milliseconds)
     s_lockWaitMs = milliseconds;
 }
 
+void PosixFile::WaitBounded(const std::function<bool()> &attempt, int stepMs, const std::function<QString()> &busy)
+{
+    for (int waited = 0;; waited += stepMs) {
+        if (attempt())
+            return;
+        if (waited >= s_lockWaitMs)
+            throw BusyException(busy());
+        ::usleep(useconds_t(stepMs) * 1000);
+    }
+}
+
 void PosixFile::Lock(bool exclusive)
 {
-    // Never blocks for good: a program that keeps the table locked must not
-    // freeze this one without a word.
-    for (int waited = 0;; waited += 20) {
-        if (::flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
-            return;
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK)
-            Fail(QStringLiteral("impossible de le verrouiller"), errno);
-        if (waited >= s_lockWaitMs)
-            throw BusyException(QStringLiteral("Le catalogue « %1 » est utilisé par un autre programme, qui le "
-                                               "garde verrouillé")
-                                    .arg(m_path));
-        ::usleep(20000);
-    }
+    WaitBounded(
+        [&] {
+            for (;;) {
+                if (::flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+                    return true;
+                if (errno != EINTR)
+                    break;
+            }
+            if (errno != EWOULDBLOCK)
+                Fail(QStringLiteral("impossible de le verrouiller"), errno);
+            return false;
+        },
+        20,
+        [&] {
+            return QStringLiteral("Le catalogue « %1 » est utilisé par un autre programme, qui le garde verrouillé")
+                .arg(m_path);
+        });
 }
 
 void PosixFile::Unlock()

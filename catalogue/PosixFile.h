@@ -3,6 +3,7 @@
 // Exception with a French message naming the file when it fails.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <sys/stat.h>
 
 class PosixFile
@@ -53,6 +54,10 @@ public:
     void Lock(bool exclusive);
     static void SetLockWait(int milliseconds);   // 5 s unless set (tests)
     static int LockWait() { return s_lockWaitMs; }
+    // Tries `attempt` every `stepMs` until it succeeds; after LockWait()
+    // throws BusyException with the message busy() gives, so that a lock
+    // another program keeps never freezes this one without a word.
+    static void WaitBounded(const std::function<bool()> &attempt, int stepMs, const std::function<QString()> &busy);
     void Unlock();
 
 private:

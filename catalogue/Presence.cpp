@@ -1,7 +1,8 @@
 #include "catalogue/Presence.h"
 
+#include "catalogue/PosixFile.h"
+
 #include <QFile>
-#include <QThread>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,17 +56,11 @@ bool Presence::Take(const QString &tablePath, bool exclusive)
     return !(error == EAGAIN || error == EACCES) && !exclusive;
 }
 
-void Presence::HoldShared(const QString &tablePath, int waitMs)
+void Presence::HoldShared(const QString &tablePath)
 {
-    for (int waited = 0;; waited += 50) {
-        if (Take(tablePath, false))
-            return;
-        if (waited >= waitMs)
-            throw BusyException(QStringLiteral("Le catalogue « %1 » est en cours de réécriture par un autre "
-                                               "programme")
-                                    .arg(tablePath));
-        QThread::msleep(50);
-    }
+    PosixFile::WaitBounded([&] { return Take(tablePath, false); }, 50, [&] {
+        return QStringLiteral("Le catalogue « %1 » est en cours de réécriture par un autre programme").arg(tablePath);
+    });
 }
 
 bool Presence::TryHoldExclusive(const QString &tablePath)

@@ -17,10 +17,10 @@ public:
     Presence(const Presence &) = delete;
     Presence &operator=(const Presence &) = delete;
 
-    // Shared hold: waits up to `waitMs` while someone holds it exclusively,
+    // Shared hold: waits up to PosixFile::LockWait() while someone holds it exclusively,
     // then throws BusyException. Does nothing on a file system that does not
     // support the lock.
-    void HoldShared(const QString &tablePath, int waitMs);
+    void HoldShared(const QString &tablePath);
     // Exclusive hold, without waiting: false when another process (or
     // another Presence of this process) holds the table.
     bool TryHoldExclusive(const QString &tablePath);

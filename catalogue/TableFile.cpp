@@ -151,7 +151,7 @@ TableFile::TableFile(const QString &path, const QStringList &required, bool imag
 {
     // A pack in progress is waited for before the file is opened: opened
     // first, the old table would be read with the new memo file.
-    m_presence.HoldShared(path, PosixFile::LockWait());
+    m_presence.HoldShared(path);
     m_dbf.Open(path);
     if (!m_dbf.ReadOnly()) {
         FileLock lock(m_dbf, true);
