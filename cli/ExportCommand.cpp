@@ -31,12 +31,18 @@ public:
             {{QStringLiteral("csv")},
              QStringLiteral("le fichier d'échange : tout le catalogue (les huit colonnes, UTF-8, virgules, "
                             "guillemets), la sauvegarde que import restaure à l'identique")},
+            {{QStringLiteral("encoding")},
+             QStringLiteral("windows-1252 (par défaut, ce qu'attend un tableur) ou utf-8 (pour un terminal ou "
+                            "un tube) ; --csv écrit toujours en UTF-8"),
+             QStringLiteral("ENCODAGE"),
+             QStringLiteral("un encodage (utf-8 ou windows-1252)")},
         };
     }
 
     int Run(const Invocation &call) const override
     {
         const bool exchange = call.IsSet(QStringLiteral("csv"));
+        const SpreadsheetFile::Encoding encoding = ChosenEncoding(call, exchange);
         const QString file = call.Operand();
         std::unique_ptr<Table> table = OpenTable(call.TablePath());
         if (file == QLatin1String("-")) {
@@ -45,15 +51,34 @@ public:
             if (exchange)
                 ExchangeFile::Write(*table, STDOUT_FILENO);
             else
-                WriteSpreadsheet(*table, STDOUT_FILENO);
+                WriteSpreadsheet(*table, STDOUT_FILENO, encoding);
             return 0;
         }
         if (exchange)
             ExchangeFile::Write(*table, file);
         else
-            WriteSpreadsheet(*table, file);
+            WriteSpreadsheet(*table, file, encoding);
         Output::Report(QStringLiteral("%1 films exportés dans %2.").arg(table->RecordCount()).arg(file));
         return 0;
+    }
+
+private:
+    // --encoding, checked before the catalogue is opened: a mistyped value is
+    // the command line's fault. The exchange file has one encoding, UTF-8.
+    static SpreadsheetFile::Encoding ChosenEncoding(const Invocation &call, bool exchange)
+    {
+        if (!call.IsSet(QStringLiteral("encoding")))
+            return SpreadsheetFile::Encoding::Windows1252;
+        const QString value = call.Value(QStringLiteral("encoding"));
+        if (value.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0)
+            return SpreadsheetFile::Encoding::Utf8;
+        if (value.compare(QLatin1String("windows-1252"), Qt::CaseInsensitive) != 0)
+            throw UsageError{
+                QStringLiteral("Encodage inconnu : « %1 » (--encoding attend utf-8 ou windows-1252)").arg(value)};
+        if (exchange)
+            throw UsageError{QStringLiteral("Le fichier d'échange (--csv) s'écrit toujours en UTF-8 : "
+                                            "--encoding windows-1252 ne s'y applique pas")};
+        return SpreadsheetFile::Encoding::Windows1252;
     }
 };
 

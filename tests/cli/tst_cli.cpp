@@ -67,6 +67,8 @@ private slots:
     void exportToStandardOutputKeepsWhatItHolds();
     void exportWritesControlCharactersAsBlanks();
     void exportWritesFormulasAsTexts();
+    void exportEncoding_data();
+    void exportEncoding();
     void commandWords_data();
     void commandWords();
     void generalHelpNamesEveryCommandAndOption();
@@ -583,6 +585,65 @@ void TestCli::exportWritesFormulasAsTexts()
     QCOMPARE(lines[2], QByteArray("-30 degr\xe9s \t *** \t DVD Rip \t  \t Dispo \t @home \r"));
 }
 
+void TestCli::exportEncoding_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("line");   // the film's line as written; empty when refused
+    QTest::addColumn<QString>("refusal");
+
+    // Œ and € are Windows-1252's own, not Latin-1's.
+    const QByteArray windows1252 = "l'\x9c"
+                                   "uvre d'\xe9t\xe9 \x80 \t *** \t DVD Rip \t Action \t Dispo \t r1 \r";
+    const QByteArray utf8 = QString("l'œuvre d'été € \t *** \t DVD Rip \t Action \t Dispo \t r1 \r").toUtf8();
+    QTest::newRow("Windows-1252 by default") << QStringList() << windows1252 << QString();
+    QTest::newRow("UTF-8") << QStringList{"--encoding", "utf-8"} << utf8 << QString();
+    QTest::newRow("UTF-8, in capitals, after =") << QStringList{"--encoding=UTF-8"} << utf8 << QString();
+    QTest::newRow("Windows-1252 named") << QStringList{"--encoding", "Windows-1252"} << windows1252 << QString();
+    QTest::newRow("before the command, as every option")
+        << QStringList{"--encoding", "utf-8", "export"} << utf8 << QString();
+    QTest::newRow("the exchange file is UTF-8")
+        << QStringList{"--csv", "--encoding", "utf-8"}
+        << QString("l'œuvre d'été €,3,DVD Rip,Action,,r1,,/x.jpg\r").toUtf8() << QString();
+    QTest::newRow("an encoding unknown") << QStringList{"--encoding", "latin1"} << QByteArray()
+                                         << "Encodage inconnu : « latin1 » (--encoding attend utf-8 ou windows-1252)";
+    QTest::newRow("an encoding empty") << QStringList{"--encoding="} << QByteArray() << "Encodage inconnu : «  »";
+    QTest::newRow("the exchange file in Windows-1252")
+        << QStringList{"--csv", "--encoding", "windows-1252"} << QByteArray()
+        << "Le fichier d'échange (--csv) s'écrit toujours en UTF-8";
+}
+
+// The spreadsheet file in UTF-8 is the same lines for a terminal or a pipe
+// (filmorel export --encoding utf-8 - | grep été), to standard output as to
+// a file; an encoding that is not one is a usage error, and nothing is
+// written.
+void TestCli::exportEncoding()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, refusal);
+    ScratchDir dir(true);
+    MakeCatalogue(dir.Path(), {{"l'œuvre d'été €", "/x.jpg", "", "Action", "r1", "DVD Rip", "3", ""}});
+    QStringList args = options.contains("export") ? options : QStringList{"export"} + options;
+    const QByteArray before = dir.Fingerprint();
+
+    const Outcome toOutput = Filmorel(dir.Path(), args + QStringList{"-"});
+    if (line.isEmpty()) {
+        QCOMPARE(toOutput.code, 2);
+        QVERIFY2(toOutput.err.startsWith(refusal), qPrintable(toOutput.err));
+        QCOMPARE(toOutput.out, QString());
+        QCOMPARE(Filmorel(dir.Path(), args + QStringList{"liste.txt"}).code, 2);
+        QCOMPARE(dir.Fingerprint(), before);
+        return;
+    }
+    QCOMPARE(toOutput.code, 0);
+    QCOMPARE(toOutput.err, QString());
+    QCOMPARE(toOutput.bytes.split('\n').value(1), line);
+
+    const Outcome toFile = Filmorel(dir.Path(), args + QStringList{"liste.txt"});
+    QCOMPARE(toFile.code, 0);
+    QCOMPARE(ReadAll(dir.File("liste.txt")), toOutput.bytes);
+}
+
 void TestCli::commandWords_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -600,6 +661,9 @@ void TestCli::commandWords_data()
                                 << "Aucune commande donnée";
     QTest::newRow("an option of another command") << QStringList{"check", "--replace"} << 2 << "err"
                                                   << "La commande check ne prend pas l'option --replace";
+    QTest::newRow("an option of another command, with its value")
+        << QStringList{"pack", "--catalogue", "cat", "--encoding", "utf-8"} << 2 << "err"
+        << "La commande pack ne prend pas l'option --encoding";
     QTest::newRow("an option of none") << QStringList{"import", "--vite", "f.csv"} << 2 << "err"
                                        << "Option inconnue : --vite";
     QTest::newRow("an option of none, one dash") << QStringList{"-vite"} << 2 << "err"
