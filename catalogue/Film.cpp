@@ -34,13 +34,50 @@ void WriteFilm(Table &table, const Film &film, const QStringList &columns, const
     }
 }
 
+void FilmList::Append(const Film &film)
+{
+    const QStringList values = film.Values();
+    quint8 nulls = 0;
+    for (int c = 0; c < values.size(); ++c) {
+        if (values[c].isNull())
+            nulls |= quint8(1u << c);
+        m_bytes += values[c].toUtf8();
+        m_ends.push_back(m_bytes.size());
+    }
+    m_nulls.push_back(nulls);
+}
+
+QStringList FilmList::ValuesAt(qsizetype index) const
+{
+    QStringList values;
+    values.reserve(8);
+    qsizetype from = index == 0 ? 0 : m_ends[size_t(index) * 8 - 1];
+    for (int c = 0; c < 8; ++c) {
+        const qsizetype to = m_ends[size_t(index) * 8 + c];
+        values.append(m_nulls[size_t(index)] & (1u << c)
+                          ? QString()
+                          : (to > from ? QString::fromUtf8(m_bytes.constData() + from, to - from) : QLatin1String("")));
+        from = to;
+    }
+    return values;
+}
+
+Film FilmList::At(qsizetype index) const
+{
+    const QStringList v = ValuesAt(index);
+    return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+}
+
+void PostFilms(Table &table, const FilmList &films, const QStringList &replacedTitles)
+{
+    table.PostAll(FilmTable::ColumnNames(), films.size(), [&](qsizetype i) { return films.ValuesAt(i); },
+                  replacedTitles);
+}
+
 void PostFilms(Table &table, const QVector<Film> &films, const QStringList &replacedTitles)
 {
-    QVector<QStringList> rows;
-    rows.reserve(films.size());
-    for (const Film &film : films)
-        rows.append(film.Values());
-    table.PostAll(FilmTable::ColumnNames(), rows, replacedTitles);
+    table.PostAll(FilmTable::ColumnNames(), films.size(), [&](qsizetype i) { return films[i].Values(); },
+                  replacedTitles);
 }
 
 bool SeekTitle(Table &table, const QString &title)

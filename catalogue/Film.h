@@ -1,11 +1,13 @@
 #pragma once
 // One film as the table keeps it, and the walks that every window makes on
 // its own cursor.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class Exception;
 class Table;
@@ -38,9 +40,29 @@ Film ReadFilm(Table &table);
 using ColumnRefused = std::function<void(const QString &column, const Exception &error)>;
 void WriteFilm(Table &table, const Film &film, const QStringList &columns, const ColumnRefused &refused);
 
+// Many films kept compactly, their values' UTF-8 one after the other: an
+// import of a million lines holds them all until they are written, and a
+// string per value would take gigabytes.
+class FilmList
+{
+public:
+    void Append(const Film &film);
+    qsizetype size() const { return qsizetype(m_nulls.size()); }
+    bool isEmpty() const { return m_nulls.empty(); }
+    // A null value (a replaced film's column kept as stored) stays null.
+    Film At(qsizetype index) const;
+    QStringList ValuesAt(qsizetype index) const;
+
+private:
+    QByteArray m_bytes;
+    std::vector<qsizetype> m_ends;   // eight per film, in `m_bytes`
+    std::vector<quint8> m_nulls;     // bit c: value c is null
+};
+
 // Adds `films`, those titled as one of `replacedTitles` written over the
 // film of that title, as one change (Table::PostAll).
 void PostFilms(Table &table, const QVector<Film> &films, const QStringList &replacedTitles);
+void PostFilms(Table &table, const FilmList &films, const QStringList &replacedTitles);
 
 // Walks the cursor from the first record to the first whose title is
 // `title`; false (the cursor at the end) when there is none.

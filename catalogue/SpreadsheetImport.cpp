@@ -179,9 +179,9 @@ struct RawRow
 
 // The export's own lines: " \t " between fields, a blank before every
 // record line's end; values are as the table holds them, never quoted.
-QVector<RawRow> SplitExport(const QString &text)
+template <typename Emit>
+void SplitExport(const QString &text, Emit &&take)
 {
-    QVector<RawRow> rows;
     int line = 0;
     ForEachLine(text, [&](qsizetype start, qsizetype end) {
         ++line;
@@ -194,17 +194,17 @@ QVector<RawRow> SplitExport(const QString &text)
             if (fields[f].endsWith(QLatin1Char(' ')))
                 fields[f].chop(1);
         }
-        rows.append({line, line, fields});
+        take(RawRow{line, line, std::move(fields)});
     });
-    return rows;
 }
 
 // CSV as spreadsheets write it: fields in double quotes may hold the
 // separator, quotes (doubled) and line ends.
-QVector<RawRow> SplitDelimited(const QString &text, QChar separator, qsizetype from, int firstLine)
+// Each row goes to take() as soon as it is read, blank ones left out (they
+// hold no film), so that the file's rows are never all held as strings.
+template <typename Emit>
+void SplitDelimited(const QString &text, QChar separator, qsizetype from, int firstLine, Emit &&take)
 {
-    QVector<RawRow> rows;
-    rows.reserve(text.count(QLatin1Char('\n')) + 1);
     RawRow row{firstLine, firstLine, {}};
     QString field;
     bool quoted = false, wasQuoted = false;
@@ -218,7 +218,11 @@ QVector<RawRow> SplitDelimited(const QString &text, QChar separator, qsizetype f
         endField();
         row.last = last;
         const qsizetype width = row.fields.size();
-        rows.append(std::move(row));
+        bool blank = true;
+        for (const QString &f : row.fields)
+            blank = blank && f.trimmed().isEmpty();
+        if (!blank)
+            take(std::move(row));
         row = RawRow{line, line, {}};
         row.fields.reserve(width);
     };
@@ -273,17 +277,6 @@ QVector<RawRow> SplitDelimited(const QString &text, QChar separator, qsizetype f
                             .arg(quoteLine));
     if (!field.isEmpty() || !row.fields.isEmpty() || wasQuoted)
         endRow(line);
-    // Blank lines hold no film.
-    QVector<RawRow> kept;
-    kept.reserve(rows.size());
-    for (RawRow &r : rows) {
-        bool blank = true;
-        for (const QString &f : r.fields)
-            blank = blank && f.trimmed().isEmpty();
-        if (!blank)
-            kept.append(std::move(r));
-    }
-    return kept;
 }
 
 QChar GuessSeparator(const QString &headerLine)
@@ -549,53 +542,40 @@ Sheet Parse(const QByteArray &bytes, const QString &name)
         throw Exception(QStringLiteral("Le fichier « %1 » n'a pas de ligne d'en-tête (noms des colonnes)").arg(name));
     sheet.crLf = headerEnd + 1 < text.size() && text[headerEnd] == u'\r' && text[headerEnd + 1] == u'\n';
 
-    QVector<RawRow> rows;
-    QStringList headings;
-    if (header == kExportHeader && headerLine == 1) {
-        sheet.layout = Layout::Export;
-        sheet.separator = QLatin1Char('\t');
-        rows = SplitExport(text);
-        headings = kExportHeader.split(QStringLiteral(" \t "));
-    } else {
-        if (sheet.separator.isNull())
-            sheet.separator = GuessSeparator(header);
-        rows = SplitDelimited(text, sheet.separator, headerStart, headerLine);
-        headings = rows.isEmpty() ? QStringList() : rows.takeFirst().fields;
-        if (headings == ExchangeFile::Headings())
-            sheet.layout = Layout::Exchange;
-    }
-    for (int h = 0; h < headings.size(); ++h) {
-        QString heading = headings[h].trimmed();
-        if (heading.isEmpty())
-            heading = QStringLiteral("Colonne %1").arg(h + 1);
-        // A name goes into descriptions and messages: one of pages is a
-        // line of data, not a header.
-        if (heading.size() > kLongestHeading)
-            throw Exception(QStringLiteral("Ligne %1 : la colonne %2 a un nom de plus de %3 caractères (« %4 ») : "
-                                           "la première ligne doit donner les noms des colonnes")
+    // The header's names give the columns; each row after it is checked and
+    // kept as soon as it is read.
+    const auto takeHeadings = [&](const QStringList &headings) {
+        for (int h = 0; h < headings.size(); ++h) {
+            QString heading = headings[h].trimmed();
+            if (heading.isEmpty())
+                heading = QStringLiteral("Colonne %1").arg(h + 1);
+            // A name goes into descriptions and messages: one of pages is a
+            // line of data, not a header.
+            if (heading.size() > kLongestHeading)
+                throw Exception(QStringLiteral("Ligne %1 : la colonne %2 a un nom de plus de %3 caractères (« %4 ») : "
+                                               "la première ligne doit donner les noms des colonnes")
+                                    .arg(headerLine)
+                                    .arg(h + 1)
+                                    .arg(kLongestHeading)
+                                    .arg(Excerpt(heading)));
+            const QString column = ColumnFor(heading);
+            // A second column for the same value ("Comments" and "Plot") is
+            // kept in the description with the other columns, not lost.
+            sheet.columns.append(sheet.columns.contains(column) ? QString() : column);
+            sheet.headings.append(heading);
+        }
+        if (!sheet.columns.contains(QStringLiteral("Film")))
+            throw Exception(QStringLiteral("Ligne %1 : le fichier « %2 » n'a pas de colonne Titre (ni Title, Film, Nom)")
                                 .arg(headerLine)
-                                .arg(h + 1)
-                                .arg(kLongestHeading)
-                                .arg(Excerpt(heading)));
-        const QString column = ColumnFor(heading);
-        // A second column for the same value ("Comments" and "Plot") is
-        // kept in the description with the other columns, not lost.
-        sheet.columns.append(sheet.columns.contains(column) ? QString() : column);
-        sheet.headings.append(heading);
-    }
-    if (!sheet.columns.contains(QStringLiteral("Film")))
-        throw Exception(QStringLiteral("Ligne %1 : le fichier « %2 » n'a pas de colonne Titre (ni Title, Film, Nom)")
-                            .arg(headerLine)
-                            .arg(name));
-
-    sheet.rows.reserve(rows.size());
-    for (RawRow &raw : rows) {
+                                .arg(name));
+    };
+    const auto takeRow = [&](const RawRow &raw) {
         if (const int broken = UnreadableLine(decoded.unreadable, raw.line, raw.last)) {
             sheet.refused.append(
                 {raw.line, broken == raw.line
                                ? QStringLiteral("caractères illisibles en UTF-8")
                                : QStringLiteral("caractères illisibles en UTF-8 à la ligne %1").arg(broken)});
-            continue;
+            return;
         }
         bool extra = false;
         for (qsizetype f = sheet.columns.size(); f < raw.fields.size(); ++f)
@@ -603,9 +583,58 @@ Sheet Parse(const QByteArray &bytes, const QString &name)
         if (extra)
             sheet.refused.append({raw.line, QStringLiteral("valeur hors des colonnes de l'en-tête")});
         else
-            sheet.rows.append({raw.line, std::move(raw.fields)});
+            sheet.rows.Append(raw.line, raw.fields);
+    };
+    if (header == kExportHeader && headerLine == 1) {
+        sheet.layout = Layout::Export;
+        sheet.separator = QLatin1Char('\t');
+        takeHeadings(kExportHeader.split(QStringLiteral(" \t ")));
+        SplitExport(text, takeRow);
+    } else {
+        if (sheet.separator.isNull())
+            sheet.separator = GuessSeparator(header);
+        bool first = true;
+        SplitDelimited(text, sheet.separator, headerStart, headerLine, [&](RawRow &&raw) {
+            if (!first) {
+                takeRow(raw);
+                return;
+            }
+            first = false;
+            if (raw.fields == ExchangeFile::Headings())
+                sheet.layout = Layout::Exchange;
+            takeHeadings(raw.fields);
+        });
+        if (first)
+            takeHeadings({});
     }
     return sheet;
+}
+
+void Rows::Append(int line, const QStringList &fields)
+{
+    m_first.push_back(quint32(m_ends.size()));
+    for (const QString &field : fields) {
+        m_bytes += field.toUtf8();
+        // A file is at most a few hundred megabytes: its values fit.
+        m_ends.push_back(quint32(m_bytes.size()));
+    }
+    m_lines.push_back(line);
+}
+
+QString Rows::Field(qsizetype row, int field) const
+{
+    const size_t first = m_first[size_t(row)];
+    const size_t end = size_t(row) + 1 < m_first.size() ? m_first[size_t(row) + 1] : m_ends.size();
+    if (field < 0 || first + size_t(field) >= end)
+        return QString();
+    const size_t at = first + size_t(field);
+    const quint32 from = at == 0 ? 0 : m_ends[at - 1];
+    return QString::fromUtf8(m_bytes.constData() + from, qsizetype(m_ends[at] - from));
+}
+
+void Rows::clear()
+{
+    *this = Rows();
 }
 
 Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QString &startDir,
@@ -663,10 +692,9 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
         others.clear();
 
     // A cell as the migration reads it: without the blanks around it.
-    const auto cell = [&](const Row &row, int f) {
-        if (f < 0 || f >= row.fields.size())
-            return QString();
-        return exchange ? ExchangeFile::Unescaped(row.fields[f]) : row.fields[f].trimmed();
+    const auto cell = [&](qsizetype row, int f) {
+        const QString value = sheet.rows.Field(row, f);
+        return exchange ? ExchangeFile::Unescaped(value) : value.trimmed();
     };
     const auto key = [&](const QString &text) { return exchange ? text : text.toLower(); };
     // Titles and locations in lower case, as the search types them.
@@ -680,7 +708,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
     if (!exchange && at[kQualiter] >= 0) {
         double highest = 0;
         ratings.reserve(sheet.rows.size());
-        for (const Row &row : sheet.rows) {
+        for (qsizetype row = 0; row < sheet.rows.size(); ++row) {
             const Rating &r = ratings.emplace_back(ReadRating(cell(row, at[kQualiter])));
             if (r.kind == Rating::Number && r.value <= 100)
                 highest = std::max(highest, r.value);
@@ -697,10 +725,13 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
     // The films already there, by title as the file names them: how many
     // records hold each, its stored title, and the description of one that
     // may get the other columns' lines; locations with their titles.
-    QSet<QString> named;
+    // By a hash of the key, which a title of the catalogue is then checked
+    // against exactly: a string per line would double the memory of a large
+    // file.
+    QSet<size_t> named;
     named.reserve(sheet.rows.size());
-    for (const Row &row : sheet.rows)
-        named.insert(key(cased(cell(row, at[kFilm]))));
+    for (qsizetype row = 0; row < sheet.rows.size(); ++row)
+        named.insert(qHash(key(cased(cell(row, at[kFilm])))));
     QHash<QString, int> holders;
     QHash<QString, QString> storedTitles, storedTexts, placeOwners;
     {
@@ -713,7 +744,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             const QString title = film.AsString();
             placeOwners.insert(key(ranger.AsString()), title);
             const QString k = key(title);
-            if (named.contains(k)) {
+            if (named.contains(qHash(k))) {
                 ++holders[k];
                 storedTitles.insert(k, title);
                 if (options.replace && !others.isEmpty())
@@ -732,11 +763,18 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
     const QHash<QString, QVector<int>> sharers =
         shared.isEmpty() ? QHash<QString, QVector<int>>() : RecordsTitled(raw, shared);
 
-    plan.records.reserve(sheet.rows.size());
-    QHash<QString, int> titleLines;   // in the file, accepted so far
-    QHash<QString, int> placeLines;
-    titleLines.reserve(sheet.rows.size());
-    placeLines.reserve(sheet.rows.size());
+    // The rows accepted so far, by a hash of their title's and location's
+    // keys; a match is confirmed on the row itself.
+    QMultiHash<size_t, qsizetype> titleRows, placeRows;
+    titleRows.reserve(sheet.rows.size());
+    placeRows.reserve(sheet.rows.size());
+    const auto earlier = [&](const QMultiHash<size_t, qsizetype> &rows, const QString &k, int column) {
+        const auto [from, to] = rows.equal_range(qHash(k));
+        for (auto it = from; it != to; ++it)
+            if (key(cased(cell(it.value(), at[column]))) == k)
+                return sheet.rows.Line(it.value());
+        return 0;
+    };
 
     const QString noPoster = startDir + "/image/logo.jpg";
     static const QString noPlace = QStringLiteral("?");
@@ -750,8 +788,8 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
     QMap<QString, int> noCategory, noSource;
     int webPosters = 0, missingPosters = 0, lowered = 0, unrated = 0;
 
-    for (qsizetype rowIndex = 0; rowIndex < sheet.rows.size(); ++rowIndex) {
-        const Row &row = sheet.rows[rowIndex];
+    for (qsizetype row = 0; row < sheet.rows.size(); ++row) {
+        const int line = sheet.rows.Line(row);
         QStringList reasons;
         // What this row adds to the counts, once it is accepted.
         QPair<QString, QString> quality, source, category;
@@ -760,20 +798,19 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
         const QString given = cased(cell(row, at[kFilm]));
         const QString k = key(given);
         if (given.isEmpty() && !exchange) {
-            plan.refused.append({row.line, QStringLiteral("titre manquant")});
+            plan.refused.append({line, QStringLiteral("titre manquant")});
             continue;
         }
         const int holding = holders.value(k);
         if (holding > 0 && !options.replace) {
-            plan.skipped.append({row.line, QStringLiteral("le film « %1 » existe déjà ; ligne ignorée (--replace "
+            plan.skipped.append({line, QStringLiteral("le film « %1 » existe déjà ; ligne ignorée (--replace "
                                                           "pour le remplacer)")
                                                .arg(storedTitles.value(k))});
             continue;
         }
         // A backup may hold a title twice; anything else names one film once.
-        if (titleLines.contains(k) && (!exchange || holding > 0))
-            reasons << QStringLiteral("le titre « %1 » figure déjà à la ligne %2")
-                           .arg(given, QString::number(titleLines[k]));
+        if (const int before = earlier(titleRows, k, kFilm); before > 0 && (!exchange || holding > 0))
+            reasons << QStringLiteral("le titre « %1 » figure déjà à la ligne %2").arg(given, QString::number(before));
         // Replacing them all with one film would lose the others.
         if (holding > 1) {
             const QVector<int> records = sharers.value(storedTitles.value(k));
@@ -821,7 +858,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
 
             if (at[kQualiter] >= 0) {
                 const QString text = cell(row, at[kQualiter]);
-                const Rating &r = ratings[rowIndex];
+                const Rating &r = ratings[row];
                 const double over = r.kind == Rating::Fraction ? r.scale : scale;
                 if (r.kind == Rating::Unreadable || (r.kind == Rating::Number && r.value > over))
                     reasons << QStringLiteral("qualité « %1 » illisible (un nombre, une fraction comme 8/10 ou des "
@@ -932,9 +969,9 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             if (owner != placeOwners.constEnd() && key(owner.value()) != k)
                 reasons << QStringLiteral("un film est déjà rangé à l'emplacement « %1 » (« %2 »)")
                                .arg(location, owner.value());
-            else if (placeLines.contains(key(location)))
+            else if (const int before = earlier(placeRows, key(location), kRanger); before > 0)
                 reasons << QStringLiteral("l'emplacement « %1 » est déjà celui de la ligne %2")
-                               .arg(location, QString::number(placeLines[key(location)]));
+                               .arg(location, QString::number(before));
         }
 
         // What the file brings must fit the table and be harmless; a value
@@ -968,12 +1005,12 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
                 reasons << QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
         }
         if (!reasons.isEmpty()) {
-            plan.refused.append({row.line, reasons.join(QStringLiteral(" ; "))});
+            plan.refused.append({line, reasons.join(QStringLiteral(" ; "))});
             continue;
         }
-        titleLines.insert(k, row.line);
+        titleRows.insert(qHash(k), row);
         if (!exchange && location != noPlace && !location.isEmpty())
-            placeLines.insert(key(location), row.line);
+            placeRows.insert(qHash(key(location)), row);
         if (exists)
             plan.replaced.append(film.Film);
         else if (film.Qualiter.isEmpty())
@@ -992,7 +1029,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
         missingPosters += missingPoster;
         if (!exchange && given != TextRules::Stored(cell(row, at[kFilm])))
             ++lowered;
-        plan.records.append(std::move(film));
+        plan.records.Append(film);
     }
 
     // Each rule that changed a value, once, with the number of films.

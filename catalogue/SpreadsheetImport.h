@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <vector>
 
 #include "catalogue/Film.h"
 
@@ -23,10 +24,25 @@ struct Options
     bool keepCase = false;        // titles and locations as written, not in lower case
 };
 
-struct Row
+// The rows' values kept compactly, their UTF-8 one after the other: a list
+// of a million lines would take gigabytes as a string per value.
+class Rows
 {
-    int line;             // where the row starts in the file, from 1
-    QStringList fields;   // in the order of Sheet::columns
+public:
+    void Append(int line, const QStringList &fields);
+    qsizetype size() const { return qsizetype(m_lines.size()); }
+    bool isEmpty() const { return m_lines.empty(); }
+    int Line(qsizetype row) const { return m_lines[size_t(row)]; }   // where it starts in the file, from 1
+    // The value in column `field` (in the order of Sheet::columns); empty
+    // past the row's last value.
+    QString Field(qsizetype row, int field) const;
+    void clear();
+
+private:
+    QByteArray m_bytes;
+    std::vector<quint32> m_ends;    // of each value, in m_bytes
+    std::vector<quint32> m_first;   // each row's first value, in m_ends
+    std::vector<int> m_lines;
 };
 
 enum class Layout {
@@ -46,7 +62,7 @@ struct Sheet
     QStringList headings;  // each column's name as the file writes it
     QStringList columns;   // the table column each stands for (Film, Qualiter...),
                            // empty for one the import does not know or has already
-    QVector<Row> rows;
+    Rows rows;
     QVector<QPair<int, QString>> refused;   // rows that could not be read
 };
 
@@ -61,7 +77,7 @@ Sheet Parse(const QByteArray &bytes, const QString &name);
 
 struct Plan
 {
-    QVector<Film> records;                  // films to add or write over
+    FilmList records;                       // films to add or write over
     QStringList replaced;                   // titles (as stored) whose records they replace
     QVector<QPair<int, QString>> refused;   // line, every reason
     QVector<QPair<int, QString>> skipped;   // titles already there

@@ -326,12 +326,18 @@ int Table::RecordCount() const
 
 void Table::PostAll(const QStringList &columns, const QVector<QStringList> &rows, const QStringList &replacedTitles)
 {
+    PostAll(columns, rows.size(), [&](qsizetype i) { return rows[i]; }, replacedTitles);
+}
+
+void Table::PostAll(const QStringList &columns, qsizetype count, const std::function<QStringList(qsizetype)> &row,
+                    const QStringList &replacedTitles)
+{
     CheckActive();
     d->Drop();
     QVector<int> fields;
     for (const QString &column : columns)
         fields.append(IndexOf(column));
-    d->file->PostAll(fields, rows, replacedTitles, IndexOf("Film"));
+    d->file->PostAll(fields, count, row, replacedTitles, IndexOf("Film"));
     d->record = d->NextLive(0);
     d->eof = d->record < 0;
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class Table;
@@ -70,6 +71,10 @@ public:
     // table holds all of it or none of it. Every value is checked before anything is written.
     // The cursor is left in browse state at the end.
     void PostAll(const QStringList &columns, const QVector<QStringList> &rows, const QStringList &replacedTitles);
+    // The same with the rows made one at a time by row(i), so that none need
+    // be held: row(i) may be asked for more than once.
+    void PostAll(const QStringList &columns, qsizetype count, const std::function<QStringList(qsizetype)> &row,
+                 const QStringList &replacedTitles);
 
     // Things the engine dealt with on its own that the user should be told
     // (a leftover journal set aside, a damaged description); each once.

@@ -508,7 +508,7 @@ bool TableFile::TextKnown(int record, int field) const
 }
 
 void TableFile::EncodeRecord(char *buffer, qsizetype at, const QVector<int> &fields, const QStringList &values,
-                             int record, QVector<NewText> *texts, bool batch) const
+                             int record, NewTexts *texts, bool batch) const
 {
     const ValueEncoder encoder(m_header, m_memo.get(), m_path);
     for (int i = 0; i < fields.size(); ++i) {
@@ -520,23 +520,23 @@ void TableFile::EncodeRecord(char *buffer, qsizetype at, const QVector<int> &fie
             encoder.Place(field, values[i], buffer + at + f.offset);
             continue;
         }
-        QByteArray bytes = encoder.Encode(field, values[i]);
+        const QByteArray bytes = encoder.Encode(field, values[i]);
         if (record < 0 || (batch && !TextKnown(record, field)) || Text(record, field) != values[i])
-            texts->append({at + f.offset, field, std::move(bytes)});
+            texts->Add(at + f.offset, field, bytes);
     }
 }
 
-void TableFile::WriteTexts(char *buffer, const QVector<NewText> &texts, QVector<quint32> *released, bool *memoWritten)
+void TableFile::WriteTexts(char *buffer, const NewTexts &texts, QVector<quint32> *released, bool *memoWritten)
 {
-    for (const NewText &text : texts) {
+    for (const NewTexts::Text &text : texts.list) {
         const DbfField &f = m_header.fields[text.field];
         char *p = buffer + text.pointerAt;
         quint32 old = 0;
         MemoFile::ParsePointer(p, f.length, f.binaryMemoPointer, &old);
         quint32 block = 0;
-        if (!text.bytes.isEmpty()) {
+        if (text.size > 0) {
             EnsureMemoUsage();
-            block = m_memo->Write(text.bytes);
+            block = m_memo->Write(QByteArray::fromRawData(texts.bytes.constData() + text.from, text.size));
             *memoWritten = true;
         }
         const QByteArray pointer = MemoFile::MakePointer(block, f.length, f.binaryMemoPointer);
@@ -551,7 +551,7 @@ QByteArray TableFile::BuildRecord(const QByteArray &base, const QMap<int, QStrin
 {
     // Every value is checked before anything is written.
     QByteArray out = base;
-    QVector<NewText> texts;
+    NewTexts texts;
     EncodeRecord(out.data(), 0, changes.keys(), changes.values(), record, &texts);
     WriteTexts(out.data(), texts, released, memoWritten);
     return out;
@@ -693,14 +693,14 @@ void TableFile::Delete(int record)
     AfterWrite();
 }
 
-void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &rows, const QStringList &replaced,
-                        int titleField)
+void TableFile::PostAll(const QVector<int> &fields, qsizetype count, const std::function<QStringList(qsizetype)> &row,
+                        const QStringList &replaced, int titleField)
 {
     CheckWritable();
     FileLock lock(m_dbf, true);
     if (ChangedOnDisk())
         Load();
-    if (rows.isEmpty())
+    if (count == 0)
         return;
 
     // A replaced film is written over its own record, never appended beside
@@ -728,10 +728,10 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
                 }
             }
     }
-    QVector<int> target(rows.size(), -1);   // the record each row replaces
-    int appendedRows = 0;
-    for (int i = 0; i < rows.size(); ++i) {
-        const QString title = titleAt >= 0 ? rows[i].value(titleAt) : QString();
+    QVector<int> target(count, -1);   // the record each row replaces
+    int appendedRows = replacedTitles.isEmpty() ? int(count) : 0;
+    for (int i = 0; i < count && !replacedTitles.isEmpty(); ++i) {
+        const QString title = titleAt >= 0 ? row(i).value(titleAt) : QString();
         if (titleAt < 0 || !replacedTitles.contains(title)) {
             ++appendedRows;
             continue;
@@ -768,20 +768,20 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
     char *appended = m_records.Room(size + 1);
     // Replaced records are built in memory of the same kind (huge pages):
     // a whole catalogue replaced costs a few page faults, not thousands.
-    RecordImage replacements(qint64(rows.size() - appendedRows) * length);
-    QVector<NewText> texts, replacedTexts;
-    for (int i = 0, a = 0, k = 0; i < rows.size(); ++i) {
+    RecordImage replacements(qint64(count - appendedRows) * length);
+    NewTexts texts, replacedTexts;
+    for (int i = 0, a = 0, k = 0; i < count; ++i) {
         if (target[i] < 0) {
             const qint64 at = qint64(a++) * length;
             std::copy(blank.begin(), blank.end(), appended + at);
-            EncodeRecord(appended, at, fields, rows[i], -1, &texts);
+            EncodeRecord(appended, at, fields, row(i), -1, &texts);
             appended[at] = '*';
         } else {
             // Columns the row does not give keep what the record holds.
             const qint64 at = qint64(k++) * length;
             const char *old = m_records.Data() + qint64(target[i]) * length;
             std::copy(old, old + length, replacements.Data() + at);
-            EncodeRecord(replacements.Data(), at, fields, rows[i], target[i], &replacedTexts, true);
+            EncodeRecord(replacements.Data(), at, fields, row(i), target[i], &replacedTexts, true);
         }
     }
     appended[size] = '\x1A';
@@ -809,10 +809,10 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
         texts.clear();
         replacedTexts.clear();
         const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * length;
-        const quint32 count = m_header.recordCount + quint32(appendedRows);
+        const quint32 recordCount = m_header.recordCount + quint32(appendedRows);
         QByteArray header = DateBytes();
         header.resize(7);
-        qToLittleEndian(count, header.data() + 3);
+        qToLittleEndian(recordCount, header.data() + 3);
 
         {
             CommitSequence sequence = Sequence();
@@ -821,7 +821,7 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
             if (appendedRows > 0)
                 sequence.Append(at, appended, size + 1);
             sequence.Overwrite(1, header);
-            for (int i = 0, k = 0; i < rows.size(); ++i)
+            for (int i = 0, k = 0; i < count; ++i)
                 if (target[i] >= 0)
                     // A view, not a copy: `replacements` outlives the sequence.
                     sequence.Overwrite(m_header.headerLength + qint64(target[i]) * length,
@@ -832,7 +832,7 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
             undo.Run(sequence, CommitSequence::Overwrites::AllTogether);   // shows the new records in memory too
         }
         m_records.Take(size);
-        for (int i = 0, k = 0; i < rows.size(); ++i) {
+        for (int i = 0, k = 0; i < count; ++i) {
             if (target[i] < 0)
                 continue;
             std::copy(replacements.Data() + qint64(k) * length, replacements.Data() + qint64(k + 1) * length,
@@ -843,7 +843,7 @@ void TableFile::PostAll(const QVector<int> &fields, const QVector<QStringList> &
         // Found again by one walk when next needed: kept up to date record by
         // record, a batch would cost a search per record.
         m_memoStartsKnown = false;
-        m_header.recordCount = count;
+        m_header.recordCount = recordCount;
         m_liveCount += appendedRows;
         if (m_memo && m_memo->UsageKnown())
             for (quint32 block : released)

@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <sys/stat.h>
@@ -81,15 +82,15 @@ public:
     void PostEdit(int record, const QMap<int, QString> &changes);
     int PostInsert(const QMap<int, QString> &values);
     void Delete(int record);
-    // Writes `rows` (each a value for every column of `fields`, in that
-    // order), all or nothing: a row whose column `titleField` is one of
-    // `replaced` is written over the one live record with that title (the
-    // columns it does not give, and its null values, kept), the others are
-    // appended. Throws, with
-    // nothing written, when a replaced title is held by no record or by
-    // several.
-    void PostAll(const QVector<int> &fields, const QVector<QStringList> &rows, const QStringList &replaced,
-                 int titleField);
+    // Writes `count` rows (row(i) gives a value for every column of
+    // `fields`, in that order; it is asked for each row once or twice and
+    // need not keep them), all or nothing: a row whose column `titleField`
+    // is one of `replaced` is written over the one live record with that
+    // title (the columns it does not give, and its null values, kept), the
+    // others are appended. Throws, with nothing written, when a replaced
+    // title is held by no record or by several.
+    void PostAll(const QVector<int> &fields, qsizetype count, const std::function<QStringList(qsizetype)> &row,
+                 const QStringList &replaced, int titleField);
 
 private:
     TableFile(const QString &path, const QStringList &required, bool image = true);
@@ -114,11 +115,28 @@ private:
 
     QByteArray Encode(int field, const QString &value) const;   // checks too
     // A memo text to write, and where in a buffer of records its pointer goes.
-    struct NewText
+    // Memo texts to write, one after the other in one buffer: a batch of a
+    // million films holds a million of them until every value is checked.
+    struct NewTexts
     {
-        qsizetype pointerAt;
-        int field;
+        struct Text
+        {
+            qsizetype pointerAt;   // where in a buffer of records its pointer goes
+            int field;
+            qsizetype from, size;   // in `bytes`
+        };
+        QVector<Text> list;
         QByteArray bytes;
+        void Add(qsizetype pointerAt, int field, const QByteArray &text)
+        {
+            list.append({pointerAt, field, bytes.size(), text.size()});
+            bytes += text;
+        }
+        void clear()
+        {
+            list.clear();
+            bytes.clear();
+        }
     };
     // Writes `values` (one per column of `fields`) into the record at
     // `buffer + at`, checking each; new texts are only encoded, into *texts
@@ -128,12 +146,12 @@ private:
     // value keeps the record's own, and a text is told unchanged only when
     // it was read before: else it is written anew rather than read back.
     void EncodeRecord(char *buffer, qsizetype at, const QVector<int> &fields, const QStringList &values, int record,
-                      QVector<NewText> *texts, bool batch = false) const;
+                      NewTexts *texts, bool batch = false) const;
     bool TextKnown(int record, int field) const;
     // Writes the texts into the memo file (*memoWritten set), to be synced by
     // the commit sequence, and their pointers into `buffer`; the blocks they
     // replace are added to *released.
-    void WriteTexts(char *buffer, const QVector<NewText> &texts, QVector<quint32> *released, bool *memoWritten);
+    void WriteTexts(char *buffer, const NewTexts &texts, QVector<quint32> *released, bool *memoWritten);
     // The record with `changes` written in, its new texts written too.
     QByteArray BuildRecord(const QByteArray &base, const QMap<int, QString> &changes, int record,
                            QVector<quint32> *released, bool *memoWritten);
