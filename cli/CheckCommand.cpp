@@ -16,6 +16,7 @@ public:
                               "code de sortie 1 s'il en trouve");
     }
 
+    // The findings and their count are what was asked for: standard output.
     int Run(const Invocation &call) const override
     {
         const QVector<CatalogueCheck::Finding> findings = CatalogueCheck::Run(call.TablePath());
@@ -25,9 +26,9 @@ public:
             Output::Report(QStringLiteral("Aucun problème trouvé."));
             return 0;
         }
-        Output::Error(findings.size() == 1
-                          ? QStringLiteral("1 problème trouvé dans le catalogue.")
-                          : QStringLiteral("%1 problèmes trouvés dans le catalogue.").arg(findings.size()));
+        Output::Report(findings.size() == 1
+                           ? QStringLiteral("1 problème trouvé dans le catalogue.")
+                           : QStringLiteral("%1 problèmes trouvés dans le catalogue.").arg(findings.size()));
         return 1;
     }
 };

@@ -192,15 +192,15 @@ int Run(int argc, char **argv)
     try {
         return Dispatch(QCoreApplication::arguments());
     } catch (const UsageError &e) {
-        Output::Error(Output::Sentence(e.message));
+        Output::Error(e.message);
         return 2;
     } catch (const Exception &e) {
         Output::TellNotices();
-        Output::Error(Output::Sentence(e.Message()));
+        Output::Error(e.Message());
     } catch (const std::bad_alloc &) {
         Output::Error(QStringLiteral("La mémoire manque pour mener la commande à bien ; rien n'a été changé."));
     } catch (const std::exception &e) {
-        Output::Error(Output::Sentence(QStringLiteral("Erreur interne : %1").arg(QString::fromUtf8(e.what()))));
+        Output::Error(QStringLiteral("Erreur interne : %1").arg(QString::fromUtf8(e.what())));
     }
     return 1;
 }

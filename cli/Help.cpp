@@ -114,7 +114,10 @@ QString General()
         for (const Option &option : command->Options())
             text += Row(Written(option), command->Name() + QStringLiteral(" : ") + option.help, kOptionColumn);
     text += QLatin1Char('\n');
-    text += Paragraph(QString::fromUtf8(kExitStatus));
+    text += Paragraph(QStringLiteral("Ce que la commande trouve ou fait (problèmes, lignes refusées, comptes) va "
+                                     "sur la sortie standard ; ce qui l'empêche de le faire, sur la sortie "
+                                     "d'erreur."));
+    text += QLatin1Char('\n') + Paragraph(QString::fromUtf8(kExitStatus));
     text += QLatin1Char('\n')
             + Paragraph(QStringLiteral("filmorel help COMMANDE donne l'aide d'une commande ; filmorel help "
                                        "import, les règles de l'import d'une liste."));

@@ -60,6 +60,8 @@ public:
     }
     QString Details() const override { return QString::fromUtf8(kRules); }
 
+    // What the import made of the file, its skipped and refused lines and
+    // its counts are its report: all on standard output, in that order.
     int Run(const Invocation &call) const override
     {
         const bool dryRun = call.IsSet(QStringLiteral("dry-run"));
@@ -77,12 +79,11 @@ public:
 
         for (const QString &decision : plan.decisions)
             Output::Report(decision);
-        QVector<QPair<int, QString>> refused = plan.refused;
-        std::sort(refused.begin(), refused.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
-        for (const auto &skipped : plan.skipped)
-            Output::Report(QStringLiteral("ligne %1 : %2").arg(skipped.first).arg(skipped.second));
-        for (const auto &line : refused)
-            Output::Error(QStringLiteral("ligne %1 : %2").arg(line.first).arg(line.second));
+        // Skipped and refused lines in the file's order.
+        QVector<QPair<int, QString>> lines = plan.skipped + plan.refused;
+        std::stable_sort(lines.begin(), lines.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+        for (const auto &line : lines)
+            Output::Report(QStringLiteral("ligne %1 : %2").arg(line.first).arg(line.second));
         const int added = int(plan.records.size() - plan.replaced.size());
         Output::Report(
             QStringLiteral("%1%2 films %3 (dont %4 remplacés), %5 ignorés, %6 lignes refusées ; fichier lu en %7%8.")

@@ -2,8 +2,8 @@
 // Where the command line writes. What a command found or did (findings,
 // refused lines, counts) goes to standard output, where a script reads it;
 // what kept it from its work (an error, a usage error) and what the engine
-// dealt with on its own go to standard error. Every message is made safe
-// for a terminal, here and nowhere else.
+// dealt with on its own go to standard error. Every message is a sentence
+// made safe for a terminal, here and nowhere else.
 #include <QString>
 
 namespace Output {
@@ -17,12 +17,5 @@ void Error(const QString &message);
 void TellNotices();
 // A text laid out as it is (the help), on standard output.
 void Page(const QString &text);
-
-// Ends a message with a full stop, as the error box does: when its last
-// character sorts after "." (so not after a bracket or a quote).
-QString Sentence(QString text);
-// A message as a terminal can show it: no control characters, and at most
-// a few lines.
-QString Printable(const QString &text);
 
 }   // namespace Output

@@ -25,7 +25,7 @@ public:
                            .arg(r.dropped);
         if (r.memoBefore > 0)
             text += QStringLiteral(", fichier mémo de %1 octets, désormais %2").arg(r.memoBefore).arg(r.memoAfter);
-        Output::Report(text + QLatin1Char('.'));
+        Output::Report(text);
         return 0;
     }
 };

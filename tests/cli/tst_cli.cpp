@@ -71,6 +71,8 @@ private slots:
     void exportEncoding();
     void commandWords_data();
     void commandWords();
+    void reportsOnStandardOutput_data();
+    void reportsOnStandardOutput();
     void generalHelpNamesEveryCommandAndOption();
     void reasonsInFrenchAndShort_data();
     void reasonsInFrenchAndShort();
@@ -173,7 +175,9 @@ void TestCli::checkFindsDamage()
     const Outcome outcome = Filmorel(dir.Path(), {"check"});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.out.contains(finding), qPrintable(outcome.out));
-    QVERIFY2(outcome.err.contains("trouvé"), qPrintable(outcome.err));
+    QVERIFY2(outcome.out.contains(QRegularExpression("\\n\\d+ problèmes? trouvés? dans le catalogue\\.\\n$")),
+             qPrintable(outcome.out));
+    QCOMPARE(outcome.err, QString());
     // Nothing repaired, nothing replayed.
     QCOMPARE(dir.Fingerprint(), before);
 }
@@ -227,8 +231,11 @@ void TestCli::checkOnForeignTablesReportsOnlyTheirPosters()
     ScratchDir dir(true);
     dir.UseFixture(fixture);
     const Outcome outcome = Filmorel(dir.Path(), {"check"});
-    for (const QString &line : outcome.out.split('\n', Qt::SkipEmptyParts))
-        QVERIFY2(line.contains(QRegularExpression("^fiche \\d+, colonne AFFICHE : l'affiche « .* » est introuvable$",
+    QStringList lines = outcome.out.split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.takeLast().contains(QRegularExpression("^\\d+ problèmes? trouvés? dans le catalogue\\.$")),
+             qPrintable(outcome.out));
+    for (const QString &line : lines)
+        QVERIFY2(line.contains(QRegularExpression("^fiche \\d+, colonne AFFICHE : l'affiche « .* » est introuvable\\.$",
                                                   QRegularExpression::CaseInsensitiveOption)),
                  qPrintable(line));
 }
@@ -309,7 +316,7 @@ void TestCli::importChecksEveryLine_data()
     QTest::addColumn<QString>("csv");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("report");      // standard error, or output when 0
+    QTest::addColumn<QString>("report");      // lines of the standard output
     QTest::addColumn<QStringList>("films");   // Film|Ranger|Qualiter|Dispo after
 
     const QString head = "Film\tQualite\tSon / Image\tCATEGORIE\tRangement\n";
@@ -319,11 +326,11 @@ void TestCli::importChecksEveryLine_data()
         << QStringList{"a|r1|1|paul", "c|r2|4|"};
     QTest::newRow("location twice in the file")
         << head + "b\t1\tDVD Rip\t\tr2\nc\t2\tDVD Rip\t\tr2\nd\t2\tDVD Rip\t\t?\ne\t2\tDVD Rip\t\t?\n"
-        << QStringList() << 1 << "ligne 3 : l'emplacement « r2 » est déjà celui de la ligne 2\n"
+        << QStringList() << 1 << "ligne 3 : l'emplacement « r2 » est déjà celui de la ligne 2.\n"
         << QStringList{"a|r1|1|paul", "b|r2|1|", "d|?|2|", "e|?|2|"};
     QTest::newRow("title twice in the file")
         << head + "b %2\t1\tDVD Rip\t\t?\nb %2\t2\tDVD Rip\t\t?\n"
-        << QStringList() << 1 << "ligne 3 : le titre « b %2 » figure déjà à la ligne 2\n"
+        << QStringList() << 1 << "ligne 3 : le titre « b %2 » figure déjà à la ligne 2.\n"
         << QStringList{"a|r1|1|paul", "b %2|?|1|"};
     // Only a title is needed: what is missing or not understood stays
     // empty, for the Modify window; "5" sets a scale of five.
@@ -331,15 +338,15 @@ void TestCli::importChecksEveryLine_data()
         << head
                + "\t1\tDVD Rip\t\t?\nb\t5\tDVD Rip\t\t?\nc\t\tDVD Rip\t\t?\nd\t1\t\t\t?\ne\t1\tVHS\t\t?\nf\t1\tDVD "
                  "Rip\tOpéra\t?\n"
-        << QStringList() << 1 << "ligne 2 : titre manquant\n"
+        << QStringList() << 1 << "ligne 2 : titre manquant.\n"
         << QStringList{"a|r1|1|paul", "b|?|4|", "c|?||", "d|?|1|", "e|?|1|", "f|?|1|"};
     QTest::newRow("values that do not fit")
         << head + QString(101, 'x') + "\t1\tDVD Rip\t\t?\nΩ\t1\tDVD Rip\t\t?\n\"b" + QChar(1) + "\"\t1\tDVD Rip\t\t?\n"
         << QStringList() << 1
-        << "ligne 2 : la colonne Film dépasse 100 caractères\nligne 3 : le caractère « ω » de la colonne Film n'existe "
+        << "ligne 2 : la colonne Film dépasse 100 caractères.\nligne 3 : le caractère « ω » de la colonne Film n'existe "
            "pas "
            "dans le jeu de caractères de la table (Windows-1252)\nligne 4 : caractère de contrôle dans la colonne "
-           "Film\n"
+           "Film.\n"
         << QStringList{"a|r1|1|paul"};
     QTest::newRow("decomposed accents and trailing blanks, stored as the Add window stores them")
         << head + QString::fromUtf8("e\u0301te\u0301 \t1\tDVD Rip\t\tpre\u0301s  \n") << QStringList() << 0 << QString()
@@ -372,10 +379,8 @@ void TestCli::importChecksEveryLine()
     WriteFile(dir.File("films.csv"), csv.toUtf8());
     const Outcome outcome = Filmorel(dir.Path(), QStringList{"import", "films.csv"} + options);
     QCOMPARE(outcome.code, code);
-    if (code == 0)
-        QVERIFY2(outcome.out.contains(report), qPrintable(outcome.out));
-    else
-        QCOMPARE(outcome.err, report);
+    QVERIFY2(outcome.out.contains(report), qPrintable(outcome.out));
+    QCOMPARE(outcome.err, QString());
 
     QStringList seen;
     for (const QStringList &film : ReadAllFilms(dir.Path()))
@@ -740,6 +745,63 @@ void TestCli::commandWords()
     QVERIFY2(!outcome.err.contains("écran graphique"), qPrintable(outcome.err));
 }
 
+void TestCli::reportsOnStandardOutput_data()
+{
+    QTest::addColumn<Damage>("prepare");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("ending");   // the last lines of the standard output
+
+    const auto dbf = [](const QString &dir) { return dir + "/film.dbf"; };
+    QTest::newRow("check, one problem")
+        << Damage([=](const QString &d) { Patch(dbf(d), kHeader + kRecord + 1, "film 0"); }) << QStringList{"check"}
+        << 1 << "fiche 2 : le titre « film 0 » figure déjà à la fiche 1.\n1 problème trouvé dans le catalogue.\n";
+    QTest::newRow("check, two problems") << Damage([=](const QString &d) {
+        Patch(dbf(d), kHeader + kRecord + 1, "film 0");
+        Patch(dbf(d), kHeader + 2 * kRecord + 1 + 100 + 254 + 10 + 30, "r0");
+    }) << QStringList{"check"} << 1
+                                         << "\nfiche 3 : l'emplacement « r0 » est déjà celui de la fiche 1.\n2 "
+                                            "problèmes trouvés dans le catalogue.\n";
+    // Film 0 is there, film 1 holds r1: one line skipped, one refused, one
+    // imported, said in the file's order.
+    const Damage list = [](const QString &d) {
+        WriteFile(d + "/films.csv", "Titre;Rangement\nnouveau;r1\nfilm 0;r9\nautre;\n");
+    };
+    QTest::newRow("import, lines skipped and refused")
+        << list << QStringList{"import", "films.csv"} << 1
+        << "\nligne 2 : un film est déjà rangé à l'emplacement « r1 » (« film 1 »)\nligne 3 : le film « film 0 » "
+           "existe "
+           "déjà ; ligne ignorée (--replace pour le remplacer)\n1 films importés (dont 0 remplacés), 1 ignorés, 1 "
+           "lignes refusées ; fichier lu en UTF-8.\n";
+    QTest::newRow("import, a trial") << list << QStringList{"import", "--dry-run", "films.csv"} << 1
+                                     << "(--replace pour le remplacer)\nEssai : 1 films seraient importés (dont 0 "
+                                        "remplacés), 1 ignorés, 1 lignes refusées ; fichier lu en UTF-8 ; rien n'a "
+                                        "été écrit (1 nouveaux films).\n";
+    QTest::newRow("export to a file") << Damage([](const QString &) {}) << QStringList{"export", "films.xls"} << 0
+                                      << "3 films exportés dans films.xls.\n";
+    QTest::newRow("pack") << Damage([](const QString &) {}) << QStringList{"pack"} << 0
+                          << "Catalogue compacté : 3 fiches gardées, 0 fiches effacées retirées, fichier mémo de 2048 "
+                             "octets, désormais 2048.\n";
+}
+
+// What a command found or did (findings, refused lines, counts) is its
+// report, on standard output for a script to read or a pipe to filter, each
+// message a sentence; standard error stays for what kept it from its work.
+void TestCli::reportsOnStandardOutput()
+{
+    QFETCH(Damage, prepare);
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, ending);
+    ScratchDir dir(true);
+    MakeSmallCatalogue(dir.Path());
+    prepare(dir.Path());
+    const Outcome outcome = Filmorel(dir.Path(), args);
+    QCOMPARE(outcome.code, code);
+    QVERIFY2(outcome.out.endsWith(ending), qPrintable(outcome.out));
+    QCOMPARE(outcome.err, QString());
+}
+
 // The help of the program names every command and every option that the
 // help of each command names, so that the manual pages and the completion,
 // checked against the former, miss none.
@@ -872,7 +934,8 @@ void TestCli::overlongDescriptionRefusesItsLine()
                                          + QByteArray((16 << 20) + 1, 'x') + "\ncourt;3;DVD Rip;bref\n");
     const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
     QCOMPARE(outcome.code, 1);
-    QVERIFY2(outcome.err.startsWith("ligne 2 : le texte de la colonne Descrip dépasse 16 Mo"), qPrintable(outcome.err));
+    QVERIFY2(outcome.out.contains("\nligne 2 : le texte de la colonne Descrip dépasse 16 Mo"), qPrintable(outcome.out));
+    QCOMPARE(outcome.err, QString());
     QStringList titles;
     for (const QStringList &film : ReadAllFilms(dir.Path()))
         titles << film[0];
