@@ -8,6 +8,8 @@
 #include "catalogue/CodePage.h"
 #include "catalogue/DbfHeader.h"
 #include "catalogue/FileReplacement.h"
+#include "catalogue/MemoBlock.h"
+#include "catalogue/MemoFile.h"
 #include "catalogue/ValueEncoder.h"
 #include "platform/Exception.h"
 
@@ -101,12 +103,10 @@ void Create(const QString &dbfPath, const QVector<Column> &columns, const QDate 
             const QByteArray bytes = Encode(values.value(i), c.name);
             if (c.type == 'M') {
                 if (!bytes.isEmpty()) {
-                    const QByteArray pointer = QByteArray::number(nextBlock).rightJustified(10, ' ');
-                    record.replace(offset, 10, pointer);
-                    QByteArray text = bytes + "\x1A\x1A";
-                    text.append(QByteArray((512 - text.size() % 512) % 512, '\0'));
-                    dbtOut->Write(text);
-                    nextBlock += text.size() / 512;
+                    record.replace(offset, 10, MemoFile::MakePointer(nextBlock, 10, false));
+                    const QByteArray blocks = MemoBlock::Blocks(MemoKind::Dbase3, bytes, 512);
+                    dbtOut->Write(blocks);
+                    nextBlock += blocks.size() / 512;
                 }
                 offset += 10;
             } else {

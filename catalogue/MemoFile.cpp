@@ -1,5 +1,7 @@
 #include "catalogue/MemoFile.h"
 
+#include "catalogue/MemoBlock.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -36,7 +38,6 @@ QByteArray PutLe32(quint32 v)
 
 constexpr int kHeaderSize = 512;
 constexpr int kDbase4Header = 8;   // FF FF 08 00, then the length
-constexpr int kFoxHeader = 8;      // type, then the length (big-endian)
 constexpr qint64 kPendingLimit = qint64(1) << 20;
 
 }   // namespace
@@ -165,31 +166,20 @@ QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
         room = qMin(room, qint64(limit) * m_blockSize);
     room = qMin(room, kMaxText + kEnvelope);
 
-    if (m_kind == MemoKind::FoxPro || m_kind == MemoKind::Dbase4) {
-        const QByteArray head = Bytes(at, 8);
-        qint64 length = -1;
-        if (head.size() == 8 && m_kind == MemoKind::FoxPro)
-            length = qFromBigEndian<quint32>(head.constData() + 4);
-        else if (head.size() == 8 && head.startsWith(QByteArray("\xFF\xFF\x08\x00", 4)))
-            length = qint64(qFromLittleEndian<quint32>(head.constData() + 4)) - kDbase4Header;
+    const QByteArray head = m_kind == MemoKind::Dbase3 ? QByteArray() : Bytes(at, MemoBlock::kHeadSize);
+    if (MemoBlock::HasHead(m_kind, head.constData(), head.size())) {
+        const qint64 length = MemoBlock::RecordedLength(m_kind, head.constData(), head.size());
         if (length >= 0 || m_kind == MemoKind::FoxPro) {
-            qint64 readable = qMax<qint64>(0, room - 8);
+            qint64 readable = qMax<qint64>(0, room - MemoBlock::kHeadSize);
             if (length < 0 || length > readable) {
                 *damage = QStringLiteral("sa longueur enregistrée (%1 octets) dépasse ce que le fichier contient")
                               .arg(length);
             } else {
                 readable = length;
             }
-            QByteArray text = Bytes(at + 8, readable);
-            if (m_kind == MemoKind::Dbase4) {
-                // Writers end the text inside the length in different ways.
-                const int end = text.indexOf('\x1A');
-                if (end >= 0)
-                    text.truncate(end);
-                const int unit = text.indexOf('\x1F');
-                if (unit >= 0)
-                    text.truncate(unit);
-            }
+            QByteArray text = Bytes(at + MemoBlock::kHeadSize, readable);
+            if (m_kind == MemoKind::Dbase4)
+                text.truncate(MemoBlock::Dbase4End(text.constData(), text.size()));
             if (!damage->isEmpty()) {
                 const int nul = text.indexOf('\0');
                 if (nul >= 0)
@@ -197,19 +187,20 @@ QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
             }
             return text;
         }
-        // A dBASE IV block without its signature: read it as dBASE III text.
     }
 
     // dBASE III: the text runs over as many blocks as it needs, up to 1A.
+    // So is a dBASE IV block without its signature, or whose length is
+    // impossible.
     QByteArray text = Bytes(at, qMin(room, qint64(64) << 10));
-    qint64 end = text.indexOf('\x1A');
+    qint64 end = text.indexOf(MemoBlock::kEndMark);
     while (end < 0 && text.size() < room) {
         const qint64 before = text.size();
         const QByteArray more = Bytes(at + before, qMin(room - before, qMax<qint64>(before, 64 << 10)));
         if (more.isEmpty())
             break;
         text += more;
-        end = text.indexOf('\x1A', before);
+        end = text.indexOf(MemoBlock::kEndMark, before);
     }
     if (end >= 0 && end <= kMaxText) {
         text.truncate(end);
@@ -230,15 +221,7 @@ QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
 
 bool MemoFile::CanHold(const QByteArray &text, char *bad) const
 {
-    if (m_kind == MemoKind::FoxPro)
-        return true;
-    for (char c : text) {
-        if (c == '\x1A' || (m_kind == MemoKind::Dbase4 && c == '\x1F')) {
-            *bad = c;
-            return false;
-        }
-    }
-    return true;
+    return MemoBlock::CanHold(m_kind, text, bad);
 }
 
 QByteArray MemoFile::ScanAt(qint64 at, qint64 size) const
@@ -280,7 +263,7 @@ qint64 MemoFile::ScanTextLength(qint64 at, qint64 maxBytes) const
         }
         const char *begin = m_window.constData() + (pos - m_windowStart);
         const qint64 available = m_window.size() - (pos - m_windowStart);
-        if (const void *end = std::memchr(begin, '\x1A', available))
+        if (const void *end = std::memchr(begin, MemoBlock::kEndMark, available))
             return pos + (static_cast<const char *>(end) - begin) - at;
         pos += available;
         if (maxBytes > 0 && pos - at >= maxBytes)
@@ -298,13 +281,12 @@ quint32 MemoFile::ExtentOf(quint32 block, quint32 limit, qint64 fileSize, qint64
     qint64 room = qMax<qint64>(0, fileSize - at);
     if (limit > 0)
         room = qMin(room, qint64(limit) * m_blockSize);
-    const QByteArray head = ScanAt(at, 8);
+    const QByteArray head = ScanAt(at, MemoBlock::kHeadSize);
     qint64 bytes = 0;
     bool open = false;   // no end found: keep a free block after it
-    if (m_kind == MemoKind::FoxPro) {
-        bytes = kFoxHeader + (head.size() == 8 ? qFromBigEndian<quint32>(head.constData() + 4) : 0);
-    } else if (m_kind == MemoKind::Dbase4 && head.size() == 8 && head.startsWith(QByteArray("\xFF\xFF\x08\x00", 4))) {
-        bytes = qFromLittleEndian<quint32>(head.constData() + 4);
+    if (MemoBlock::HasHead(m_kind, head.constData(), head.size())) {
+        bytes = MemoBlock::kHeadSize
+                + qMax<qint64>(0, MemoBlock::RecordedLength(m_kind, head.constData(), head.size()));
     } else {
         const qint64 length = ScanTextLength(at, room);
         open = length >= room;
@@ -411,14 +393,8 @@ quint32 MemoFile::Write(const QByteArray &text)
 {
     if (m_changeMark.size < 0)
         m_changeMark = Remember();
-    QByteArray head, tail;
-    if (m_kind == MemoKind::FoxPro) {
-        head = PutBe32(1) + PutBe32(text.size());
-    } else if (m_kind == MemoKind::Dbase4) {
-        head = QByteArray("\xFF\xFF\x08\x00", 4) + PutLe32(text.size() + kDbase4Header);
-    } else {
-        tail = QByteArray("\x1A\x1A", 2);
-    }
+    const QByteArray head = MemoBlock::Head(m_kind, text.size());
+    const QByteArray tail = MemoBlock::Tail(m_kind);
     const qint64 size = head.size() + text.size() + tail.size();
     const quint32 blocks = static_cast<quint32>((size + m_blockSize - 1) / m_blockSize);
     const qint64 padding = qint64(blocks) * m_blockSize - size;
@@ -464,7 +440,7 @@ void MemoFile::EndUnendedTextsBefore(qint64 at)
     // reader stops there too. Only bytes past what it reads are written.
     for (auto it = m_unended.begin(); it != m_unended.end() && qint64(it->first) * m_blockSize < at;) {
         const Unended &text = it->second;
-        const QByteArray mark = text.stop + 2 <= text.blocksEnd ? QByteArray("\x1A\x1A") : QByteArray("\x1A");
+        const QByteArray mark(text.stop + 2 <= text.blocksEnd ? 2 : 1, MemoBlock::kEndMark);
         m_file.WriteAt(text.stop, mark);
         if (m_batch)
             m_batchBlocks =

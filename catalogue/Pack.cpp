@@ -1,5 +1,7 @@
 #include "catalogue/Pack.h"
 
+#include "catalogue/MemoBlock.h"
+
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -231,21 +233,11 @@ public:
     quint32 Write(const QByteArray &text)
     {
         const quint32 block = quint32(m_file.Size() / m_blockSize);
-        char head[8];
-        if (m_kind == MemoKind::FoxPro) {
-            PutBe32(head, 1);
-            PutBe32(head + 4, quint32(text.size()));
-            m_file.Append(head, 8);
-            m_file.Append(text.constData(), text.size());
-        } else if (m_kind == MemoKind::Dbase4) {
-            std::memcpy(head, "\xFF\xFF\x08\x00", 4);
-            PutLe32(head + 4, quint32(text.size() + 8));
-            m_file.Append(head, 8);
-            m_file.Append(text.constData(), text.size());
-        } else {
-            m_file.Append(text.constData(), text.size());
-            m_file.Append("\x1A\x1A", 2);
-        }
+        const QByteArray head = MemoBlock::Head(m_kind, text.size());
+        const QByteArray tail = MemoBlock::Tail(m_kind);
+        m_file.Append(head.constData(), head.size());
+        m_file.Append(text.constData(), text.size());
+        m_file.Append(tail.constData(), tail.size());
         m_file.Pad((m_blockSize - m_file.Size() % m_blockSize) % m_blockSize);
         return block;
     }

@@ -1,5 +1,7 @@
 #include "catalogue/RawTable.h"
 
+#include "catalogue/MemoBlock.h"
+
 #include <QFile>
 #include <QtEndian>
 #include <cstring>
@@ -17,11 +19,6 @@ namespace {
 quint32 Le32(const char *p)
 {
     return qFromLittleEndian<quint32>(p);
-}
-
-quint32 Be32(const char *p)
-{
-    return qFromBigEndian<quint32>(p);
 }
 
 }   // namespace
@@ -151,21 +148,20 @@ bool RawTable::MemoText(quint32 block, qint64 limit, QByteArray *text, QString *
     }
     const char *start = m_memoBytes + at;
     const qint64 available = m_memoSize - at;
-    if (m_memoKind == MemoKind::FoxPro
-        || (m_memoKind == MemoKind::Dbase4 && available >= 8 && std::memcmp(start, "\xFF\xFF\x08\x00", 4) == 0)) {
-        if (available < 8) {
+    if (MemoBlock::HasHead(m_memoKind, start, available)) {
+        if (available < MemoBlock::kHeadSize) {
             *why = QStringLiteral("l'en-tête du texte au bloc %1 est coupé par la fin du fichier mémo").arg(block);
             return false;
         }
         const bool fox = m_memoKind == MemoKind::FoxPro;
-        const qint64 length = fox ? qint64(Be32(start + 4)) : qint64(Le32(start + 4)) - 8;
+        const qint64 length = MemoBlock::RecordedLength(m_memoKind, start, available);
         if (length < 0) {
             *why = QStringLiteral("le texte au bloc %1 annonce une longueur impossible (%2 octets)")
                        .arg(block)
                        .arg(Le32(start + 4));
             return false;
         }
-        if (length > available - 8) {
+        if (length > available - MemoBlock::kHeadSize) {
             *why = QStringLiteral("le texte au bloc %1 annonce %2 octets, au-delà de la fin du fichier mémo")
                        .arg(block)
                        .arg(length);
@@ -173,21 +169,13 @@ bool RawTable::MemoText(quint32 block, qint64 limit, QByteArray *text, QString *
         }
         if (!text)
             return true;
-        *text = QByteArray(start + 8, int(length));
-        if (!fox) {
-            // Writers end the text inside the length in different ways.
-            const int end = text->indexOf('\x1A');
-            if (end >= 0)
-                text->truncate(end);
-            const int unit = text->indexOf('\x1F');
-            if (unit >= 0)
-                text->truncate(unit);
-        }
+        const char *begin = start + MemoBlock::kHeadSize;
+        *text = QByteArray(begin, fox ? length : MemoBlock::Dbase4End(begin, length));
         return true;
     }
     // dBASE III: the text runs up to its 1A.
     const qint64 span = limit > 0 ? qMin(limit, available) : available;
-    const void *end = std::memchr(start, '\x1A', size_t(span));
+    const void *end = std::memchr(start, MemoBlock::kEndMark, size_t(span));
     if (!end) {
         *why = span < available
                    ? QStringLiteral("le texte au bloc %1 n'a pas de marque de fin (1A) et court dans le texte suivant")
