@@ -97,7 +97,10 @@ void SyncDirectory(const QString &dbfPath)
 
 // A new file written through a small buffer: a table of 100,000 films is
 // never held in memory twice, and the disk starts writing while the rest is
-// still being built.
+// still being built. Not a FileReplacement: the pack's new files keep fixed
+// names beside the table (the names its recovery looks for after a crash),
+// are created only if absent, take the table's owner and permissions, and
+// are renamed by the pack's own steps, two files together, never one alone.
 class NewFile
 {
 public:
