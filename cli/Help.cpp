@@ -47,8 +47,8 @@ QString Paragraph(const QString &text)
     return Wrapped(text, kWidth).join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-// A row of a two-column list: the left part, then its explanation wrapped
-// from `column` on (on the next line when the left part reaches it).
+// A row of a two-column list: a command or an option, then its explanation
+// wrapped from `column` on (on the next line when the name reaches it).
 QString Row(const QString &left, const QString &text, int column)
 {
     QString row = QStringLiteral("  ") + left;
