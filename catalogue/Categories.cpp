@@ -31,6 +31,11 @@ QString NoDescriptionYet()
     return QStringLiteral("Description non disponible pour le moment !");
 }
 
+QString NoPoster(const QString &startDir)
+{
+    return startDir + QStringLiteral("/image/logo.jpg");
+}
+
 QString Folded(const QString &text)
 {
     QString out;

@@ -11,6 +11,8 @@ const QStringList &Categories();
 const QStringList &Sources();
 // The description of a film whose description is not yet written.
 QString NoDescriptionYet();
+// The poster of a film that has none, in the folder the program started from.
+QString NoPoster(const QString &startDir);
 
 // A name as a person may spell it: no case, no accents, no blanks or signs
 // ("Science-fiction", "science fiction" and "SCIENCE FICTION" alike).

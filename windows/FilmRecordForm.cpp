@@ -258,7 +258,7 @@ void TFilmRecordForm::RangerKeyPress(QChar &key)
 void TFilmRecordForm::CheckBox1Click()
 {
     const bool noPoster = CheckBox1->isChecked();
-    PosterPath = noPoster ? StartDir() + "/image/logo.jpg" : QString();
+    PosterPath = noPoster ? NoPoster(StartDir()) : QString();
     Edit1->setText(PosterPath);
     ShowIndicator(noPoster ? "/image/hvert.gif" : "/image/horange.gif");
 }

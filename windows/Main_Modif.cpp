@@ -1,5 +1,6 @@
 #include "windows/Main_Modif.h"
 
+#include "catalogue/Categories.h"
 #include "platform/Dialogs.h"
 #include "windows/MainWindow.h"
 
@@ -61,7 +62,7 @@ void TForm4::LoadRecord(const ::Film &film)
     PosterPath = film.Affiche;
     Edit1->setText(PosterPath);
     ShowIndicator("/image/hvert.gif");
-    if (PosterPath == StartDir() + "/image/logo.jpg")
+    if (PosterPath == NoPoster(StartDir()))
         SetChecked(CheckBox1, true);
 
     Memo1->SetText(film.Descrip);

@@ -3,6 +3,7 @@
 #include "windows/Main_Tivro.h"
 #include "windows/Startup.h"
 
+#include "catalogue/Categories.h"
 #include "catalogue/Film.h"
 #include "platform/Exception.h"
 
@@ -22,7 +23,7 @@ void TForm1::ShowPoster()
     try {
         Image1->LoadFromFile(Table1->FieldByName("Affiche").AsString());
     } catch (const std::exception &) {
-        Image1->LoadFromFile(StartDir + "/image/logo.jpg");
+        Image1->LoadFromFile(NoPoster(StartDir));
     }
 }
 
@@ -84,7 +85,7 @@ void TForm1::ClearDetails()
     SetCaption(Label3, QString());
     SetCaption(Label11, QString());
     ListBox1->SetItemIndex(-1);
-    Image1->LoadFromFile(StartDir + "/image/logo.jpg");
+    Image1->LoadFromFile(NoPoster(StartDir));
     qualite->LoadFromFile(StartDir + "/image/etoile.gif");
     qualite->setAccessibleName(QString());
     dispo->setVisible(false);
