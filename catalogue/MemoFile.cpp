@@ -219,11 +219,6 @@ QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
     return text;
 }
 
-bool MemoFile::CanHold(const QByteArray &text, char *bad) const
-{
-    return MemoBlock::CanHold(m_kind, text, bad);
-}
-
 QByteArray MemoFile::ScanAt(qint64 at, qint64 size) const
 {
     const qint64 windowEnd = m_windowStart + m_window.size();

@@ -18,6 +18,7 @@ public:
     MemoFile(MemoKind kind, const QString &path);
 
     const QString &Path() const { return m_file.Path(); }
+    MemoKind Kind() const { return m_kind; }
     PosixFile &File() { return m_file; }
     // The memo file that belongs to the table at `dbfPath` (same name, any
     // case of .dbt or .fpt, the header's kind first), with its kind; empty
@@ -51,9 +52,6 @@ public:
     // big reads rather than one per text. Only while nothing is written.
     void SetReadAhead(bool on);
 
-    // True if the text can be stored in this format (the dBASE formats end a
-    // text with control characters that therefore cannot be part of it).
-    bool CanHold(const QByteArray &text, char *bad) const;
 
     // Free-space bookkeeping: the extents that live records use, found from
     // the first blocks of their texts (sorted, each once).

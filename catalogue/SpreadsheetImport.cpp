@@ -2,6 +2,7 @@
 
 #include "catalogue/Categories.h"
 #include "catalogue/TextRules.h"
+#include "catalogue/ValueEncoder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -776,12 +777,13 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
         return 0;
     };
 
-    const QString noPoster = startDir + "/image/logo.jpg";
+    const QString noPoster = NoPoster(startDir);
     static const QString noPlace = QStringLiteral("?");
     QVector<int> fieldIndex;   // of each of the film's values
     for (const QString &name : FilmTable::ColumnNames())
         fieldIndex.append(header.FieldIndex(name));
     QByteArray bytes;
+    const ValueEncoder encoder(header, raw.HasMemo() ? raw.MemoFormat() : header.memoKind, dbfPath);
 
     // What the rules made of the values, to be said once with counts.
     QMap<QPair<QString, QString>, int> categories, sources, qualities;
@@ -984,25 +986,43 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             const DbfField &f = header.fields[index];
             const QString &text = values[c];
             QString bad;
-            bytes.resize(text.size());
-            if (TextRules::HasControl(text, f.IsMemo()))
+            if (TextRules::HasControl(text, f.IsMemo())) {
                 reasons << QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
-            else if (!exchange && TextRules::LooksLikeFormula(text))
+                continue;
+            }
+            if (!exchange && TextRules::LooksLikeFormula(text)) {
                 reasons << QStringLiteral("la valeur « %1 » de la colonne %2 serait prise pour une formule par un "
                                           "tableur (elle commence par « %3 »)")
                                .arg(Excerpt(text), f.name, text.trimmed().left(1));
-            else if (!header.codePage.EncodeInto(text, bytes.data(), &bad))
+                continue;
+            }
+            // The table's own check, in the report's words.
+            switch (encoder.Check(index, text, &bytes, &bad)) {
+            case ValueEncoder::Fault::None:
+                break;
+            case ValueEncoder::Fault::Character:
                 reasons << QStringLiteral("le caractère « %1 » de la colonne %2 n'existe pas dans le jeu de "
                                           "caractères de la table (%3)")
                                .arg(bad, f.name, header.codePage.Name());
-            else if (!f.IsMemo() && bytes.size() > f.length)
+                break;
+            case ValueEncoder::Fault::TooLong:
                 reasons << QStringLiteral("la colonne %1 dépasse %2 caractères").arg(f.name).arg(f.length);
-            else if (f.IsMemo() && bytes.size() > MemoFile::kMaxText)
+                break;
+            case ValueEncoder::Fault::TooLongText:
                 reasons << QStringLiteral("le texte de la colonne %1 dépasse %2 Mo")
                                .arg(f.name)
                                .arg(MemoFile::kMaxText >> 20);
-            else if (f.IsMemo() && (bytes.contains('\x1A') || bytes.contains('\x1F')))
+                break;
+            case ValueEncoder::Fault::EndsText:
                 reasons << QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
+                break;
+            case ValueEncoder::Fault::NotNumber:
+                reasons << QStringLiteral("la colonne %1 ne prend que des nombres (« %2 »)").arg(f.name, Excerpt(text));
+                break;
+            case ValueEncoder::Fault::NotText:
+                reasons << QStringLiteral("la colonne %1 n'est pas une colonne de texte").arg(f.name);
+                break;
+            }
         }
         if (!reasons.isEmpty()) {
             plan.refused.append({line, reasons.join(QStringLiteral(" ; "))});

@@ -485,7 +485,7 @@ void TableFile::CheckWritable() const
 
 QByteArray TableFile::Encode(int field, const QString &value) const
 {
-    return ValueEncoder(m_header, m_memo.get(), m_path).Encode(field, value);
+    return ValueEncoder(m_header, m_memo ? m_memo->Kind() : m_header.memoKind, m_path).Encode(field, value);
 }
 
 void TableFile::Check(int field, const QString &value) const
@@ -510,7 +510,7 @@ bool TableFile::TextKnown(int record, int field) const
 void TableFile::EncodeRecord(char *buffer, qsizetype at, const QVector<int> &fields, const QStringList &values,
                              int record, NewTexts *texts, bool batch) const
 {
-    const ValueEncoder encoder(m_header, m_memo.get(), m_path);
+    const ValueEncoder encoder(m_header, m_memo ? m_memo->Kind() : m_header.memoKind, m_path);
     for (int i = 0; i < fields.size(); ++i) {
         const int field = fields[i];
         const DbfField &f = m_header.fields[field];

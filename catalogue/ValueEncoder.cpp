@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "catalogue/MemoBlock.h"
 #include "catalogue/MemoFile.h"
 #include "platform/Exception.h"
 
@@ -13,39 +14,73 @@ QString TooLongMessage(const QString &value, const QString &column, int width)
         .arg(width);
 }
 
-ValueEncoder::ValueEncoder(const DbfHeader &header, const MemoFile *memo, const QString &path)
-    : m_header(header), m_memo(memo), m_path(path)
+ValueEncoder::ValueEncoder(const DbfHeader &header, MemoKind memoKind, const QString &path)
+    : m_header(header), m_memoKind(memoKind), m_path(path)
 {}
+
+ValueEncoder::Fault ValueEncoder::Check(int field, const QString &value, QByteArray *bytes, QString *bad) const
+{
+    const DbfField &f = m_header.fields[field];
+    if (f.IsNumber()) {
+        static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+)$)"));
+        if (!value.isEmpty() && !number.match(value).hasMatch())
+            return Fault::NotNumber;
+        if (value.size() > f.length)
+            return Fault::TooLong;
+        *bytes = value.toLatin1().rightJustified(f.length, ' ');
+        return Fault::None;
+    }
+    if (!f.IsText())
+        return Fault::NotText;
+    if (!m_header.codePage.Encode(value, bytes, bad))
+        return Fault::Character;
+    if (f.IsMemo()) {
+        if (bytes->size() > MemoFile::kMaxText)
+            return Fault::TooLongText;
+        char c = 0;
+        if (!MemoBlock::CanHold(m_memoKind, *bytes, &c)) {
+            *bad = QChar(uchar(c));
+            return Fault::EndsText;
+        }
+    } else if (bytes->size() > f.length) {
+        return Fault::TooLong;
+    }
+    return Fault::None;
+}
 
 QByteArray ValueEncoder::Encode(int field, const QString &value) const
 {
     const DbfField &f = m_header.fields[field];
-    if (f.IsNumber())
-        return EncodeNumber(f, value);
-    if (!f.IsText())
+    QByteArray bytes;
+    QString bad;
+    switch (Check(field, value, &bytes, &bad)) {
+    case Fault::None:
+        return bytes;
+    case Fault::NotText:
         throw Exception(QStringLiteral("La colonne %1 de la table « %2 » n'est pas une colonne de texte : "
                                        "le programme ne l'écrit pas")
                             .arg(f.name, m_path));
-    QByteArray bytes;
-    QString bad;
-    if (!m_header.codePage.Encode(value, &bytes, &bad))
+    case Fault::NotNumber:
+        throw Exception(QStringLiteral("La colonne %1 de la table « %2 » est une colonne de nombres : « %3 » n'y "
+                                       "tient pas")
+                            .arg(f.name, m_path, value));
+    case Fault::Character:
         throw Exception(QStringLiteral("Le caractère « %1 » ne peut pas être enregistré dans la table « %2 » "
                                        "(jeu de caractères %3)")
                             .arg(bad, m_path, m_header.codePage.Name()));
-    if (f.IsMemo()) {
-        if (bytes.size() > MemoFile::kMaxText)
-            throw Exception(QStringLiteral("Le texte de la colonne %1 est trop long pour la table « %2 » (%3 Mo ; au "
-                                           "plus %4 Mo)")
-                                .arg(f.name, m_path)
-                                .arg((bytes.size() + (1 << 20) - 1) >> 20)
-                                .arg(MemoFile::kMaxText >> 20));
-        char c = 0;
-        if (m_memo && !m_memo->CanHold(bytes, &c))
-            throw Exception(QStringLiteral("Le caractère de contrôle %1 ne peut pas être enregistré dans la "
-                                           "colonne %2 de la table « %3 »")
-                                .arg(QStringLiteral("0x%1").arg(int(c), 2, 16, QLatin1Char('0')), f.name, m_path));
-    } else if (bytes.size() > f.length) {
+    case Fault::TooLong:
         throw Exception(TooLongMessage(value, f.name, f.length));
+    case Fault::TooLongText:
+        throw Exception(QStringLiteral("Le texte de la colonne %1 est trop long pour la table « %2 » (%3 Mo ; au "
+                                       "plus %4 Mo)")
+                            .arg(f.name, m_path)
+                            .arg((bytes.size() + (1 << 20) - 1) >> 20)
+                            .arg(MemoFile::kMaxText >> 20));
+    case Fault::EndsText:
+        throw Exception(QStringLiteral("Le caractère de contrôle %1 ne peut pas être enregistré dans la "
+                                       "colonne %2 de la table « %3 »")
+                            .arg(QStringLiteral("0x%1").arg(int(bad.front().unicode()), 2, 16, QLatin1Char('0')),
+                                 f.name, m_path));
     }
     return bytes;
 }
@@ -61,16 +96,4 @@ void ValueEncoder::Place(int field, const QString &value, char *out) const
     const QByteArray bytes = Encode(field, value);
     std::fill(out, out + f.length, ' ');
     std::copy(bytes.begin(), bytes.end(), out);
-}
-
-QByteArray ValueEncoder::EncodeNumber(const DbfField &f, const QString &value) const
-{
-    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+)$)"));
-    if (!value.isEmpty() && !number.match(value).hasMatch())
-        throw Exception(QStringLiteral("La colonne %1 de la table « %2 » est une colonne de nombres : « %3 » n'y "
-                                       "tient pas")
-                            .arg(f.name, m_path, value));
-    if (value.size() > f.length)
-        throw Exception(TooLongMessage(value, f.name, f.length));
-    return value.toLatin1().rightJustified(f.length, ' ');
 }

@@ -8,22 +8,35 @@
 
 #include "catalogue/DbfHeader.h"
 
-class MemoFile;
 
 QString TooLongMessage(const QString &value, const QString &column, int width);
 
 class ValueEncoder
 {
 public:
-    ValueEncoder(const DbfHeader &header, const MemoFile *memo, const QString &path);
+    // `memoKind`: the format of the memo file the texts go to.
+    ValueEncoder(const DbfHeader &header, MemoKind memoKind, const QString &path);
+
+    // Why a value cannot be stored as it is, the one check of every writer:
+    // Encode says it in a sentence, the import in its report's words.
+    enum class Fault {
+        None,
+        NotText,       // a column of another type, which the program does not write
+        NotNumber,     // not a number, in a number column
+        Character,     // a character the code page lacks (*bad)
+        TooLong,       // wider than the column
+        TooLongText,   // a memo text over MemoFile::kMaxText
+        EndsText,      // a byte that ends a text in this memo format (*bad)
+    };
+    // The value's bytes in *bytes when it can be stored.
+    Fault Check(int field, const QString &value, QByteArray *bytes, QString *bad) const;
     QByteArray Encode(int field, const QString &value) const;   // throws Exception
     // The value of a column that is not a memo, written into its place in a
     // record (`out`), padded with blanks; throws as Encode does.
     void Place(int field, const QString &value, char *out) const;
 
 private:
-    QByteArray EncodeNumber(const DbfField &f, const QString &value) const;
     const DbfHeader &m_header;
-    const MemoFile *m_memo;
+    MemoKind m_memoKind;
     const QString &m_path;
 };

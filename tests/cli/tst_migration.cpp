@@ -29,7 +29,7 @@ QStringList ImportColumn(const QString &heading, const QStringList &cells, int c
     WriteFile(dir.File("films.csv"), csv);
     const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
     if (err)
-        *err = outcome.err;
+        *err = outcome.err + Refused(outcome);
     QMap<QString, QString> byTitle;
     for (const QStringList &film : ReadAllFilms(dir.Path()))
         byTitle[film[0]] = film[column];
@@ -61,6 +61,7 @@ private slots:
     void dryRunSaysEverythingAndWritesNothing();
     void standardInput();
     void everyReasonOfARefusedLine();
+    void valuesAreCheckedByTheTablesOwnRules();
     void exchangeFileRestoresEveryValue();
     void exchangeFileThroughLibreOffice_data();
     void exchangeFileThroughLibreOffice();
@@ -242,7 +243,7 @@ void TestMigration::caseNeverMakesASecondFilm()
     }
     WriteFile(dir.File("films.csv"), csv.toUtf8());
     const Outcome outcome = Filmorel(dir.Path(), QStringList{"import"} + options + QStringList{"films.csv"});
-    QCOMPARE(outcome.err, err);
+    QCOMPARE(outcome.err + Refused(outcome), err);
     QVERIFY2(outcome.out.contains(out), qPrintable(outcome.out));
     QStringList seen;
     for (const QStringList &film : ReadAllFilms(dir.Path()))
@@ -330,7 +331,7 @@ void TestMigration::dryRunSaysEverythingAndWritesNothing()
     const Outcome trial = Filmorel(dir.Path(), {"import", "--dry-run", "--replace", "films.csv"});
     QCOMPARE(dir.Fingerprint(), before);
     QCOMPARE(trial.code, 1);
-    QCOMPARE(trial.err, QStringLiteral("ligne 4 : qualité « bon » illisible (un nombre, une fraction comme 8/10 ou des "
+    QCOMPARE(trial.err + Refused(trial), QStringLiteral("ligne 4 : qualité « bon » illisible (un nombre, une fraction comme 8/10 ou des "
                                        "étoiles)\n"));
     for (const char *said :
          {"Colonnes lues : « Title » → titre, « Rating » → qualité, « Genre » → catégorie, « Medium » → son/image.",
@@ -346,7 +347,7 @@ void TestMigration::dryRunSaysEverythingAndWritesNothing()
 
     // The real run says the same, and does it.
     const Outcome real = Filmorel(dir.Path(), {"import", "--replace", "films.csv"});
-    QCOMPARE(real.err, trial.err);
+    QCOMPARE(real.err + Refused(real), trial.err + Refused(trial));
     QCOMPARE(real.out.section("\n", 0, -3), trial.out.section("\n", 0, -3));
     QCOMPARE(ReadAllFilms(dir.Path()).size(), 2);
 }
@@ -384,10 +385,31 @@ void TestMigration::everyReasonOfARefusedLine()
     WriteFile(dir.File("films.csv"), "Titre;Note;Rangement;Prêté à\nb;bon;r1;=A1\n");
     const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
     QCOMPARE(outcome.code, 1);
-    QCOMPARE(outcome.err, QStringLiteral("ligne 2 : qualité « bon » illisible (un nombre, une fraction comme 8/10 ou des "
+    QCOMPARE(outcome.err + Refused(outcome), QStringLiteral("ligne 2 : qualité « bon » illisible (un nombre, une fraction comme 8/10 ou des "
                                          "étoiles) ; un film est déjà rangé à l'emplacement « r1 » (« a ») ; la valeur "
                                          "« =A1 » de la colonne Dispo serait prise pour une formule par un tableur "
                                          "(elle commence par « = »)\n"));
+}
+
+// The table's own check decides what fits: a quality column that a
+// spreadsheet saved as a number column takes numbers only, and a value it
+// cannot hold refuses its line rather than the whole import at the end.
+void TestMigration::valuesAreCheckedByTheTablesOwnRules()
+{
+    ScratchDir dir;
+    constexpr int kQualiterType = 32 + 32 * 6 + 11;
+    Patch(dir.File(), kQualiterType, "N");
+    WriteFile(dir.File("films.csv"), "Titre,Qualité,Son/Image,Catégorie,Prêté à,Rangement,Description,Affiche\r\n"
+                                     "a,3,,,,r1,,\r\n"
+                                     "b,x,,,,r2,,\r\n");
+    const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(Refused(outcome), QStringLiteral("ligne 3 : la colonne Qualiter ne prend que des nombres (« x »)\n"));
+    QCOMPARE(outcome.code, 1);
+    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    QCOMPARE(films.size(), 1);
+    QCOMPARE(films[0][0], QString("a"));
+    QCOMPARE(films[0][6], QString("3"));
 }
 
 namespace {
