@@ -117,3 +117,12 @@ QStringList SortedFilms(const QString &dir)
     films.sort();
     return films;
 }
+
+QString Refused(const Outcome &outcome)
+{
+    QString lines;
+    for (const QString &line : outcome.out.split('\n'))
+        if (line.startsWith("ligne ") && !line.contains("ligne ignorée"))
+            lines += line + '\n';
+    return lines;
+}

@@ -41,3 +41,8 @@ void WriteFile(const QString &path, const QByteArray &bytes);
 // The films of the catalogue in `dir`, each as its eight values joined by
 // "|", sorted: whether a replaced film keeps its place is the engine's matter.
 QStringList SortedFilms(const QString &dir);
+
+// The refused lines of an import's report ("ligne N : reasons"), each ended
+// by a line feed: the report goes to standard output with what the import
+// made of the file, the skipped lines and the counts.
+QString Refused(const Outcome &outcome);

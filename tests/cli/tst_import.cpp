@@ -116,8 +116,8 @@ void TestImport::titleOfSeveralRecordsIsNotReplaced()
     WriteFile(dir.File("films.csv"), "Titre;Qualité\nx;4\ny;3\n");
     const Outcome outcome = Filmorel(dir.Path(), {"import", "--replace", "films.csv"});
     QCOMPARE(outcome.code, 1);
-    QCOMPARE(outcome.err, QStringLiteral("ligne 2 : le titre « x » est celui de 2 films du catalogue (fiches 2 et "
-                                         "4) : ligne refusée, rien n'est remplacé\n"));
+    QCOMPARE(outcome.err + Refused(outcome), QStringLiteral("ligne 2 : le titre « x » est celui de 2 films du catalogue (fiches 2 et "
+                                         "4) : ligne refusée, rien n'est remplacé.\n"));
     QVERIFY2(outcome.out.contains("\n1 films importés (dont 1 remplacés)"), qPrintable(outcome.out));
     QCOMPARE(SortedFilms(dir.Path()), QStringList({before[0], before[1], "y|/y.jpg|D||?|DVD Rip|3|"}));
 }
@@ -161,19 +161,19 @@ void TestImport::encodingIsDecidedForTheWholeFile_data()
     QTest::newRow("UTF-8 with one Windows-1252 line")
         << head + "\xc3\xa9t\xc3\xa9;1;DVD Rip;\nl'\xe9t\xe9 2;1;DVD Rip;\nno\xc3\xabl;2;DVD Rip;\n"
         << "UTF-8"
-        << "ligne 3 : caractères illisibles en UTF-8\n"
+        << "ligne 3 : caractères illisibles en UTF-8.\n"
         << QStringList{"noël", "été"};
     QTest::newRow("UTF-8, a broken line inside a quoted description keeps the next lines")
         << head + "b;1;DVD Rip;\"ligne un\nligne \xe9 deux\"\nc;2;DVD Rip;\xc3\xa9t\xc3\xa9\n"
         << "UTF-8"
-        << "ligne 2 : caractères illisibles en UTF-8 à la ligne 3\n"
+        << "ligne 2 : caractères illisibles en UTF-8 à la ligne 3.\n"
         << QStringList{"c"};
     QTest::newRow("refusals of reading and of checking in line order")
         << head + "b;bon;DVD Rip;\n\xe9t\xe9;1;DVD Rip;\nc;1;DVD Rip;x;y\nd;1;DVD Rip;\xc3\xa9\n"
         << "UTF-8"
         << "ligne 2 : qualité « bon » illisible (un nombre, une fraction comme 8/10 ou des étoiles)\nligne 3 : "
-           "caractères illisibles en UTF-8\n"
-           "ligne 4 : valeur hors des colonnes de l'en-tête\n"
+           "caractères illisibles en UTF-8.\n"
+           "ligne 4 : valeur hors des colonnes de l'en-tête.\n"
         << QStringList{"d"};
     QTest::newRow("Windows-1252 with its own signs: ’ œ € …")
         << QByteArray("Titre;Qualit\xe9;Son/Image\nl\x92\x9cuvre \x80\x85;1;DVD Rip\n") << "Windows-1252" << QString()
@@ -192,7 +192,7 @@ void TestImport::encodingIsDecidedForTheWholeFile()
     ScratchDir dir;
     WriteFile(dir.File("films.csv"), file);
     const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
-    QCOMPARE(outcome.err, refused);
+    QCOMPARE(outcome.err + Refused(outcome), refused);
     QCOMPARE(outcome.code, refused.isEmpty() ? 0 : 1);
     QVERIFY2(outcome.out.contains("fichier lu en " + encoding + "."), qPrintable(outcome.out));
     QStringList seen;
@@ -298,10 +298,9 @@ void TestImport::formulasAreRefused()
     const Outcome outcome = Filmorel(dir.Path(), {"import", "films.tsv"});
     if (refused) {
         QCOMPARE(outcome.code, 1);
-        QVERIFY2(outcome.err.startsWith("ligne 2 : la valeur « ")
-                     && outcome.err.contains("serait prise pour une "
-                                             "formule par un tableur"),
-                 qPrintable(outcome.err));
+        const QString said = outcome.err + Refused(outcome);
+        QVERIFY2(said.startsWith("ligne 2 : la valeur « ") && said.contains("serait prise pour une formule par un tableur"),
+                 qPrintable(said));
         QCOMPARE(ReadAllFilms(dir.Path()).size(), 0);
     } else {
         QCOMPARE(outcome.err, QString());
@@ -319,14 +318,14 @@ void TestImport::controlCharactersAreRefused_data()
 
     const QByteArray head = "Titre;Qualit\xc3\xa9;Son/Image;Rangement;Description\n";
     QTest::newRow("DEL in a title") << head + "a\x7f;1;DVD Rip;;\n"
-                                    << "ligne 2 : caractère de contrôle dans la colonne Film\n";
+                                    << "ligne 2 : caractère de contrôle dans la colonne Film.\n";
     QTest::newRow("C1 in a description") << head + "a;1;DVD Rip;;fin\xc2\x85suite\n"
-                                         << "ligne 2 : caractère de contrôle dans la colonne Descrip\n";
+                                         << "ligne 2 : caractère de contrôle dans la colonne Descrip.\n";
     QTest::newRow("C1 in a location") << head + "a;1;DVD Rip;r\xc2\x9f;\n"
-                                      << "ligne 2 : caractère de contrôle dans la colonne Ranger\n";
+                                      << "ligne 2 : caractère de contrôle dans la colonne Ranger.\n";
     QTest::newRow("Windows-1252 byte with no sign")
         << QByteArray("Titre;Qualit\xe9;Son/Image\nr\xe9sum\x81;1;DVD Rip\n")
-        << "ligne 2 : caractère de contrôle dans la colonne Film\n";
+        << "ligne 2 : caractère de contrôle dans la colonne Film.\n";
 }
 
 void TestImport::controlCharactersAreRefused()
@@ -336,7 +335,7 @@ void TestImport::controlCharactersAreRefused()
     ScratchDir dir;
     WriteFile(dir.File("films.csv"), file);
     const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
-    QCOMPARE(outcome.err, error);
+    QCOMPARE(outcome.err + Refused(outcome), error);
     QCOMPARE(outcome.code, 1);
     QCOMPARE(ReadAllFilms(dir.Path()).size(), 0);
 }
