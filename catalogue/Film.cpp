@@ -4,21 +4,52 @@
 #include "catalogue/Table.h"
 #include "platform/Exception.h"
 
+const std::array<FilmColumn, 8> &FilmColumns()
+{
+    static const std::array<FilmColumn, 8> columns = {{
+        {"Film", 'C', 100, &Film::title},
+        {"Affiche", 'C', 254, &Film::poster},
+        {"Descrip", 'M', 10, &Film::description},
+        {"Type", 'C', 30, &Film::category},
+        {"Ranger", 'C', 50, &Film::location},
+        {"ImgSon", 'C', 30, &Film::source},
+        {"Qualiter", 'C', 10, &Film::quality},
+        {"Dispo", 'C', 100, &Film::borrower},
+    }};
+    return columns;
+}
+
 const QString &Film::Column(const QString &name) const
 {
-    static const char *const names[] = {"Film", "Affiche", "Descrip", "Type", "Ranger", "ImgSon", "Qualiter", "Dispo"};
-    const QString *const values[] = {&Film, &Affiche, &Descrip, &Type, &Ranger, &ImgSon, &Qualiter, &Dispo};
-    for (int i = 0; i < 8; ++i)
-        if (name.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0)
-            return *values[i];
+    for (const FilmColumn &column : FilmColumns())
+        if (name.compare(QLatin1String(column.name), Qt::CaseInsensitive) == 0)
+            return this->*column.value;
     throw Exception(QStringLiteral("La table n'a pas de colonne %1").arg(name));
+}
+
+QStringList Film::Values() const
+{
+    QStringList values;
+    values.reserve(int(FilmColumns().size()));
+    for (const FilmColumn &column : FilmColumns())
+        values.append(this->*column.value);
+    return values;
+}
+
+bool Film::operator==(const Film &o) const
+{
+    for (const FilmColumn &column : FilmColumns())
+        if (this->*column.value != o.*column.value)
+            return false;
+    return true;
 }
 
 Film ReadFilm(Table &table)
 {
-    const auto text = [&table](const char *column) { return table.FieldByName(column).AsString(); };
-    return {text("Film"),   text("Affiche"), text("Descrip"),  text("Type"),
-            text("Ranger"), text("ImgSon"),  text("Qualiter"), text("Dispo")};
+    Film film;
+    for (const FilmColumn &column : FilmColumns())
+        film.*column.value = table.FieldByName(column.name).AsString();
+    return film;
 }
 
 void WriteFilm(Table &table, const Film &film, const QStringList &columns, const ColumnRefused &refused)
@@ -64,8 +95,11 @@ QStringList FilmList::ValuesAt(qsizetype index) const
 
 Film FilmList::At(qsizetype index) const
 {
-    const QStringList v = ValuesAt(index);
-    return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+    const QStringList values = ValuesAt(index);
+    Film film;
+    for (size_t c = 0; c < FilmColumns().size(); ++c)
+        film.*FilmColumns()[c].value = values[int(c)];
+    return film;
 }
 
 void PostFilms(Table &table, const FilmList &films, const QStringList &replacedTitles)

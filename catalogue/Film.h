@@ -2,6 +2,7 @@
 // One film as the table keeps it, and the walks that every window makes on
 // its own cursor.
 #include <QByteArray>
+#include <array>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -12,23 +13,32 @@
 class Exception;
 class Table;
 
-// The eight columns, as text, in the table's order.
+// One film, its eight values as text, in the table's order.
 struct Film
 {
-    QString Film, Affiche, Descrip, Type, Ranger, ImgSon, Qualiter, Dispo;
+    QString title, poster, description, category, location, source, quality, borrower;
 
-    // The value of the column of this name.
+    // The value of the column of this dBASE name (case-insensitive).
     const QString &Column(const QString &name) const;
-    // Every value, in the order of the columns' names (FilmTable::ColumnNames).
-    QStringList Values() const { return {Film, Affiche, Descrip, Type, Ranger, ImgSon, Qualiter, Dispo}; }
+    // Every value, in the order of the columns (FilmColumns()).
+    QStringList Values() const;
 
-    bool operator==(const struct Film &o) const
-    {
-        return Film == o.Film && Affiche == o.Affiche && Descrip == o.Descrip && Type == o.Type && Ranger == o.Ranger
-               && ImgSon == o.ImgSon && Qualiter == o.Qualiter && Dispo == o.Dispo;
-    }
-    bool operator!=(const struct Film &o) const { return !(*this == o); }
+    bool operator==(const Film &o) const;
+    bool operator!=(const Film &o) const { return !(*this == o); }
 };
+
+// The film table's columns, in its order: each column's dBASE name, its
+// type and width in a new table, and the member that holds its value. The
+// names, the layout of a new table, a film's values and its reading from a
+// cursor are all made from this one table.
+struct FilmColumn
+{
+    const char *name;
+    char type;   // 'C' or 'M'
+    int width;   // ignored for a memo (its pointer takes 10 bytes)
+    QString Film::*value;
+};
+const std::array<FilmColumn, 8> &FilmColumns();
 
 // The cursor's current record.
 Film ReadFilm(Table &table);

@@ -8,6 +8,7 @@
 #include "catalogue/CodePage.h"
 #include "catalogue/DbfHeader.h"
 #include "catalogue/FileReplacement.h"
+#include "catalogue/Film.h"
 #include "catalogue/MemoBlock.h"
 #include "catalogue/MemoFile.h"
 #include "catalogue/ValueEncoder.h"
@@ -17,16 +18,23 @@ namespace FilmTable {
 
 const QStringList &ColumnNames()
 {
-    static const QStringList names = {"Film", "Affiche", "Descrip", "Type", "Ranger", "ImgSon", "Qualiter", "Dispo"};
+    static const QStringList names = [] {
+        QStringList list;
+        for (const FilmColumn &column : FilmColumns())
+            list << QLatin1String(column.name);
+        return list;
+    }();
     return names;
 }
 
 const QVector<Column> &Layout()
 {
-    static const QVector<Column> layout = {
-        {"Film", 'C', 100},  {"Affiche", 'C', 254}, {"Descrip", 'M', 10},  {"Type", 'C', 30},
-        {"Ranger", 'C', 50}, {"ImgSon", 'C', 30},   {"Qualiter", 'C', 10}, {"Dispo", 'C', 100},
-    };
+    static const QVector<Column> layout = [] {
+        QVector<Column> list;
+        for (const FilmColumn &column : FilmColumns())
+            list.append({QLatin1String(column.name), column.type, column.width});
+        return list;
+    }();
     return layout;
 }
 

@@ -837,26 +837,26 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             fromFile[c] = true;
         };
         // The same film whatever its case: it keeps its stored title.
-        set(kFilm, &film.Film, exists ? storedTitles.value(k) : given);
+        set(kFilm, &film.title, exists ? storedTitles.value(k) : given);
 
         if (exchange) {
-            set(kQualiter, &film.Qualiter, cell(row, at[kQualiter]));
-            set(kImgSon, &film.ImgSon, cell(row, at[kImgSon]));
-            set(kType, &film.Type, cell(row, at[kType]));
-            set(kDispo, &film.Dispo, cell(row, at[kDispo]));
-            set(kRanger, &film.Ranger, cell(row, at[kRanger]));
-            set(kAffiche, &film.Affiche, cell(row, at[kAffiche]));
+            set(kQualiter, &film.quality, cell(row, at[kQualiter]));
+            set(kImgSon, &film.source, cell(row, at[kImgSon]));
+            set(kType, &film.category, cell(row, at[kType]));
+            set(kDispo, &film.borrower, cell(row, at[kDispo]));
+            set(kRanger, &film.location, cell(row, at[kRanger]));
+            set(kAffiche, &film.poster, cell(row, at[kAffiche]));
             // A spreadsheet that saved the file again may have put LF in
             // place of the CR LF of its descriptions.
             const QString text = cell(row, at[kDescrip]);
-            set(kDescrip, &film.Descrip, sheet.crLf ? text : WithCrLf(text));
+            set(kDescrip, &film.description, sheet.crLf ? text : WithCrLf(text));
         } else {
             // Location: "?" (none) for a new film when the file gives none.
             const QString location = cased(cell(row, at[kRanger]));
             if (!location.isEmpty())
-                set(kRanger, &film.Ranger, location);
+                set(kRanger, &film.location, location);
             else if (!exists)
-                film.Ranger = noPlace;
+                film.location = noPlace;
 
             if (at[kQualiter] >= 0) {
                 const QString text = cell(row, at[kQualiter]);
@@ -867,53 +867,53 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
                                               "étoiles)")
                                    .arg(text);
                 else if (r.kind != Rating::None && r.value > 0) {
-                    set(kQualiter, &film.Qualiter, Quality(r.value, over));
-                    if (film.Qualiter != text)
-                        quality = {text, film.Qualiter};
+                    set(kQualiter, &film.quality, Quality(r.value, over));
+                    if (film.quality != text)
+                        quality = {text, film.quality};
                 }
             }
             // None given, or 0: no quality, which the Modify window asks for.
-            if (!exists && film.Qualiter.isNull())
-                film.Qualiter = QLatin1String("");
+            if (!exists && film.quality.isNull())
+                film.quality = QLatin1String("");
 
             if (at[kImgSon] >= 0) {
                 const QString text = cell(row, at[kImgSon]);
                 const QString item = text.isEmpty() ? QString() : Mapped(text, SourceOfMedium, true);
                 if (!item.isEmpty()) {
-                    set(kImgSon, &film.ImgSon, item);
+                    set(kImgSon, &film.source, item);
                     if (item != text)
                         source = {text, item};
                 } else if (!text.isEmpty()) {
                     unsourced = text;
                 }
             }
-            if (!exists && film.ImgSon.isNull())
-                film.ImgSon = QLatin1String("");
+            if (!exists && film.source.isNull())
+                film.source = QLatin1String("");
 
             // An empty category cell is a film of no category.
             if (at[kType] >= 0) {
                 const QString text = cell(row, at[kType]);
                 const QString item = text.isEmpty() ? QString() : Mapped(text, CategoryOfGenre, false);
                 if (!item.isEmpty()) {
-                    set(kType, &film.Type, item);
+                    set(kType, &film.category, item);
                     if (item != text)
                         category = {text, item};
                 } else if (text.isEmpty()) {
-                    set(kType, &film.Type, QLatin1String(""));
+                    set(kType, &film.category, QLatin1String(""));
                 } else {
                     uncategorised = text;
                 }
             }
-            if (!exists && film.Type.isNull())
-                film.Type = QLatin1String("");
+            if (!exists && film.category.isNull())
+                film.category = QLatin1String("");
 
             // "Dispo" in the button's export is a film at home, as an empty cell is.
             if (at[kDispo] >= 0) {
                 const QString text = TextRules::Stored(cell(row, at[kDispo]));
-                set(kDispo, &film.Dispo,
+                set(kDispo, &film.borrower,
                     text.compare(QLatin1String("Dispo"), Qt::CaseInsensitive) == 0 ? QLatin1String("") : text);
             } else if (!exists) {
-                film.Dispo = QLatin1String("");
+                film.borrower = QLatin1String("");
             }
 
             // A poster is a picture file; a relative path starts at the file's folder.
@@ -929,9 +929,9 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
                 }
             }
             if (!poster.isEmpty())
-                set(kAffiche, &film.Affiche, poster);
+                set(kAffiche, &film.poster, poster);
             else if (!exists)
-                film.Affiche = noPoster;
+                film.poster = noPoster;
 
             // The other columns' values, one "name : value" line each, after
             // the description and a blank line.
@@ -951,19 +951,19 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
                 return first + QStringLiteral("\r\n\r\n") + more;
             };
             if (!text.isEmpty()) {
-                set(kDescrip, &film.Descrip, joined(text));
+                set(kDescrip, &film.description, joined(text));
             } else if (!exists) {
-                film.Descrip = more.isEmpty() ? NoDescriptionYet() : more;
+                film.description = more.isEmpty() ? NoDescriptionYet() : more;
                 fromFile[kDescrip] = !more.isEmpty();
             } else if (!more.isEmpty()) {
                 // Imported again: the lines are not added twice.
                 const QString stored = storedTexts.value(k);
                 if (!stored.contains(more))
-                    set(kDescrip, &film.Descrip, joined(stored));
+                    set(kDescrip, &film.description, joined(stored));
             }
         }
 
-        const QString &location = film.Ranger;
+        const QString &location = film.location;
         // Two films in one place are a mistake of the file, unless it is a
         // backup being restored as it was.
         if (!exchange && location != noPlace && !location.isEmpty()) {
@@ -1032,8 +1032,8 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
         if (!exchange && location != noPlace && !location.isEmpty())
             placeRows.insert(qHash(key(location)), row);
         if (exists)
-            plan.replaced.append(film.Film);
-        else if (film.Qualiter.isEmpty())
+            plan.replaced.append(film.title);
+        else if (film.quality.isEmpty())
             ++unrated;
         if (!quality.first.isEmpty())
             ++qualities[quality];

@@ -360,13 +360,13 @@ bool TFilmRecordForm::CheckedValues(const std::optional<QString> &ownLocation, :
     }
 
     film = ::Film();
-    film.Film = title;
-    film.Affiche = PosterPath;
-    film.Descrip = Memo1->Text().normalized(QString::NormalizationForm_C);
-    film.Type = TextRules::Stored(Type->Text());
-    film.Ranger = location;
-    film.ImgSon = TextRules::Stored(SonImage->Text());
-    film.Qualiter = QString::number(quality);
+    film.title = title;
+    film.poster = PosterPath;
+    film.description = Memo1->Text().normalized(QString::NormalizationForm_C);
+    film.category = TextRules::Stored(Type->Text());
+    film.location = location;
+    film.source = TextRules::Stored(SonImage->Text());
+    film.quality = QString::number(quality);
     return true;
 }
 
@@ -386,7 +386,7 @@ void TFilmRecordForm::SetColumns(const ::Film &film, ColumnOrder order)
                   // catalogue's directory).
                   if (column == QLatin1String("Affiche"))
                       throw Exception(QStringLiteral("Le chemin de l'affiche « %1 » ne peut pas être enregistré. %2")
-                                          .arg(film.Affiche, e.Message()));
+                                          .arg(film.poster, e.Message()));
                   throw Exception(QStringLiteral("Le champ « %1 » ne peut pas être enregistré. %2")
                                       .arg(fieldNames.value(column), e.Message()));
               });

@@ -36,7 +36,7 @@ void TForm2::BitBtn1Click()
     ::Film film;
     if (!CheckedValues(std::nullopt, film))
         return;
-    if (!TitleTaken(*Table1, film.Film, std::nullopt)) {
+    if (!TitleTaken(*Table1, film.title, std::nullopt)) {
         Table1->Cancel();
         Table1->Insert();
         SetColumns(film, ColumnOrder::Insert);
@@ -48,7 +48,7 @@ void TForm2::BitBtn1Click()
     if (!Dialogs::Current().Question(this, QStringLiteral("Le Film existe déjà voulez vous l'écraser ?")))
         return;
     // Every record with the title gets the same values, the poster included.
-    RewriteRecords(film.Film, film, [this] {
+    RewriteRecords(film.title, film, [this] {
         StatusBar1->SetPanelText(0, QStringLiteral("Film ajouté"));
         ResetAddForm();
     });

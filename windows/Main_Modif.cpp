@@ -59,29 +59,29 @@ void TForm4::FormActivate()
 
 void TForm4::LoadRecord(const ::Film &film)
 {
-    PosterPath = film.Affiche;
+    PosterPath = film.poster;
     Edit1->setText(PosterPath);
     ShowIndicator("/image/hvert.gif");
     if (PosterPath == NoPoster(StartDir()))
         SetChecked(CheckBox1, true);
 
-    Memo1->SetText(film.Descrip);
+    Memo1->SetText(film.description);
     if (Memo1->Text() == NoDescription) {
         Memo1->setReadOnly(true);
         SetChecked(CheckBox2, true);
     }
 
-    Film->setText(film.Film);
-    StepTo(SonImage, film.ImgSon);
-    StepTo(Type, film.Type);
+    Film->setText(film.title);
+    StepTo(SonImage, film.source);
+    StepTo(Type, film.category);
 
-    SetChecked(CheckBox3, film.Ranger == QLatin1String("?"));
-    Ranger->setText(film.Ranger);
+    SetChecked(CheckBox3, film.location == QLatin1String("?"));
+    Ranger->setText(film.location);
 
     // Any other value leaves the stars as they were.
     TRadioButton *const stars[] = {Etoile1, Etoile2, Etoile3, Etoile4};
     for (int number = 1; number <= 4; ++number)
-        if (film.Qualiter == QString::number(number))
+        if (film.quality == QString::number(number))
             stars[number - 1]->SetChecked(true);
 }
 
@@ -90,7 +90,7 @@ void TForm4::BitBtn1Click()
     ::Film film;
     if (!CheckedValues(OriginalLocation, film))
         return;
-    if (TitleTaken(*Table1, film.Film, OriginalTitle)) {
+    if (TitleTaken(*Table1, film.title, OriginalTitle)) {
         Dialogs::Current().Message(this, QStringLiteral("Impossible un film comporte déjà ce titre"));
         return;
     }

@@ -71,7 +71,7 @@ void TestFilm::seekTitleStopsAtTheFirstMatch()
     if (location.isEmpty())
         QVERIFY(m_table->Eof());
     else
-        QCOMPARE(ReadFilm(*m_table).Ranger, location);
+        QCOMPARE(ReadFilm(*m_table).location, location);
 }
 
 void TestFilm::locationTaken_data()
@@ -140,7 +140,7 @@ void TestFilm::wholeRecordWrittenAndReadBack()
     QCOMPARE(ReadFilm(*fresh), film);
     // Dispo is not among the columns written: the other films keep theirs.
     QVERIFY(SeekTitle(*fresh, "alien"));
-    QCOMPARE(ReadFilm(*fresh).Dispo, QString("Paul"));
+    QCOMPARE(ReadFilm(*fresh).borrower, QString("Paul"));
 }
 
 void TestFilm::refusedValueLeavesNothingPending()

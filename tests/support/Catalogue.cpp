@@ -51,7 +51,7 @@ void CatalogueDir::Add(const QList<Film> &films)
     table.SetActive(true);
     for (const Film &f : films) {
         table.Insert();
-        const QString values[] = {f.Film, f.Affiche, f.Descrip, f.Type, f.Ranger, f.ImgSon, f.Qualiter, f.Dispo};
+        const QString values[] = {f.title, f.poster, f.description, f.category, f.location, f.source, f.quality, f.borrower};
         for (int i = 0; i < 8; ++i)
             if (!values[i].isEmpty())
                 table.FieldByName(Columns[i]).SetAsString(values[i]);
@@ -68,7 +68,7 @@ QList<Film> CatalogueDir::Films() const
     QList<Film> films;
     for (table.First(); !table.Eof(); table.Next()) {
         Film f;
-        QString *values[] = {&f.Film, &f.Affiche, &f.Descrip, &f.Type, &f.Ranger, &f.ImgSon, &f.Qualiter, &f.Dispo};
+        QString *values[] = {&f.title, &f.poster, &f.description, &f.category, &f.location, &f.source, &f.quality, &f.borrower};
         for (int i = 0; i < 8; ++i)
             *values[i] = table.FieldByName(Columns[i]).AsString();
         films << f;

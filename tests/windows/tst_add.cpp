@@ -135,9 +135,9 @@ private slots:
     void questionMarkNeverClashes()
     {
         Film lost = SampleFilm("perdu");
-        lost.Ranger = "?";
+        lost.location = "?";
         Film other = SampleFilm("autre");
-        other.Ranger = "?";
+        other.location = "?";
         Program program({lost, other});
         program.Build();
         Open();
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(program.dialogs.Messages().isEmpty());
         const QList<Film> films = program.dir.Films();
         QCOMPARE(films.size(), 3);
-        QCOMPARE(films.last().Ranger, QStringLiteral("?"));
+        QCOMPARE(films.last().location, QStringLiteral("?"));
     }
 
     void missingField_data()
@@ -214,15 +214,15 @@ private slots:
         const QList<Film> films = program.dir.Films();
         QCOMPARE(films.size(), 1);
         const Film &f = films.first();
-        QCOMPARE(f.Film, QStringLiteral("le parrain"));
+        QCOMPARE(f.title, QStringLiteral("le parrain"));
         // Lines end with CR LF, as other dBASE programs write a memo.
-        QCOMPARE(f.Descrip, QStringLiteral("Une histoire\r\nsuite"));
-        QCOMPARE(f.Ranger, QStringLiteral("salon b2"));
-        QCOMPARE(f.Affiche, QStringLiteral("/films/affiche.jpg"));
-        QCOMPARE(f.ImgSon, QStringLiteral("DVD Rip"));
-        QCOMPARE(f.Type, QString());
-        QCOMPARE(f.Qualiter, QStringLiteral("4"));
-        QCOMPARE(f.Dispo, QString());
+        QCOMPARE(f.description, QStringLiteral("Une histoire\r\nsuite"));
+        QCOMPARE(f.location, QStringLiteral("salon b2"));
+        QCOMPARE(f.poster, QStringLiteral("/films/affiche.jpg"));
+        QCOMPARE(f.source, QStringLiteral("DVD Rip"));
+        QCOMPARE(f.category, QString());
+        QCOMPARE(f.quality, QStringLiteral("4"));
+        QCOMPARE(f.borrower, QString());
         QCOMPARE(Form2->StatusBar1->PanelText(0), Added);
         QVERIFY(Form2->isVisible());
         VerifyEmpty(program);
@@ -232,7 +232,7 @@ private slots:
     {
         Film first = SampleFilm("double", "Action", "paul");
         Film second = SampleFilm("double", "Western");
-        second.Ranger = "r-double-2";
+        second.location = "r-double-2";
         Program program({first, SampleFilm("seul"), second});
         program.Build();
         Open();
@@ -244,16 +244,16 @@ private slots:
         const QList<Film> films = program.dir.Films();
         QCOMPARE(films.size(), 3);
         for (int i : {0, 2}) {
-            QCOMPARE(films[i].Descrip, QStringLiteral("Une histoire"));
-            QCOMPARE(films[i].Ranger, QStringLiteral("?"));
-            QCOMPARE(films[i].Type, QStringLiteral("Comédie"));
-            QCOMPARE(films[i].Affiche, QStringLiteral("/films/affiche.jpg"));
-            QCOMPARE(films[i].Qualiter, QStringLiteral("3"));
+            QCOMPARE(films[i].description, QStringLiteral("Une histoire"));
+            QCOMPARE(films[i].location, QStringLiteral("?"));
+            QCOMPARE(films[i].category, QStringLiteral("Comédie"));
+            QCOMPARE(films[i].poster, QStringLiteral("/films/affiche.jpg"));
+            QCOMPARE(films[i].quality, QStringLiteral("3"));
         }
-        QCOMPARE(films[0].Dispo, QStringLiteral("paul"));
-        QCOMPARE(films[2].Dispo, QString());
-        QCOMPARE(films[1].Film, QStringLiteral("seul"));
-        QCOMPARE(films[1].Descrip, QStringLiteral("Description de seul"));
+        QCOMPARE(films[0].borrower, QStringLiteral("paul"));
+        QCOMPARE(films[2].borrower, QString());
+        QCOMPARE(films[1].title, QStringLiteral("seul"));
+        QCOMPARE(films[1].description, QStringLiteral("Description de seul"));
         QCOMPARE(Form2->StatusBar1->PanelText(0), Added);
         VerifyEmpty(program);
     }
@@ -282,8 +282,8 @@ private slots:
         QCOMPARE(program.dialogs.Texts("Question"), QStringList{Overwrite});
         const QList<Film> after = program.dir.Films();
         QCOMPARE(after.size(), 1);
-        QCOMPARE(after[0].Descrip, before[0].Descrip);
-        QCOMPARE(after[0].Ranger, before[0].Ranger);
+        QCOMPARE(after[0].description, before[0].description);
+        QCOMPARE(after[0].location, before[0].location);
         QCOMPARE(Form2->StatusBar1->PanelText(0), Incomplete);
         QCOMPARE(Form2->Film->text(), QStringLiteral("film"));
         QCOMPARE(Form2->PosterPath, QStringLiteral("/films/affiche.jpg"));
@@ -462,7 +462,7 @@ private slots:
         QCOMPARE(program.dialogs.Errors(), QStringList());
         const QList<Film> films = program.dir.Films();
         QCOMPARE(films.size(), 1);
-        QCOMPARE(title ? films[0].Film : films[0].Ranger, QString(width, QChar(0xe9)));
+        QCOMPARE(title ? films[0].title : films[0].location, QString(width, QChar(0xe9)));
     }
 
     // Pasted text that would break the export's lines or that the table
@@ -523,7 +523,7 @@ private slots:
         QVERIFY(program.dialogs.Errors().isEmpty());
         const QList<Film> after = program.dir.Films();
         QCOMPARE(after.size(), before.size());
-        QCOMPARE(after[0].Film, before[0].Film);
+        QCOMPARE(after[0].title, before[0].title);
         QVERIFY(Form2->StatusBar1->PanelText(0).isEmpty());
         QCOMPARE(line->text(), pasted);   // kept for correction
     }
@@ -542,9 +542,9 @@ private slots:
         QVERIFY(program.dialogs.Errors().isEmpty());
         const QList<Film> films = program.dir.Films();
         QCOMPARE(films.size(), 1);
-        QCOMPARE(films[0].Film, QStringLiteral("été"));
-        QCOMPARE(films[0].Ranger, QStringLiteral("à droite"));
-        QCOMPARE(films[0].Descrip, QStringLiteral("César"));
+        QCOMPARE(films[0].title, QStringLiteral("été"));
+        QCOMPARE(films[0].location, QStringLiteral("à droite"));
+        QCOMPARE(films[0].description, QStringLiteral("César"));
     }
 
     // The table keeps titles and locations without trailing blanks; the
@@ -569,7 +569,7 @@ private slots:
         QFETCH(QString, location);
         QFETCH(QString, asked);
         Film stored = SampleFilm("la maison des brumes", "Fantastique");
-        stored.Ranger = "a1";
+        stored.location = "a1";
         Program program({stored});
         program.Build();
         Open();
@@ -581,8 +581,8 @@ private slots:
                  QStringList{asked});
         const QList<Film> films = program.dir.Films();
         QCOMPARE(films.size(), 1);
-        QCOMPARE(films[0].Type, QStringLiteral("Fantastique"));
-        QCOMPARE(films[0].Descrip, stored.Descrip);
+        QCOMPARE(films[0].category, QStringLiteral("Fantastique"));
+        QCOMPARE(films[0].description, stored.description);
     }
 
     // A catalogue in a directory whose name Windows-1252 cannot write: the
@@ -646,7 +646,7 @@ private slots:
         Fill(Form2, program.dialogs, e);
         Click(Form2->BitBtn1);
         QCOMPARE(Form2->StatusBar1->PanelText(0), Added);
-        QCOMPARE(program.dir.Films().first().Descrip, "debut" + QString(15, 'b'));
+        QCOMPARE(program.dir.Films().first().description, "debut" + QString(15, 'b'));
     }
 
     // In a text column the description's limit counts characters as the
@@ -684,7 +684,7 @@ private slots:
         Click(Form2->BitBtn1);
         QCOMPARE(program.dialogs.Errors(), QStringList());
         QCOMPARE(Form2->StatusBar1->PanelText(0), Added);
-        QCOMPARE(program.dir.Films().first().Descrip,
+        QCOMPARE(program.dir.Films().first().description,
                  kept.normalized(QString::NormalizationForm_C).replace('\n', QStringLiteral("\r\n")));
     }
 
@@ -701,7 +701,7 @@ private slots:
         QList<Film> films;
         for (int i = 0; i < existing; ++i) {
             films << SampleFilm("omega");
-            films.last().Ranger = QString::number(i);
+            films.last().location = QString::number(i);
         }
         Program program(films);
         program.Build();
@@ -718,7 +718,7 @@ private slots:
         const QList<Film> after = program.dir.Films();
         QCOMPARE(after.size(), before.size());
         for (int i = 0; i < after.size(); ++i)
-            QCOMPARE(after[i].Descrip, before[i].Descrip);
+            QCOMPARE(after[i].description, before[i].description);
         QCOMPARE(Form2->Memo1->Text(), e.description);   // the input stays for correction
         QVERIFY(Form2->StatusBar1->PanelText(0).isEmpty());
     }
@@ -808,10 +808,10 @@ private slots:
             QVERIFY(filters.first().contains("*." + ext));
         const QList<Film> films = program.dir.Films();
         QCOMPARE(films.size(), 1);
-        QCOMPARE(films[0].Descrip, QStringLiteral("nouvelle"));
-        QCOMPARE(films[0].Affiche, program.StartDir() + "/image/logo.jpg");
-        QCOMPARE(films[0].ImgSon, QStringLiteral("Screemer"));
-        QCOMPARE(films[0].Qualiter, QStringLiteral("2"));
+        QCOMPARE(films[0].description, QStringLiteral("nouvelle"));
+        QCOMPARE(films[0].poster, program.StartDir() + "/image/logo.jpg");
+        QCOMPARE(films[0].source, QStringLiteral("Screemer"));
+        QCOMPARE(films[0].quality, QStringLiteral("2"));
         QVERIFY(!Form2->isVisible());
         QCOMPARE(Form2->StatusBar1->PanelText(0), Added);
     }

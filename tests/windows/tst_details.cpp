@@ -116,11 +116,11 @@ void TestDetails::poster()
         file.write("\xff\xd8\xff\xe0 not really a picture");
     }
     Film film = SampleFilm("film");
-    film.Affiche = affiche == "<none>" ? QString() : dir.FilePath(affiche);
+    film.poster = affiche == "<none>" ? QString() : dir.FilePath(affiche);
     Program program({film}, &dir);
     QVERIFY(program.Start());
     program.ClickTitle(0);
-    QCOMPARE(Form1->Image1->PictureSource(), ownPoster ? film.Affiche : Form1->StartDir + "/image/logo.jpg");
+    QCOMPARE(Form1->Image1->PictureSource(), ownPoster ? film.poster : Form1->StartDir + "/image/logo.jpg");
     QCOMPARE(Form1->Panel1->text(), QStringLiteral("film"));
     QVERIFY(program.dialogs.asked.isEmpty());
 }
@@ -128,7 +128,7 @@ void TestDetails::poster()
 void TestDetails::missingStarPictureEndsTheHandler()
 {
     Film lent = SampleFilm("lent", "Western", "léa");
-    lent.Qualiter = "2";
+    lent.quality = "2";
     Program program({SampleFilm("home"), lent});
     QVERIFY(program.Start());
     program.ClickTitle(0);
@@ -147,7 +147,7 @@ void TestDetails::missingStarPictureEndsTheHandler()
 void TestDetails::missingDefaultPosterAfterFailedPoster()
 {
     Film broken = SampleFilm("broken");
-    broken.Affiche = "/nowhere/affiche.jpg";
+    broken.poster = "/nowhere/affiche.jpg";
     Program program({SampleFilm("first"), broken});
     QVERIFY(program.Start());
     program.ClickTitle(0);
@@ -161,7 +161,7 @@ void TestDetails::missingDefaultPosterAfterFailedPoster()
 void TestDetails::unknownQualityKeepsStars()
 {
     Film odd = SampleFilm("odd");
-    odd.Qualiter = "7";
+    odd.quality = "7";
     Program program({odd, SampleFilm("three")});
     QVERIFY(program.Start());
     program.ClickTitle(0);
@@ -176,12 +176,12 @@ void TestDetails::duplicateTitlesShowTheFirst()
 {
     Film first = SampleFilm("twin");
     Film second = SampleFilm("twin", "Western");
-    second.Descrip = "the second one";
+    second.description = "the second one";
     Program program({first, second});
     QVERIFY(program.Start());
     program.ClickTitle(1);
     QCOMPARE(Form1->Label2->text(), QStringLiteral("Action"));
-    QCOMPARE(Form1->Memo1->Text(), first.Descrip);
+    QCOMPARE(Form1->Memo1->Text(), first.description);
 }
 
 void TestDetails::descriptionRollsOverThePoster()
@@ -293,7 +293,7 @@ void TestDetails::screenReaderSaysTheStarsInTheirNumber()
     QFETCH(int, stars);
     QFETCH(QString, name);
     Film film = SampleFilm("film");
-    film.Qualiter = QString::number(stars);
+    film.quality = QString::number(stars);
     Program program({film});
     QVERIFY(program.Start());
     program.ClickTitle(0);

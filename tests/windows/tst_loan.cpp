@@ -111,7 +111,7 @@ void TestLoan::lendKeepsTheNameAsTyped()
 
     QCOMPARE(caption, QStringLiteral(" Prêt du film casino"));
     QCOMPARE(Form3->result(), int(mrOk));
-    QCOMPARE(program.dir.Films().at(2).Dispo, QStringLiteral("Jean-Pierre Dupont"));
+    QCOMPARE(program.dir.Films().at(2).borrower, QStringLiteral("Jean-Pierre Dupont"));
     QCOMPARE(Form1->StatusBar1->PanelText(0), QStringLiteral("casino prêté à Jean-Pierre Dupont"));
     QCOMPARE(Form1->Panel1->text(), QStringLiteral("casino"));
     QCOMPARE(Form1->Label10->text(), QStringLiteral("Jean-Pierre Dupont"));
@@ -145,7 +145,7 @@ void TestLoan::nameShownAgainAtTheNextOpening()
         QTest::mouseClick(pressOk ? window->BitBtn1 : window->BitBtn2, Qt::LeftButton);
     });
     QCOMPARE(Form3->result(), int(pressOk ? mrOk : mrAbort));
-    QCOMPARE(program.dir.Films().at(0).Dispo, alienDispo);
+    QCOMPARE(program.dir.Films().at(0).borrower, alienDispo);
     if (!pressOk)
         QCOMPARE(Form1->StatusBar1->PanelText(0), QString());
 
@@ -157,7 +157,7 @@ void TestLoan::nameShownAgainAtTheNextOpening()
     });
     QCOMPARE(nameShown, QStringLiteral("Marie"));
     QCOMPARE(caption, QStringLiteral(" Prêt du film casino"));
-    QCOMPARE(program.dir.Films().at(2).Dispo, QString());
+    QCOMPARE(program.dir.Films().at(2).borrower, QString());
 }
 
 void TestLoan::enterAndEscapeDoNotLend()
@@ -175,7 +175,7 @@ void TestLoan::enterAndEscapeDoNotLend()
         QTest::mouseClick(window->BitBtn2, Qt::LeftButton);
     });
     QVERIFY(stillOpen);
-    QCOMPARE(program.dir.Films().at(0).Dispo, QString());
+    QCOMPARE(program.dir.Films().at(0).borrower, QString());
     QCOMPARE(Form1->StatusBar1->PanelText(0), QString());
 }
 
@@ -200,7 +200,7 @@ void TestLoan::emptyNameIsRefused()
         QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
         QTest::qWait(20);
         stillOpen = window->isVisible();
-        dispoMeanwhile = program.dir.Films().at(0).Dispo;
+        dispoMeanwhile = program.dir.Films().at(0).borrower;
         statusMeanwhile = Form1->StatusBar1->PanelText(0);
         // The name typed after the refusal is lent as typed, blanks included.
         QTest::keyClicks(window->Edit1, "Luc");
@@ -212,7 +212,7 @@ void TestLoan::emptyNameIsRefused()
     QCOMPARE(statusMeanwhile, QString());
     QCOMPARE(program.dialogs.Messages(), QStringList{AskForName});
     QCOMPARE(program.dialogs.asked.constFirst().parent, Form3);
-    QCOMPARE(program.dir.Films().at(0).Dispo, refused + "Luc");
+    QCOMPARE(program.dir.Films().at(0).borrower, refused + "Luc");
     QCOMPARE(Form1->StatusBar1->PanelText(0), "alien prêté à " + refused + "Luc");
 }
 
@@ -240,7 +240,7 @@ void TestLoan::emptyNameInTheRealMessageBox()
     Dialogs::Install(scripted);
     QCOMPARE(message, AskForName);
     QVERIFY(stillOpen);
-    QCOMPARE(program.dir.Films().at(0).Dispo, QString());
+    QCOMPARE(program.dir.Films().at(0).borrower, QString());
 }
 
 void TestLoan::duplicatesLendTheFirst()
@@ -255,8 +255,8 @@ void TestLoan::duplicatesLendTheFirst()
         QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
     });
     const QList<Film> films = dir.Films();
-    QCOMPARE(films.at(1).Dispo, QStringLiteral("Jean"));
-    QCOMPARE(films.at(3).Dispo, QStringLiteral("Sophie"));
+    QCOMPARE(films.at(1).borrower, QStringLiteral("Jean"));
+    QCOMPARE(films.at(3).borrower, QStringLiteral("Sophie"));
     QCOMPARE(Form1->Label3->text(), QStringLiteral("b1"));
     QCOMPARE(Form1->Label10->text(), QStringLiteral("Jean"));
 }
@@ -296,7 +296,7 @@ void TestLoan::nameThatCannotGoIntoTheColumn()
         QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
         QTest::qWait(20);
         stillOpen = window->isVisible();
-        dispoMeanwhile = program.dir.Films().at(0).Dispo;
+        dispoMeanwhile = program.dir.Films().at(0).borrower;
         window->Edit1->clear();
         QTest::keyClicks(window->Edit1, "Luc");
         QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
@@ -304,7 +304,7 @@ void TestLoan::nameThatCannotGoIntoTheColumn()
     QVERIFY(stillOpen);
     QCOMPARE(dispoMeanwhile, QString());
     QCOMPARE(program.dialogs.Messages(), messages);
-    QCOMPARE(program.dir.Films().at(0).Dispo, QStringLiteral("Luc"));
+    QCOMPARE(program.dir.Films().at(0).borrower, QStringLiteral("Luc"));
 }
 
 FILMOREL_TEST_MAIN(TestLoan)

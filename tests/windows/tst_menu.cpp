@@ -22,7 +22,7 @@ QStringList FileTitles(const CatalogueDir &dir)
 {
     QStringList titles;
     for (const Film &f : dir.Films())
-        titles << f.Film;
+        titles << f.title;
     return titles;
 }
 
@@ -276,8 +276,8 @@ void TestMenu::returnUnderLentFilter()
     QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
     QCOMPARE(Form1->Panel1->text(), QString());
     QCOMPARE(Form1->Label10->text(), QString());
-    QCOMPARE(program.dir.Films().at(1).Dispo, QString());
-    QCOMPARE(program.dir.Films().at(3).Dispo, QStringLiteral("Marie"));
+    QCOMPARE(program.dir.Films().at(1).borrower, QString());
+    QCOMPARE(program.dir.Films().at(3).borrower, QStringLiteral("Marie"));
 }
 
 void TestMenu::returnUnderAll()
@@ -296,7 +296,7 @@ void TestMenu::returnUnderAll()
     QCOMPARE(Form1->Panel1->text(), QStringLiteral("brazil"));
     QCOMPARE(Form1->Label10->text(), QStringLiteral("Dispo."));
     QCOMPARE(Form1->dispo->PictureSource(), Form1->StartDir + "/image/hvert.gif");
-    QCOMPARE(program.dir.Films().at(1).Dispo, QString());
+    QCOMPARE(program.dir.Films().at(1).borrower, QString());
 
     // Back home, the film is offered for a loan again.
     RightClickTitle(1);
@@ -327,8 +327,8 @@ void TestMenu::duplicatesMenuAndReturnUseTheFirst()
     QCOMPARE(Form1->Label3->text(), QStringLiteral("a1"));
     QCOMPARE(Form1->Label10->text(), QStringLiteral("Dispo."));
     const QList<Film> films = dir.Films();
-    QCOMPARE(films.at(0).Dispo, QString());
-    QCOMPARE(films.at(2).Dispo, QStringLiteral("Marie"));
+    QCOMPARE(films.at(0).borrower, QString());
+    QCOMPARE(films.at(2).borrower, QStringLiteral("Marie"));
 }
 
 void TestMenu::duplicatesDeleteRemovesTheFirst()
@@ -346,8 +346,8 @@ void TestMenu::duplicatesDeleteRemovesTheFirst()
     QCOMPARE(program.Titles(), QStringList({"brazil", "alien", "brazil"}));
     const QList<Film> films = dir.Films();
     QCOMPARE(films.size(), 3);
-    QCOMPARE(films.at(1).Film, QStringLiteral("alien"));
-    QCOMPARE(films.at(1).Ranger, QStringLiteral("a2"));
+    QCOMPARE(films.at(1).title, QStringLiteral("alien"));
+    QCOMPARE(films.at(1).location, QStringLiteral("a2"));
     // The one left is the one shown now.
     program.ClickTitle(1);
     QCOMPARE(Form1->Label3->text(), QStringLiteral("a2"));

@@ -34,9 +34,9 @@ void Press(QAbstractButton *button)
 Film Lent()
 {
     Film f = SampleFilm("prete", "Policier", "paul");
-    f.Affiche = "/films/prete.jpg";
-    f.ImgSon = "Screemer";
-    f.Qualiter = "2";
+    f.poster = "/films/prete.jpg";
+    f.source = "Screemer";
+    f.quality = "2";
     return f;
 }
 }
@@ -94,10 +94,10 @@ private slots:
         QVERIFY(program.dialogs.asked.isEmpty());
         QVERIFY(!Form4->isVisible());
         const QList<Film> after = program.dir.Films();
-        QCOMPARE(after[1].Dispo, QStringLiteral("paul"));
-        QCOMPARE(after[1].Film, before[1].Film);
-        QCOMPARE(after[1].Affiche, before[1].Affiche);
-        QCOMPARE(after[1].Qualiter, QStringLiteral("2"));
+        QCOMPARE(after[1].borrower, QStringLiteral("paul"));
+        QCOMPARE(after[1].title, before[1].title);
+        QCOMPARE(after[1].poster, before[1].poster);
+        QCOMPARE(after[1].quality, QStringLiteral("2"));
         QCOMPARE(Form1->StatusBar1->PanelText(0), QStringLiteral("Film Modifié"));
         QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
         QVERIFY(Form1->Panel1->text().isEmpty());
@@ -119,7 +119,7 @@ private slots:
         program.Build();
         const QString path = poster.startsWith("//") ? poster.mid(1) : program.StartDir() + poster;
         Film f = SampleFilm("film");
-        f.Affiche = path;
+        f.poster = path;
         program.dir.Add({f});
         Form1->ReloadAllTitles();
         Open("film");
@@ -137,8 +137,8 @@ private slots:
     void loadsDeclaredDescriptionAndLocation()
     {
         Film declared = SampleFilm("declare");
-        declared.Descrip = NoDescription;
-        declared.Ranger = "?";
+        declared.description = NoDescription;
+        declared.location = "?";
         Program program({declared, SampleFilm("range")});
         program.Build();
         Open("declare");
@@ -196,7 +196,7 @@ private slots:
         QFETCH(int, typeIndex);
         QFETCH(int, sourceIndex);
         Film f = SampleFilm("film", type);
-        f.ImgSon = source;
+        f.source = source;
         Program program({SampleFilm("avant", previousType), f});
         program.Build();
         if (!previousType.isEmpty()) {
@@ -252,7 +252,7 @@ private slots:
         QFETCH(QString, location);
         QFETCH(QString, refusal);
         Film lost = SampleFilm("perdu");
-        lost.Ranger = "?";
+        lost.location = "?";
         Program program({SampleFilm("film"), SampleFilm("autre"), lost});
         program.Build();
         const QList<Film> before = program.dir.Films();
@@ -272,21 +272,21 @@ private slots:
         if (!refusal.isEmpty()) {
             QCOMPARE(program.dialogs.Messages(), QStringList{refusal});
             QVERIFY(Form4->isVisible());
-            QCOMPARE(after[0].Film, before[0].Film);
-            QCOMPARE(after[0].Ranger, before[0].Ranger);
+            QCOMPARE(after[0].title, before[0].title);
+            QCOMPARE(after[0].location, before[0].location);
             QVERIFY(Form1->StatusBar1->PanelText(0).isEmpty());
             return;
         }
         QVERIFY(program.dialogs.asked.isEmpty());
         QVERIFY(!Form4->isVisible());
         QCOMPARE(after.size(), before.size());
-        QCOMPARE(after[0].Film, title.isEmpty() ? QStringLiteral("film") : title.trimmed());
-        QCOMPARE(after[0].Ranger, location.isEmpty() ? QStringLiteral("r-film") : location.trimmed());
-        QCOMPARE(after[1].Film, QStringLiteral("autre"));
-        QCOMPARE(after[1].Ranger, QStringLiteral("r-autre"));
-        QCOMPARE(after[1].Descrip, QStringLiteral("Description de autre"));
+        QCOMPARE(after[0].title, title.isEmpty() ? QStringLiteral("film") : title.trimmed());
+        QCOMPARE(after[0].location, location.isEmpty() ? QStringLiteral("r-film") : location.trimmed());
+        QCOMPARE(after[1].title, QStringLiteral("autre"));
+        QCOMPARE(after[1].location, QStringLiteral("r-autre"));
+        QCOMPARE(after[1].description, QStringLiteral("Description de autre"));
         // Under "Tout" the refilled list shows the film at its place.
-        QCOMPARE(Form1->ListBox1->Item(0), after[0].Film);
+        QCOMPARE(Form1->ListBox1->Item(0), after[0].title);
     }
 
     void categoryChangedUnderAFilter()
@@ -300,10 +300,10 @@ private slots:
         Pick(Form4->Type, Categories().indexOf("Western"));
         Press(Form4->BitBtn1);
         const QList<Film> films = program.dir.Films();
-        QCOMPARE(films[1].Type, QStringLiteral("Western"));
-        QCOMPARE(films[2].Film, QStringLiteral("c"));
-        QCOMPARE(films[2].Type, QStringLiteral("Action"));
-        QCOMPARE(films[2].Descrip, QStringLiteral("Description de c"));
+        QCOMPARE(films[1].category, QStringLiteral("Western"));
+        QCOMPARE(films[2].title, QStringLiteral("c"));
+        QCOMPARE(films[2].category, QStringLiteral("Action"));
+        QCOMPARE(films[2].description, QStringLiteral("Description de c"));
         QCOMPARE(Form1->ListBox1->count(), 2);
         QCOMPARE(Form1->ListBox1->Item(1), QStringLiteral("c"));
         QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
@@ -364,15 +364,15 @@ private slots:
             QVERIFY(Form4->isVisible());
             QCOMPARE(Form4->Memo1->Text(), QStringLiteral("La description de l'autre"));
             QVERIFY(Form4->Etoile4->isChecked());
-            QCOMPARE(Form4->Ranger->text(), theirs[1].Ranger);
+            QCOMPARE(Form4->Ranger->text(), theirs[1].location);
             // Saved again now, nothing is asked: the window shows what is stored.
             program.dialogs.Clear();
             Press(Form4->BitBtn1);
             QVERIFY(program.dialogs.asked.isEmpty());
             QCOMPARE(program.dir.Films(), theirs);
         } else {
-            QCOMPARE(after[1].Ranger, QStringLiteral("nouvelle place"));
-            QCOMPARE(after[1].Descrip, SampleFilm("disputé").Descrip);
+            QCOMPARE(after[1].location, QStringLiteral("nouvelle place"));
+            QCOMPARE(after[1].description, SampleFilm("disputé").description);
             QVERIFY(!Form4->isVisible());
         }
     }
@@ -381,7 +381,7 @@ private slots:
     {
         Film first = SampleFilm("double", "Action", "paul");
         Film second = SampleFilm("double", "Western");
-        second.Ranger = "r-double-2";
+        second.location = "r-double-2";
         Program program({first, second});
         program.Build();
         Open("double");
@@ -391,12 +391,12 @@ private slots:
         Press(Form4->BitBtn1);
         const QList<Film> films = program.dir.Films();
         for (const Film &f : films) {
-            QCOMPARE(f.Descrip, QStringLiteral("commune"));
-            QCOMPARE(f.Ranger, QStringLiteral("r-double"));
-            QCOMPARE(f.Type, QStringLiteral("Action"));
+            QCOMPARE(f.description, QStringLiteral("commune"));
+            QCOMPARE(f.location, QStringLiteral("r-double"));
+            QCOMPARE(f.category, QStringLiteral("Action"));
         }
-        QCOMPARE(films[0].Dispo, QStringLiteral("paul"));
-        QCOMPARE(films[1].Dispo, QString());
+        QCOMPARE(films[0].borrower, QStringLiteral("paul"));
+        QCOMPARE(films[1].borrower, QString());
     }
 
     void cancelWritesNothing()
@@ -404,8 +404,8 @@ private slots:
         Program program;
         program.Build();
         Film without = SampleFilm("film");
-        without.Affiche = program.StartDir() + "/image/logo.jpg";
-        without.Descrip = NoDescription;
+        without.poster = program.StartDir() + "/image/logo.jpg";
+        without.description = NoDescription;
         program.dir.Add({without});
         Form1->ReloadAllTitles();
         const QList<Film> before = program.dir.Films();
@@ -416,8 +416,8 @@ private slots:
         Press(Form4->BitBtn2);
         QVERIFY(!Form4->isVisible());
         const QList<Film> after = program.dir.Films();
-        QCOMPARE(after[0].Film, before[0].Film);
-        QCOMPARE(after[0].Qualiter, before[0].Qualiter);
+        QCOMPARE(after[0].title, before[0].title);
+        QCOMPARE(after[0].quality, before[0].quality);
         QVERIFY(Form1->StatusBar1->PanelText(0).isEmpty());
         QCOMPARE(Form1->ListBox1->count(), 2);
         QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
@@ -442,7 +442,7 @@ private slots:
         TypeInto(Form4->Memo1, QStringLiteral("Ωmega"));
         Press(Form4->BitBtn1);
         QCOMPARE(program.dialogs.Errors().size(), 1);
-        QCOMPARE(program.dir.Films()[0].Descrip, before[0].Descrip);
+        QCOMPARE(program.dir.Films()[0].description, before[0].description);
         QVERIFY(Form4->isVisible());
         QVERIFY(Form1->StatusBar1->PanelText(0).isEmpty());
     }
@@ -482,7 +482,7 @@ private slots:
         QCOMPARE(caption, QStringLiteral("Filmorel"));
         QCOMPARE(titleAfterBox, QStringLiteral("autre"));
         QCOMPARE(Form4->OriginalTitle, QStringLiteral("film"));
-        QCOMPARE(program.dir.Films()[0].Film, QStringLiteral("film"));
+        QCOMPARE(program.dir.Films()[0].title, QStringLiteral("film"));
     }
 };
 

@@ -134,7 +134,7 @@ void TestSearch::buttonSearchesToo()
     QCOMPARE(program.Titles(), QStringList({"a", "w", "b", "c"}));
     QCOMPARE(Form1->ListBox1->ItemIndex(), 3);
     QCOMPARE(Form1->Panel1->text(), QStringLiteral("c"));
-    QCOMPARE(Form1->Label3->text(), SampleFilm("c").Ranger);
+    QCOMPARE(Form1->Label3->text(), SampleFilm("c").location);
     QCOMPARE(Form1->StatusBar1->PanelText(0), QStringLiteral("Film trouvé"));
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("c"));   // the box keeps its text
 }
