@@ -18,27 +18,36 @@ const char kExitStatus[] = "Code de sortie : 0 réussite ; 1 la commande a trouv
                            "des données ; 2 commande ou option inconnue, option que la commande ne prend "
                            "pas, argument manquant ou en trop.";
 
-// `text` in lines of at most `width` characters. A French sign that a blank
-// keeps apart from its word (« », :, ;, ?) never starts or ends a line
-// alone.
+// Whether a line may end at the blank `at`: not before a French sign that
+// a blank keeps apart from its word (» : ; ? !), nor after «.
+bool Breakable(QStringView text, qsizetype at)
+{
+    static constexpr char16_t kSigns[] = u"»:;?!";
+    const QChar next = at + 1 < text.size() ? text[at + 1] : QChar(u' ');
+    return text[at] == u' ' && !(at > 0 && text[at - 1] == u'«')
+           && !(QStringView(kSigns).contains(next) && (at + 2 >= text.size() || text[at + 2] == u' '));
+}
+
+// `text` in lines of at most `width` characters, cut at blanks; a word
+// longer than a line has one of its own. One pass, without a string per
+// word: --help runs it on every line it prints.
 QStringList Wrapped(const QString &text, int width)
 {
-    QStringList words;
-    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        static const QStringList kAfter = {QStringLiteral("»"), QStringLiteral(":"), QStringLiteral(";"),
-                                           QStringLiteral("?"), QStringLiteral("!")};
-        if (!words.isEmpty() && (kAfter.contains(word) || words.last() == QStringLiteral("«")))
-            words.last() += QLatin1Char(' ') + word;
-        else
-            words << word;
-    }
     QStringList lines;
-    for (const QString &word : words) {
-        if (!lines.isEmpty() && lines.last().size() + 1 + word.size() <= width)
-            lines.last() += QLatin1Char(' ') + word;
-        else
-            lines << word;
+    QStringView rest(text);
+    while (rest.size() > width) {
+        qsizetype cut = width;
+        while (cut > 0 && !Breakable(rest, cut))
+            --cut;
+        if (cut == 0) {
+            cut = width + 1;
+            while (cut < rest.size() && !Breakable(rest, cut))
+                ++cut;
+        }
+        lines << rest.left(cut).toString();
+        rest = rest.mid(qMin(cut + 1, rest.size()));
     }
+    lines << rest.toString();
     return lines;
 }
 
