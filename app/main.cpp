@@ -1,55 +1,74 @@
-// Start-up: the application, then every window in a fixed order, each
-// completely before the next; an error while they are built ends the
-// program after one error box.
-#include "catalogue/Pack.h"
+// The program: a command of the companion runs with Qt Core alone; anything
+// else opens the windows, whose libraries are loaded only then, from the
+// module beside the program or where the package puts it. A command thus
+// starts in a third of the time the window libraries would take to load.
 #include "cli/CommandLine.h"
-#include "platform/Application.h"
-#include "windows/Startup.h"
 
-#include <QDir>
-
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
+#ifdef FILMOREL_WINDOW_MODULE
+#include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+#include <unistd.h>
+#else
+#include "app/WindowMain.h"
+#endif
 
 namespace {
-bool DisplayMissing()
+
+#ifdef FILMOREL_WINDOW_MODULE
+// The folder of the running program, from the system rather than from
+// argv[0] or the environment, which a caller chooses.
+std::string ProgramFolder()
 {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    return !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+    char path[PATH_MAX];
+    const ssize_t size = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (size <= 0)
+        return std::string();
+    const std::string program(path, size_t(size));
+    return program.substr(0, program.rfind('/'));
+}
+
+int OpenWindows(int argc, char **argv)
+{
+    const std::string folder = ProgramFolder();
+    std::string why = "dossier du programme inconnu";
+    // Beside the program in a build, else where the package installs it.
+    for (const std::string &path : {folder + "/filmorel-window.so", folder + "/" FILMOREL_WINDOW_MODULE}) {
+        if (folder.empty() || ::access(path.c_str(), F_OK) != 0)
+            continue;
+        void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            const char *error = ::dlerror();
+            why = error ? error : path;
+            continue;
+        }
+        using Main = int (*)(int, char **);
+        if (const auto start = reinterpret_cast<Main>(::dlsym(module, "FilmorelWindowMain")))
+            return start(argc, argv);
+        why = path + " : point d'entrée absent";
+    }
+    if (why == "dossier du programme inconnu" && !folder.empty())
+        why = "filmorel-window.so introuvable à côté de " + folder;
+    std::fprintf(stderr, "Les fenêtres de Filmorel ne peuvent pas être ouvertes (%s) : réinstallez Filmorel.\n",
+                 why.c_str());
+    return 1;
+}
 #else
-    return false;
+int OpenWindows(int argc, char **argv)
+{
+    return FilmorelWindowMain(argc, argv);
+}
 #endif
-}
-}
+
+}   // namespace
 
 int main(int argc, char *argv[])
 {
     // A command needs no display: it runs before any window is thought of.
     if (CommandLine::Wanted(argc, argv))
         return CommandLine::Run(argc, argv);
-
-    if (DisplayMissing()) {
-        std::fputs("Filmorel a besoin d'un écran graphique, et aucun n'est disponible ici "
-                   "(ni DISPLAY ni WAYLAND_DISPLAY).\n"
-                   "Lancez-le depuis une session graphique, ou sous un écran virtuel :\n"
-                   "  xvfb-run -a filmorel\n",
-                   stderr);
-        return 1;
-    }
-
-    // A pack that a crash interrupted is finished (or undone) before the
-    // windows open the table.
-    CataloguePack::RecoverIfIdle(QDir::currentPath() + QStringLiteral("/film.dbf"));
-
-    Application application(argc, argv);
-    // Qt's own buttons and file dialogs speak French too.
-    QTranslator qtFrench;
-    if (qtFrench.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        application.installTranslator(&qtFrench);
-
-    return RunProgram(application);
+    return OpenWindows(argc, argv);
 }
