@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-class Table;
-
 namespace ExchangeFile {
 
 // The header's names, and the table column each stands for, in order.
@@ -27,11 +25,5 @@ QString Unescaped(const QString &value);
 int Export(const QString &tablePath, const QString &path);
 // The same through an open descriptor (standard output), as it goes.
 int Export(const QString &tablePath, int fd);
-
-// Walks `table` from First to Eof; `path` is replaced all at once, or
-// nothing changes. Throws Exception in French.
-void Write(Table &table, const QString &path);
-// The same through an open descriptor (standard output), as it goes.
-void Write(Table &table, int fd);
 
 }   // namespace ExchangeFile

@@ -1,10 +1,11 @@
 // filmorel export: the button's spreadsheet file, or the exchange file.
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 #include "catalogue/ExchangeFile.h"
+#include "catalogue/Pack.h"
 #include "catalogue/SpreadsheetExport.h"
-#include "catalogue/Table.h"
 #include "cli/Command.h"
 #include "cli/Invocation.h"
 #include "cli/Output.h"
@@ -39,26 +40,31 @@ public:
         };
     }
 
+    // The table is read once, straight from its files, with no image of it
+    // in memory: an export reads every record once.
     int Run(const Invocation &call) const override
     {
         const bool exchange = call.IsSet(QStringLiteral("csv"));
         const SpreadsheetFile::Encoding encoding = ChosenEncoding(call, exchange);
         const QString file = call.Operand();
-        std::unique_ptr<Table> table = OpenTable(call.TablePath());
-        if (file == QLatin1String("-")) {
-            // Through the open standard output, after what it already holds.
+        const QString tablePath = call.TablePath();
+        // A pack that a crash interrupted is finished (or undone) first, as
+        // the windows do.
+        CataloguePack::RecoverIfIdle(tablePath);
+        const bool toOutput = file == QLatin1String("-");
+        // Through the open standard output, after what it already holds.
+        if (toOutput)
             std::fflush(stdout);
-            if (exchange)
-                ExchangeFile::Write(*table, STDOUT_FILENO);
-            else
-                WriteSpreadsheet(*table, STDOUT_FILENO, encoding);
-            return 0;
+        int films = 0;
+        if (exchange) {
+            films = toOutput ? ExchangeFile::Export(tablePath, STDOUT_FILENO) : ExchangeFile::Export(tablePath, file);
+        } else {
+            const auto spreadsheet = toOutput ? std::make_unique<SpreadsheetFile>(STDOUT_FILENO, encoding)
+                                              : std::make_unique<SpreadsheetFile>(file, encoding);
+            films = WriteSpreadsheet(tablePath, *spreadsheet);
         }
-        if (exchange)
-            ExchangeFile::Write(*table, file);
-        else
-            WriteSpreadsheet(*table, file, encoding);
-        Output::Report(QStringLiteral("%1 films exportés dans %2.").arg(table->RecordCount()).arg(file));
+        if (!toOutput)
+            Output::Report(QStringLiteral("%1 films exportés dans %2.").arg(films).arg(file));
         return 0;
     }
 

@@ -1,10 +1,12 @@
 // The command line's exports read the table in one pass straight from its
-// files; the window's button walks a cursor. Whatever the table holds, both
-// must write the same bytes and tell the same damage.
+// files; the window's button walks a cursor. Whatever the table holds, the
+// spreadsheet file must be the same bytes both ways, the exchange file what
+// a cursor reads, and the damage told the same.
 #include <QtTest>
 
 #include "Fixture.h"
 #include "catalogue/ExchangeFile.h"
+#include "catalogue/FilmTable.h"
 #include "catalogue/SpreadsheetExport.h"
 
 namespace {
@@ -24,6 +26,24 @@ void AddAwkwardFilms(Table &t)
     AddFilm(t, {"'déjà cité", "", "+33 6 12", "", "?", "", "4", "Léa"});
     AddFilm(t, {"@somme", "", "'", "Policier", "-rayon", "Screemer", "", "Dispo"});
     AddFilm(t, {"été, \"rouge\"", "", "", "Thrillier", "a,b", "", "1", "x"});
+}
+
+// The exchange file as its rules say, from the films a cursor reads: the
+// account the one-pass writer is held to.
+QByteArray ExchangeOf(const QString &dir)
+{
+    QByteArray out = ExchangeFile::Headings().join(',').toUtf8() + "\r\n";
+    for (const QStringList &film : ReadAllFilms(dir)) {
+        QStringList cells;
+        for (const QString &column : ExchangeFile::Columns()) {
+            QString value = ExchangeFile::Escaped(film[FilmTable::ColumnNames().indexOf(column)]);
+            if (value.contains(',') || value.contains('"') || value.contains('\r') || value.contains('\n'))
+                value = '"' + value.replace("\"", "\"\"") + '"';
+            cells << value;
+        }
+        out += cells.join(',').toUtf8() + "\r\n";
+    }
+    return out;
 }
 
 }   // namespace
@@ -86,8 +106,8 @@ void TestOnePass::onePassWritesTheCursorsBytes()
     {
         auto t = walked.Open();
         WriteSpreadsheet(*t, out.filePath("cursor.xls"));
-        ExchangeFile::Write(*t, out.filePath("cursor.csv"));
     }
+    const QByteArray exchange = ExchangeOf(walked.Path());
     const QString cursorNotices = Table::TakeNotices().join('\n').replace(walked.Path(), scanned.Path());
     SpreadsheetFile spreadsheet(out.filePath("scan.xls"));
     const int films = WriteSpreadsheet(scanned.File(), spreadsheet);
@@ -96,7 +116,7 @@ void TestOnePass::onePassWritesTheCursorsBytes()
     QCOMPARE(films, ReadAllFilms(scanned.Path()).size());
 
     QCOMPARE(ReadAll(out.filePath("scan.xls")), ReadAll(out.filePath("cursor.xls")));
-    QCOMPARE(ReadAll(out.filePath("scan.csv")), ReadAll(out.filePath("cursor.csv")));
+    QCOMPARE(ReadAll(out.filePath("scan.csv")), exchange);
     if (content == Content::Unended)
         QCOMPARE(cursorNotices.count("endommagée"), 2);
 }
