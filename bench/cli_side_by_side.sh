@@ -24,6 +24,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY hyperfine --warmup 1 --runs 5 -N \
   --command-name "filmorel --help" "$filmorel --help" \
   --command-name "filmorel export FILE" "$filmorel export $work/out.xls" \
   --command-name "filmorel export --csv FILE" "$filmorel export --csv $work/out.csv" \
+  --command-name "filmorel export --csv - (standard output)" "$filmorel export --csv -" \
   --command-name "filmorel check" "$filmorel check" \
   --command-name "filmorel import --dry-run ($films lines)" "$filmorel --catalogue $work/empty import --dry-run $work/films.csv" \
   --output=null
@@ -31,3 +32,13 @@ env -u DISPLAY -u WAYLAND_DISPLAY hyperfine --warmup 1 --runs 5 -N \
 hyperfine --runs 3 -N --prepare "cp $here/resources/film.dbf $here/resources/film.dbt $work/empty/" \
   --command-name "filmorel import ($films lines, empty catalogue)" "$filmorel --catalogue $work/empty import $work/films.csv" \
   --output=null
+# Peak memory of the import, into an empty catalogue (GNU time's %M, in kB),
+# beside the size of the table files it writes. FILMOREL_MEMORY_FILMS sets
+# the number of lines (1000000 for the million-line figure).
+memory_films="${FILMOREL_MEMORY_FILMS:-$films}"
+if [ -x /usr/bin/time ]; then
+  [ "$memory_films" = "$films" ] || "$build/bench/bench_cli" --csv "$work/films.csv" "$memory_films"
+  cp "$here/resources/film.dbf" "$here/resources/film.dbt" "$work/empty/"
+  peak=$( { /usr/bin/time -f "%M" "$filmorel" --catalogue "$work/empty" import "$work/films.csv" >/dev/null; } 2>&1 | tail -1)
+  echo "import of $memory_films lines: peak memory $((peak / 1024)) MB; table files $(( $(stat -c %s "$work/empty/film.dbf") / 1048576 + $(stat -c %s "$work/empty/film.dbt") / 1048576 )) MB"
+fi

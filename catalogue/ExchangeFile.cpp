@@ -32,29 +32,72 @@ public:
             std::memcpy(m_bytes[b].data(), utf8.constData(), size_t(utf8.size()));
         }
     }
-    void Append(QByteArray &out, QByteArrayView value) const
+    // Writes the value at `out`, each quote doubled when `quoted`, and
+    // returns the end: room for three bytes a byte is needed.
+    char *Convert(QByteArrayView value, bool quoted, char *out) const
     {
-        const qsizetype at = out.size();
-        out.resize(at + value.size() * 3);
-        char *o = out.data() + at;
-        for (const char c : value) {
-            const auto b = static_cast<unsigned char>(c);
+        const char *p = value.data();
+        const char *const end = p + value.size();
+        while (p < end) {
+            // Plain ASCII eight bytes at a time: nearly every value is.
+            if (end - p >= 8) {
+                quint64 word;
+                std::memcpy(&word, p, 8);
+                if (!(word & kHigh) && !(quoted && Has(word, '"'))) {
+                    std::memcpy(out, p, 8);
+                    out += 8;
+                    p += 8;
+                    continue;
+                }
+            }
+            const auto b = static_cast<unsigned char>(*p++);
             if (b < 0x80) {
-                *o++ = c;
+                if (quoted && b == '"')
+                    *out++ = '"';
+                *out++ = char(b);
             } else {
-                std::memcpy(o, m_bytes[b].data(), 3);
-                o += m_size[b];
+                std::memcpy(out, m_bytes[b].data(), 3);
+                out += m_size[b];
             }
         }
-        out.resize(o - out.data());
+        return out;
     }
+    // Whether one of the eight bytes of `word` is `c`.
+    static bool Has(quint64 word, char c)
+    {
+        const quint64 x = word ^ (kLow * static_cast<unsigned char>(c));
+        return (x - kLow) & ~x & kHigh;
+    }
+    static constexpr quint64 kLow = 0x0101010101010101ull;
+    static constexpr quint64 kHigh = 0x8080808080808080ull;
 
 private:
     std::array<std::array<char, 3>, 256> m_bytes{};
     std::array<char, 256> m_size{};
 };
 
-// The same value as AppendValue from the bytes a table holds.
+// Whether a value must be quoted: it holds the separator, a quote or a
+// line end.
+bool NeedsQuotes(QByteArrayView value)
+{
+    const char *p = value.data();
+    const char *const end = p + value.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (Utf8Bytes::Has(word, ',') || Utf8Bytes::Has(word, '"') || Utf8Bytes::Has(word, '\r')
+            || Utf8Bytes::Has(word, '\n'))
+            return true;
+    }
+    for (; p < end; ++p)
+        if (*p == ',' || *p == '"' || *p == '\r' || *p == '\n')
+            return true;
+    return false;
+}
+
+// A value from the bytes a table holds: an apostrophe before what a
+// spreadsheet would run (or what starts with one), quoted only when it
+// must be, as spreadsheets write it back.
 void AppendBytes(QByteArray &out, QByteArrayView value, const CodePage &codePage, const Utf8Bytes &utf8)
 {
     const bool escaped =
@@ -62,30 +105,18 @@ void AppendBytes(QByteArray &out, QByteArrayView value, const CodePage &codePage
         && (value.front() == '\''
             || (static_cast<unsigned char>(value.front()) <= '@'
                 && TextRules::LooksLikeFormula(codePage.Decode(value.data(), int(value.size())))));
-    bool quote = false;
-    for (const char c : value)
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
-            quote = true;
-            break;
-        }
-    if (quote)
-        out += '"';
+    const bool quoted = NeedsQuotes(value);
+    const qsizetype at = out.size();
+    out.resize(at + 3 + value.size() * 3);
+    char *o = out.data() + at;
+    if (quoted)
+        *o++ = '"';
     if (escaped)
-        out += '\'';
-    if (!quote) {
-        utf8.Append(out, value);
-        return;
-    }
-    for (qsizetype from = 0; from <= value.size();) {
-        qsizetype to = value.indexOf('"', from);
-        if (to < 0)
-            to = value.size();
-        utf8.Append(out, value.sliced(from, to - from));
-        if (to < value.size())
-            out += "\"\"";
-        from = to + 1;
-    }
-    out += '"';
+        *o++ = '\'';
+    o = utf8.Convert(value, quoted, o);
+    if (quoted)
+        *o++ = '"';
+    out.resize(o - out.constData());
 }
 
 int ExportCatalogue(const QString &tablePath, FileReplacement &file)

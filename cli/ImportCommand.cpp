@@ -66,7 +66,7 @@ public:
     {
         const bool dryRun = call.IsSet(QStringLiteral("dry-run"));
         const QString tablePath = call.TablePath();
-        const SpreadsheetImport::Sheet sheet = SpreadsheetImport::Read(call.Operand());
+        SpreadsheetImport::Sheet sheet = SpreadsheetImport::Read(call.Operand());
         std::unique_ptr<Table> table = OpenTable(tablePath);
         SpreadsheetImport::Options options;
         options.replace = call.IsSet(QStringLiteral("replace"));
@@ -74,6 +74,9 @@ public:
         options.keepCase = call.IsSet(QStringLiteral("keep-case"));
         const SpreadsheetImport::Plan plan =
             SpreadsheetImport::Prepare(sheet, *table, tablePath, QFileInfo(tablePath).absolutePath(), options);
+        // The plan holds what is written: the file's rows go before the
+        // table grows by as many records.
+        sheet.rows.clear();
         if (!plan.records.isEmpty() && !dryRun)
             PostFilms(*table, plan.records, plan.replaced);
 
