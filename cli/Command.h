@@ -13,11 +13,12 @@ class Invocation;
 struct Option
 {
     // A switch.
-    Option(QStringList names, QString help) : names(std::move(names)), help(std::move(help)) {}
+    Option(QStringList optionNames, QString optionHelp) : names(std::move(optionNames)), help(std::move(optionHelp)) {}
     // An option with a value: "DOSSIER", and what a missing one is
     // reported as (« attend un dossier »).
-    Option(QStringList names, QString help, QString valueName, QString expects)
-        : names(std::move(names)), help(std::move(help)), valueName(std::move(valueName)), expects(std::move(expects))
+    Option(QStringList optionNames, QString optionHelp, QString value, QString missing)
+        : names(std::move(optionNames)), help(std::move(optionHelp)), valueName(std::move(value)),
+          expects(std::move(missing))
     {}
 
     QStringList names;   // "h", "help": a letter for -h, a word for --help

@@ -51,9 +51,9 @@ void TForm1::BuildControls()
     const QString bar = QStringLiteral(":/window/degrade.png");
     auto picture = [this](const QString &name, int l, int t, int w, int h, const QString &res,
                           Draw draw = Draw::Stretch) {
-        auto *image = new TImage(this, name, l, t, w, h, draw);
-        image->SetResource(res);
-        return image;
+        auto *made = new TImage(this, name, l, t, w, h, draw);
+        made->SetResource(res);
+        return made;
     };
 
     Image20 = picture("Image20", 0, 0, 534, 454, ":/window/fond.png", Draw::TopLeft);

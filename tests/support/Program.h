@@ -14,10 +14,10 @@
 class Program
 {
 public:
-    explicit Program(const QList<Film> &films = {}, CatalogueDir *dir = nullptr)
-        : m_ownDir(dir ? nullptr : new CatalogueDir), dir(dir ? *dir : *m_ownDir)
+    explicit Program(const QList<Film> &films = {}, CatalogueDir *given = nullptr)
+        : m_ownDir(given ? nullptr : new CatalogueDir), dir(given ? *given : *m_ownDir)
     {
-        this->dir.Add(films);
+        dir.Add(films);
     }
     // Builds the windows and shows the main window; false if it did not
     // become active (its activation fills the list).
