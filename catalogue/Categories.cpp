@@ -88,14 +88,14 @@ QString CategoryOfGenre(const QString &folded)
 
 QString SourceOfMedium(const QString &folded)
 {
-    static const QHash<QString, QString> media = Names(
-        Sources(), {
-                       {QStringLiteral("DVD Rip"),
-                        {"dvd",    "dvdrip", "bluray", "bd",   "bdrip",  "brrip", "4k",    "uhd",  "hd",
-                         "web",    "webdl",  "webrip", "hdtv", "divx",   "xvid",  "vhs",   "dvdr", "blurayrip"}},
-                       {QStringLiteral("Screemer"),
-                        {"cam", "camrip", "hdcam", "ts", "hdts", "telesync", "tc", "telecine", "screener", "scr",
-                         "dvdscr"}},
-                   });
+    static const QHash<QString, QString> media =
+        Names(Sources(),
+              {
+                  {QStringLiteral("DVD Rip"),
+                   {"dvd", "dvdrip", "bluray", "bd", "bdrip", "brrip", "4k", "uhd", "hd", "web", "webdl", "webrip",
+                    "hdtv", "divx", "xvid", "vhs", "dvdr", "blurayrip"}},
+                  {QStringLiteral("Screemer"),
+                   {"cam", "camrip", "hdcam", "ts", "hdts", "telesync", "tc", "telecine", "screener", "scr", "dvdscr"}},
+              });
     return media.value(folded);
 }

@@ -154,8 +154,9 @@ void CheckValues(const RawTable &table, Report &report)
             if (f.IsMemo() || !(f.IsText() || f.IsNumber()))
                 continue;
             const QByteArrayView value = f.ValueIn(record);
-            if (i != descrip
-                && std::any_of(value.begin(), value.end(), [&](char c) { return control[static_cast<unsigned char>(c)]; }))
+            if (i != descrip && std::any_of(value.begin(), value.end(), [&](char c) {
+                    return control[static_cast<unsigned char>(c)];
+                }))
                 report.Value(At(r, f) + QStringLiteral("caractère de contrôle dans une valeur d'une seule ligne"));
             if (i == affiche && !value.isEmpty()) {
                 const QString text = table.Text(record, f);

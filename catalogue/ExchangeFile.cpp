@@ -100,11 +100,10 @@ bool NeedsQuotes(QByteArrayView value)
 // must be, as spreadsheets write it back.
 void AppendBytes(QByteArray &out, QByteArrayView value, const CodePage &codePage, const Utf8Bytes &utf8)
 {
-    const bool escaped =
-        !value.isEmpty()
-        && (value.front() == '\''
-            || (static_cast<unsigned char>(value.front()) <= '@'
-                && TextRules::LooksLikeFormula(codePage.Decode(value.data(), int(value.size())))));
+    const bool escaped = !value.isEmpty()
+                         && (value.front() == '\''
+                             || (static_cast<unsigned char>(value.front()) <= '@'
+                                 && TextRules::LooksLikeFormula(codePage.Decode(value.data(), int(value.size())))));
     const bool quoted = NeedsQuotes(value);
     const qsizetype at = out.size();
     out.resize(at + 3 + value.size() * 3);
@@ -176,10 +175,10 @@ int Export(const QString &tablePath, int fd)
 
 const QStringList &Headings()
 {
-    static const QStringList headings = {
-        QStringLiteral("Titre"),    QStringLiteral("Qualité"),   QStringLiteral("Son/Image"),
-        QStringLiteral("Catégorie"), QStringLiteral("Prêté à"),   QStringLiteral("Rangement"),
-        QStringLiteral("Description"), QStringLiteral("Affiche")};
+    static const QStringList headings = {QStringLiteral("Titre"),       QStringLiteral("Qualité"),
+                                         QStringLiteral("Son/Image"),   QStringLiteral("Catégorie"),
+                                         QStringLiteral("Prêté à"),     QStringLiteral("Rangement"),
+                                         QStringLiteral("Description"), QStringLiteral("Affiche")};
     return headings;
 }
 

@@ -104,14 +104,14 @@ Film FilmList::At(qsizetype index) const
 
 void PostFilms(Table &table, const FilmList &films, const QStringList &replacedTitles)
 {
-    table.PostAll(FilmTable::ColumnNames(), films.size(), [&](qsizetype i) { return films.ValuesAt(i); },
-                  replacedTitles);
+    table.PostAll(
+        FilmTable::ColumnNames(), films.size(), [&](qsizetype i) { return films.ValuesAt(i); }, replacedTitles);
 }
 
 void PostFilms(Table &table, const QVector<Film> &films, const QStringList &replacedTitles)
 {
-    table.PostAll(FilmTable::ColumnNames(), films.size(), [&](qsizetype i) { return films[i].Values(); },
-                  replacedTitles);
+    table.PostAll(
+        FilmTable::ColumnNames(), films.size(), [&](qsizetype i) { return films[i].Values(); }, replacedTitles);
 }
 
 bool SeekTitle(Table &table, const QString &title)

@@ -280,8 +280,8 @@ quint32 MemoFile::ExtentOf(quint32 block, quint32 limit, qint64 fileSize, qint64
     qint64 bytes = 0;
     bool open = false;   // no end found: keep a free block after it
     if (MemoBlock::HasHead(m_kind, head.constData(), head.size())) {
-        bytes = MemoBlock::kHeadSize
-                + qMax<qint64>(0, MemoBlock::RecordedLength(m_kind, head.constData(), head.size()));
+        bytes =
+            MemoBlock::kHeadSize + qMax<qint64>(0, MemoBlock::RecordedLength(m_kind, head.constData(), head.size()));
     } else {
         const qint64 length = ScanTextLength(at, room);
         open = length >= room;

@@ -52,7 +52,6 @@ public:
     // big reads rather than one per text. Only while nothing is written.
     void SetReadAhead(bool on);
 
-
     // Free-space bookkeeping: the extents that live records use, found from
     // the first blocks of their texts (sorted, each once).
     void ScanUsage(const std::vector<quint32> &starts);

@@ -58,9 +58,12 @@ bool Presence::Take(const QString &tablePath, bool exclusive)
 
 void Presence::HoldShared(const QString &tablePath)
 {
-    PosixFile::WaitBounded([&] { return Take(tablePath, false); }, 50, [&] {
-        return QStringLiteral("Le catalogue « %1 » est en cours de réécriture par un autre programme").arg(tablePath);
-    });
+    PosixFile::WaitBounded([&] { return Take(tablePath, false); }, 50,
+                           [&] {
+                               return QStringLiteral(
+                                          "Le catalogue « %1 » est en cours de réécriture par un autre programme")
+                                   .arg(tablePath);
+                           });
 }
 
 bool Presence::TryHoldExclusive(const QString &tablePath)

@@ -19,7 +19,10 @@ class SpreadsheetFile
 public:
     // Windows-1252 is what a spreadsheet expects of the file; UTF-8 is for a
     // terminal or a pipe (the same lines, other bytes).
-    enum class Encoding { Windows1252, Utf8 };
+    enum class Encoding {
+        Windows1252,
+        Utf8
+    };
 
     // Starts a temporary file beside `path`; the file of that name is
     // replaced only by Close(), all at once, so that a failure never leaves a

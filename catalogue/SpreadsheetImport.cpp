@@ -45,8 +45,8 @@ QString ColumnFor(const QString &heading)
     static const QHash<QString, QString> names = [] {
         const QList<QPair<const char *, QStringList>> columns = {
             {"Film",
-             {"titre", "film", "nom", "title", "name", "titrefilm", "titredufilm", "movie", "movietitle",
-              "filmtitle", "titredefilm", "nomdufilm"}},
+             {"titre", "film", "nom", "title", "name", "titrefilm", "titredufilm", "movie", "movietitle", "filmtitle",
+              "titredefilm", "nomdufilm"}},
             {"Qualiter",
              {"qualite", "qualiteglobale", "qualiter", "note", "evaluation", "etoiles", "rating", "personalrating",
               "stars", "score", "yourrating", "myrating", "manote", "notepersonnelle", "rate", "cote"}},
@@ -300,7 +300,12 @@ int UnreadableLine(const QVector<int> &unreadable, int first, int last)
 // the scale).
 struct Rating
 {
-    enum Kind { None, Number, Fraction, Unreadable } kind = None;
+    enum Kind {
+        None,
+        Number,
+        Fraction,
+        Unreadable
+    } kind = None;
     double value = 0;
     double scale = 0;   // of a fraction, or of stars with empty ones
 };
@@ -566,9 +571,10 @@ Sheet Parse(const QByteArray &bytes, const QString &name)
             sheet.headings.append(heading);
         }
         if (!sheet.columns.contains(QStringLiteral("Film")))
-            throw Exception(QStringLiteral("Ligne %1 : le fichier « %2 » n'a pas de colonne Titre (ni Title, Film, Nom)")
-                                .arg(headerLine)
-                                .arg(name));
+            throw Exception(
+                QStringLiteral("Ligne %1 : le fichier « %2 » n'a pas de colonne Titre (ni Title, Film, Nom)")
+                    .arg(headerLine)
+                    .arg(name));
     };
     const auto takeRow = [&](const RawRow &raw) {
         if (const int broken = UnreadableLine(decoded.unreadable, raw.line, raw.last)) {
@@ -638,8 +644,7 @@ void Rows::clear()
     *this = Rows();
 }
 
-Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QString &startDir,
-             const Options &options)
+Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QString &startDir, const Options &options)
 {
     // The columns in the order of Film::Values and FilmTable::ColumnNames.
     enum {
@@ -676,10 +681,9 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             else
                 // Named as the exchange file's header names it.
                 understood << QStringLiteral("« %1 » → %2")
-                                  .arg(sheet.headings[f],
-                                       ExchangeFile::Headings()
-                                           .at(ExchangeFile::Columns().indexOf(sheet.columns[f]))
-                                           .toLower());
+                                  .arg(sheet.headings[f], ExchangeFile::Headings()
+                                                              .at(ExchangeFile::Columns().indexOf(sheet.columns[f]))
+                                                              .toLower());
         }
         plan.decisions << QStringLiteral("Colonnes lues : %1.").arg(understood.join(QStringLiteral(", ")));
         if (!kept.isEmpty())
@@ -806,8 +810,8 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
         const int holding = holders.value(k);
         if (holding > 0 && !options.replace) {
             plan.skipped.append({line, QStringLiteral("le film « %1 » existe déjà ; ligne ignorée (--replace "
-                                                          "pour le remplacer)")
-                                               .arg(storedTitles.value(k))});
+                                                      "pour le remplacer)")
+                                           .arg(storedTitles.value(k))});
             continue;
         }
         // A backup may hold a title twice; anything else names one film once.
@@ -817,7 +821,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
         if (holding > 1) {
             const QVector<int> records = sharers.value(storedTitles.value(k));
             reasons << QStringLiteral("le titre « %1 » est celui de %2 films du catalogue%3 : ligne refusée, "
-                                  "rien n'est remplacé")
+                                      "rien n'est remplacé")
                            .arg(storedTitles.value(k))
                            .arg(holding)
                            .arg(records.isEmpty() ? QString()
@@ -1069,8 +1073,8 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
     };
     tell(QStringLiteral("Qualité"), qualities);
     if (unrated > 0 && !exchange)
-        plan.decisions << QStringLiteral("Sans qualité (vide ou 0) : %1, à noter dans la fenêtre Modifier.")
-                              .arg(Films(unrated));
+        plan.decisions
+            << QStringLiteral("Sans qualité (vide ou 0) : %1, à noter dans la fenêtre Modifier.").arg(Films(unrated));
     tell(QStringLiteral("Son/image"), sources);
     untold(QStringLiteral("Son/image sans correspondance, laissé vide : %1."), noSource);
     tell(QStringLiteral("Catégorie"), categories);

@@ -53,15 +53,15 @@ enum class Layout {
 
 struct Sheet
 {
-    QString name;          // as given; "-" is standard input
-    QString folder;        // where a relative poster path starts
-    QString encoding;      // "UTF-8" or "Windows-1252"
+    QString name;       // as given; "-" is standard input
+    QString folder;     // where a relative poster path starts
+    QString encoding;   // "UTF-8" or "Windows-1252"
     Layout layout = Layout::Delimited;
     QChar separator;
-    bool crLf = true;      // lines end with CR LF, as the exchange file writes them
-    QStringList headings;  // each column's name as the file writes it
-    QStringList columns;   // the table column each stands for (Film, Qualiter...),
-                           // empty for one the import does not know or has already
+    bool crLf = true;       // lines end with CR LF, as the exchange file writes them
+    QStringList headings;   // each column's name as the file writes it
+    QStringList columns;    // the table column each stands for (Film, Qualiter...),
+                            // empty for one the import does not know or has already
     Rows rows;
     QVector<QPair<int, QString>> refused;   // rows that could not be read
 };
@@ -89,7 +89,6 @@ struct Plan
 // `startDir` the no-poster path. A replaced film keeps the stored value of
 // every column that the file does not give; a title that several records
 // hold is refused, as the file cannot say which one it means.
-Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QString &startDir,
-             const Options &options);
+Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QString &startDir, const Options &options);
 
 }   // namespace SpreadsheetImport

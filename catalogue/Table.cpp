@@ -326,7 +326,8 @@ int Table::RecordCount() const
 
 void Table::PostAll(const QStringList &columns, const QVector<QStringList> &rows, const QStringList &replacedTitles)
 {
-    PostAll(columns, rows.size(), [&](qsizetype i) { return rows[i]; }, replacedTitles);
+    PostAll(
+        columns, rows.size(), [&](qsizetype i) { return rows[i]; }, replacedTitles);
 }
 
 void Table::PostAll(const QStringList &columns, qsizetype count, const std::function<QStringList(qsizetype)> &row,

@@ -51,7 +51,6 @@ public:
     static void PostNotice(const QString &text);
     static QStringList TakeNotices();
 
-
     // Re-reads the file if another program changed it since it was read.
     void Refresh();
 
@@ -95,7 +94,7 @@ public:
 private:
     TableFile(const QString &path, const QStringList &required, bool image = true);
 
-    void Load();   // the caller holds a lock on the file
+    void Load();                                         // the caller holds a lock on the file
     DbfHeader ReadHeader(const struct stat &st) const;   // checked for the required columns
     QVector<const DbfField *> MemoFields() const;
     std::unique_ptr<MemoFile> OpenMemo() const;
@@ -236,4 +235,3 @@ void TableFile::Scan(bool texts, Visit &&visit)
         visit(record, bytes);
     });
 }
-

@@ -77,10 +77,10 @@ QByteArray ValueEncoder::Encode(int field, const QString &value) const
                             .arg((bytes.size() + (1 << 20) - 1) >> 20)
                             .arg(MemoFile::kMaxText >> 20));
     case Fault::EndsText:
-        throw Exception(QStringLiteral("Le caractère de contrôle %1 ne peut pas être enregistré dans la "
-                                       "colonne %2 de la table « %3 »")
-                            .arg(QStringLiteral("0x%1").arg(int(bad.front().unicode()), 2, 16, QLatin1Char('0')),
-                                 f.name, m_path));
+        throw Exception(
+            QStringLiteral("Le caractère de contrôle %1 ne peut pas être enregistré dans la "
+                           "colonne %2 de la table « %3 »")
+                .arg(QStringLiteral("0x%1").arg(int(bad.front().unicode()), 2, 16, QLatin1Char('0')), f.name, m_path));
     }
     return bytes;
 }

@@ -8,7 +8,6 @@
 
 #include "catalogue/DbfHeader.h"
 
-
 QString TooLongMessage(const QString &value, const QString &column, int width);
 
 class ValueEncoder

@@ -16,13 +16,19 @@ constexpr int kRecord = 585;
 constexpr int kTitle = 1;
 constexpr int kBlock = 512;
 
-enum class Content { Fixture, Awkward, Unended, Deleted, Empty };
+enum class Content {
+    Fixture,
+    Awkward,
+    Unended,
+    Deleted,
+    Empty
+};
 
 // Values that each rule of the two formats has to get right.
 void AddAwkwardFilms(Table &t)
 {
-    AddFilm(t, {"=1+1", "image\\a.jpg", "texte, avec \"guillemets\"\r\net deux lignes", "Comédie", "étagère",
-                "DVD Rip", "3", ""});
+    AddFilm(t, {"=1+1", "image\\a.jpg", "texte, avec \"guillemets\"\r\net deux lignes", "Comédie", "étagère", "DVD Rip",
+                "3", ""});
     AddFilm(t, {"'déjà cité", "", "+33 6 12", "", "?", "", "4", "Léa"});
     AddFilm(t, {"@somme", "", "'", "Policier", "-rayon", "Screemer", "", "Dispo"});
     AddFilm(t, {"été, \"rouge\"", "", "", "Thrillier", "a,b", "", "1", "x"});

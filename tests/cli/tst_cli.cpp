@@ -343,7 +343,8 @@ void TestCli::importChecksEveryLine_data()
     QTest::newRow("values that do not fit")
         << head + QString(101, 'x') + "\t1\tDVD Rip\t\t?\nΩ\t1\tDVD Rip\t\t?\n\"b" + QChar(1) + "\"\t1\tDVD Rip\t\t?\n"
         << QStringList() << 1
-        << "ligne 2 : la colonne Film dépasse 100 caractères.\nligne 3 : le caractère « ω » de la colonne Film n'existe "
+        << "ligne 2 : la colonne Film dépasse 100 caractères.\nligne 3 : le caractère « ω » de la colonne Film "
+           "n'existe "
            "pas "
            "dans le jeu de caractères de la table (Windows-1252)\nligne 4 : caractère de contrôle dans la colonne "
            "Film.\n"
@@ -532,12 +533,14 @@ void TestCli::exportToStandardOutputKeepsWhatItHolds_data()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
     QTest::newRow("appended to a journal")
-        << "" << "\"$FILMOREL\" export - >> sortie.txt" << QByteArray("hier\n") << QByteArray();
-    QTest::newRow("between two lines of a script")
-        << "" << "{ echo début; \"$FILMOREL\" export -; echo fin; } > sortie.txt" << QByteArray("début\n")
-        << QByteArray("fin\n");
+        << ""
+        << "\"$FILMOREL\" export - >> sortie.txt" << QByteArray("hier\n") << QByteArray();
+    QTest::newRow("between two lines of a script") << ""
+                                                   << "{ echo début; \"$FILMOREL\" export -; echo fin; } > sortie.txt"
+                                                   << QByteArray("début\n") << QByteArray("fin\n");
     QTest::newRow("the exchange file, appended")
-        << "--csv" << "\"$FILMOREL\" export --csv - >> sortie.txt" << QByteArray("hier\n") << QByteArray();
+        << "--csv"
+        << "\"$FILMOREL\" export --csv - >> sortie.txt" << QByteArray("hier\n") << QByteArray();
 }
 
 // "-" is the standard output as it is open, whatever it is: what it already

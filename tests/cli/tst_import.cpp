@@ -116,8 +116,9 @@ void TestImport::titleOfSeveralRecordsIsNotReplaced()
     WriteFile(dir.File("films.csv"), "Titre;Qualité\nx;4\ny;3\n");
     const Outcome outcome = Filmorel(dir.Path(), {"import", "--replace", "films.csv"});
     QCOMPARE(outcome.code, 1);
-    QCOMPARE(outcome.err + Refused(outcome), QStringLiteral("ligne 2 : le titre « x » est celui de 2 films du catalogue (fiches 2 et "
-                                         "4) : ligne refusée, rien n'est remplacé.\n"));
+    QCOMPARE(outcome.err + Refused(outcome),
+             QStringLiteral("ligne 2 : le titre « x » est celui de 2 films du catalogue (fiches 2 et "
+                            "4) : ligne refusée, rien n'est remplacé.\n"));
     QVERIFY2(outcome.out.contains("\n1 films importés (dont 1 remplacés)"), qPrintable(outcome.out));
     QCOMPARE(SortedFilms(dir.Path()), QStringList({before[0], before[1], "y|/y.jpg|D||?|DVD Rip|3|"}));
 }
@@ -299,7 +300,8 @@ void TestImport::formulasAreRefused()
     if (refused) {
         QCOMPARE(outcome.code, 1);
         const QString said = outcome.err + Refused(outcome);
-        QVERIFY2(said.startsWith("ligne 2 : la valeur « ") && said.contains("serait prise pour une formule par un tableur"),
+        QVERIFY2(said.startsWith("ligne 2 : la valeur « ")
+                     && said.contains("serait prise pour une formule par un tableur"),
                  qPrintable(said));
         QCOMPARE(ReadAllFilms(dir.Path()).size(), 0);
     } else {

@@ -39,7 +39,16 @@ QStringList ImportColumn(const QString &heading, const QStringList &cells, int c
     return values;
 }
 
-enum { kFilm, kAffiche, kDescription, kType, kRanger, kImgSon, kQualiter, kDispo };
+enum {
+    kFilm,
+    kAffiche,
+    kDescription,
+    kType,
+    kRanger,
+    kImgSon,
+    kQualiter,
+    kDispo
+};
 
 }   // namespace
 
@@ -132,9 +141,8 @@ void TestMigration::ratingsAreBroughtToOneToFour_data()
     QTest::addColumn<QStringList>("cells");
     QTest::addColumn<QStringList>("qualities");   // "" none, "refusée"
 
-    QTest::newRow("one to four and stars, as they are")
-        << QStringList{"1", "2", "3", "4", "*", "****", "★★★", " 2 "}
-        << QStringList{"1", "2", "3", "4", "1", "4", "3", "2"};
+    QTest::newRow("one to four and stars, as they are") << QStringList{"1", "2", "3", "4", "*", "****", "★★★", " 2 "}
+                                                        << QStringList{"1", "2", "3", "4", "1", "4", "3", "2"};
     QTest::newRow("out of ten: halves round up, never below one, 0 is none")
         << QStringList{"10", "5", "6,25", "1", "0", ""} << QStringList{"4", "2", "3", "1", "", ""};
     QTest::newRow("out of five, decimal point or comma")
@@ -142,11 +150,9 @@ void TestMigration::ratingsAreBroughtToOneToFour_data()
     QTest::newRow("out of a hundred") << QStringList{"73", "100", "12"} << QStringList{"3", "4", "1"};
     QTest::newRow("a fraction gives its own scale")
         << QStringList{"8/10", "3 / 5", "1/4", "75/100", "2"} << QStringList{"3", "2", "1", "3", "2"};
-    QTest::newRow("empty stars give the scale") << QStringList{"★★★☆☆", "★½", "☆☆☆"}
-                                                << QStringList{"2", "2", ""};
-    QTest::newRow("what is no rating is refused")
-        << QStringList{"bon", "11/10", "150", "2", "-1"}
-        << QStringList{"refusée", "refusée", "refusée", "2", "refusée"};
+    QTest::newRow("empty stars give the scale") << QStringList{"★★★☆☆", "★½", "☆☆☆"} << QStringList{"2", "2", ""};
+    QTest::newRow("what is no rating is refused") << QStringList{"bon", "11/10", "150", "2", "-1"}
+                                                  << QStringList{"refusée", "refusée", "refusée", "2", "refusée"};
 }
 
 void TestMigration::ratingsAreBroughtToOneToFour()
@@ -166,34 +172,62 @@ void TestMigration::genresAndMediaAreMapped_data()
     QTest::addColumn<QStringList>("values");
 
     QTest::newRow("genres, French and English")
-        << "Genre"
-        << QStringList{"Thriller",    "Suspense",  "Drame",      "Drama",   "Mélodrame",      "SF",
-                       "Sci-Fi",      "science-fiction", "Anticipation", "Animation", "Dessin animé", "Cartoon",
-                       "Anime",       "Horror",    "Épouvante",  "Crime",   "Polar",          "Film noir",
-                       "Detective",   "War",       "Documentary", "Fantasy", "Merveilleux",   "Adventure",
-                       "Comedy",      "Parodie",   "Spoof",      "Music",   "Musique",        "Musical",
-                       "Comédie musicale", "western", "ACTION"}
-        << QStringList{"Thrillier",       "Thrillier",       "Dramatique",      "Dramatique",   "Dramatique",
+        << "Genre" << QStringList{"Thriller",
+                                  "Suspense",
+                                  "Drame",
+                                  "Drama",
+                                  "Mélodrame",
+                                  "SF",
+                                  "Sci-Fi",
+                                  "science-fiction",
+                                  "Anticipation",
+                                  "Animation",
+                                  "Dessin animé",
+                                  "Cartoon",
+                                  "Anime",
+                                  "Horror",
+                                  "Épouvante",
+                                  "Crime",
+                                  "Polar",
+                                  "Film noir",
+                                  "Detective",
+                                  "War",
+                                  "Documentary",
+                                  "Fantasy",
+                                  "Merveilleux",
+                                  "Adventure",
+                                  "Comedy",
+                                  "Parodie",
+                                  "Spoof",
+                                  "Music",
+                                  "Musique",
+                                  "Musical",
+                                  "Comédie musicale",
+                                  "western",
+                                  "ACTION"}
+        << QStringList{"Thrillier",       "Thrillier",       "Dramatique",      "Dramatique",      "Dramatique",
                        "Science Fiction", "Science Fiction", "Science Fiction", "Science Fiction", "Dessin animé",
-                       "Dessin animé",    "Dessin animé",    "Dessin animé",    "Horreur",      "Horreur",
-                       "Policier",        "Policier",        "Policier",        "Policier",     "Guerre",
-                       "Documentaire",    "Fantastique",     "Fantastique",     "Aventure",     "Comédie",
-                       "Humour",          "Humour",          "Concert",         "Concert",      "Concert",
+                       "Dessin animé",    "Dessin animé",    "Dessin animé",    "Horreur",         "Horreur",
+                       "Policier",        "Policier",        "Policier",        "Policier",        "Guerre",
+                       "Documentaire",    "Fantastique",     "Fantastique",     "Aventure",        "Comédie",
+                       "Humour",          "Humour",          "Concert",         "Concert",         "Concert",
                        "Concert",         "Western",         "Action"};
     QTest::newRow("several genres: the first that maps; none: empty")
         << "Genres" << QStringList{"Action, Thriller", "Romance/Drame", "Biopic | Sci-Fi", "Romance", "Opéra"}
         << QStringList{"Action", "Dramatique", "Science Fiction", "", ""};
     QTest::newRow("media") << "Support"
-                           << QStringList{"DVD",  "DVDRip", "Blu-ray", "BluRay", "BD",       "BDRip",  "BRRip",
-                                          "4K",   "UHD",    "HD",      "WEB",    "WEB-DL",   "WEBRip", "HDTV",
-                                          "DivX", "Xvid",   "VHS",     "CAM",    "TS",       "Telesync", "TC",
-                                          "Telecine", "Screener", "SCR", "dvd rip / son screemer", "Blu-ray 4K",
-                                          "Laserdisc", "Betamax"}
-                           << QStringList{"DVD Rip",  "DVD Rip",  "DVD Rip",  "DVD Rip",  "DVD Rip",  "DVD Rip",
-                                          "DVD Rip",  "DVD Rip",  "DVD Rip",  "DVD Rip",  "DVD Rip",  "DVD Rip",
-                                          "DVD Rip",  "DVD Rip",  "DVD Rip",  "DVD Rip",  "DVD Rip",  "Screemer",
-                                          "Screemer", "Screemer", "Screemer", "Screemer", "Screemer", "Screemer",
-                                          "DVD Rip / Son Screemer", "DVD Rip", "", ""};
+                           << QStringList{"DVD",        "DVDRip",    "Blu-ray",  "BluRay", "BD",
+                                          "BDRip",      "BRRip",     "4K",       "UHD",    "HD",
+                                          "WEB",        "WEB-DL",    "WEBRip",   "HDTV",   "DivX",
+                                          "Xvid",       "VHS",       "CAM",      "TS",     "Telesync",
+                                          "TC",         "Telecine",  "Screener", "SCR",    "dvd rip / son screemer",
+                                          "Blu-ray 4K", "Laserdisc", "Betamax"}
+                           << QStringList{"DVD Rip",  "DVD Rip",  "DVD Rip",  "DVD Rip",  "DVD Rip",
+                                          "DVD Rip",  "DVD Rip",  "DVD Rip",  "DVD Rip",  "DVD Rip",
+                                          "DVD Rip",  "DVD Rip",  "DVD Rip",  "DVD Rip",  "DVD Rip",
+                                          "DVD Rip",  "DVD Rip",  "Screemer", "Screemer", "Screemer",
+                                          "Screemer", "Screemer", "Screemer", "Screemer", "DVD Rip / Son Screemer",
+                                          "DVD Rip",  "",         ""};
 }
 
 void TestMigration::genresAndMediaAreMapped()
@@ -224,7 +258,8 @@ void TestMigration::caseNeverMakesASecondFilm_data()
         << QStringList{"--replace"} << csv << QStringList{"Brazil|?|3", "amélie|R1|4", "le mépris|étagère 2|2"}
         << "3 films importés (dont 2 remplacés)" << QString();
     QTest::newRow("a location is taken whatever its case")
-        << QStringList() << "Titre;Rangement\nVertigo;r1\n" << QStringList{"Brazil|?|1", "amélie|R1|1"} << QString()
+        << QStringList() << "Titre;Rangement\nVertigo;r1\n"
+        << QStringList{"Brazil|?|1", "amélie|R1|1"} << QString()
         << "ligne 2 : un film est déjà rangé à l'emplacement « r1 » (« amélie »)\n";
 }
 
@@ -261,8 +296,8 @@ void TestMigration::postersAreFilesBesideTheList()
     WriteFile(dir.File("liste/films.csv"), QStringLiteral("Titre;Jaquette\na;jaquettes/a.jpg\nb;%1\n"
                                                           "c;https://example.org/c.jpg\nd;www.example.org/d.jpg\n"
                                                           "e;jaquettes/absente.jpg\nf;../ailleurs.png\n")
-                                                  .arg(dir.File("ailleurs.png"))
-                                                  .toUtf8());
+                                               .arg(dir.File("ailleurs.png"))
+                                               .toUtf8());
     // Run from elsewhere: the list's folder counts, not the current one.
     const Outcome outcome = Filmorel(dir.Path(), {"import", "liste/films.csv"});
     QCOMPARE(outcome.code, 0);
@@ -331,8 +366,9 @@ void TestMigration::dryRunSaysEverythingAndWritesNothing()
     const Outcome trial = Filmorel(dir.Path(), {"import", "--dry-run", "--replace", "films.csv"});
     QCOMPARE(dir.Fingerprint(), before);
     QCOMPARE(trial.code, 1);
-    QCOMPARE(trial.err + Refused(trial), QStringLiteral("ligne 4 : qualité « bon » illisible (un nombre, une fraction comme 8/10 ou des "
-                                       "étoiles)\n"));
+    QCOMPARE(trial.err + Refused(trial),
+             QStringLiteral("ligne 4 : qualité « bon » illisible (un nombre, une fraction comme 8/10 ou des "
+                            "étoiles)\n"));
     for (const char *said :
          {"Colonnes lues : « Title » → titre, « Rating » → qualité, « Genre » → catégorie, « Medium » → son/image.",
           "Colonnes ajoutées à la description (« colonne : valeur ») : « Year ».",
@@ -385,10 +421,11 @@ void TestMigration::everyReasonOfARefusedLine()
     WriteFile(dir.File("films.csv"), "Titre;Note;Rangement;Prêté à\nb;bon;r1;=A1\n");
     const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
     QCOMPARE(outcome.code, 1);
-    QCOMPARE(outcome.err + Refused(outcome), QStringLiteral("ligne 2 : qualité « bon » illisible (un nombre, une fraction comme 8/10 ou des "
-                                         "étoiles) ; un film est déjà rangé à l'emplacement « r1 » (« a ») ; la valeur "
-                                         "« =A1 » de la colonne Dispo serait prise pour une formule par un tableur "
-                                         "(elle commence par « = »)\n"));
+    QCOMPARE(outcome.err + Refused(outcome),
+             QStringLiteral("ligne 2 : qualité « bon » illisible (un nombre, une fraction comme 8/10 ou des "
+                            "étoiles) ; un film est déjà rangé à l'emplacement « r1 » (« a ») ; la valeur "
+                            "« =A1 » de la colonne Dispo serait prise pour une formule par un tableur "
+                            "(elle commence par « = »)\n"));
 }
 
 // The table's own check decides what fits: a quality column that a
@@ -490,19 +527,19 @@ void TestMigration::exchangeFileThroughLibreOffice()
         films.removeAt(1);
     MakeCatalogue(full.Path(), films);
     const QString exported = exchange ? "films.csv" : "films.xls";
-    QCOMPARE(Filmorel(full.Path(), exchange ? QStringList{"export", "--csv", exported}
-                                            : QStringList{"export", exported})
-                 .code,
-             0);
+    QCOMPARE(
+        Filmorel(full.Path(), exchange ? QStringList{"export", "--csv", exported} : QStringList{"export", exported})
+            .code,
+        0);
     QProcess soffice;
     soffice.setWorkingDirectory(full.Path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", full.Path());
     soffice.setProcessEnvironment(env);
-    soffice.start(office, {"-env:UserInstallation=file://" + full.Path() + "/profil", "--headless",
-                           "--infilter=CSV:" + QString(exchange ? "44,34,76,1" : "9,34,1,1"),
-                           "--convert-to", "csv:Text - txt - csv (StarCalc):" + filter, "--outdir",
-                           full.Path() + "/tableur", exported});
+    soffice.start(office,
+                  {"-env:UserInstallation=file://" + full.Path() + "/profil", "--headless",
+                   "--infilter=CSV:" + QString(exchange ? "44,34,76,1" : "9,34,1,1"), "--convert-to",
+                   "csv:Text - txt - csv (StarCalc):" + filter, "--outdir", full.Path() + "/tableur", exported});
     QVERIFY(soffice.waitForFinished(180000));
     const QString saved = full.Path() + "/tableur/films.csv";
     QVERIFY2(QFile::exists(saved), soffice.readAllStandardError().constData());
@@ -521,11 +558,10 @@ void TestMigration::exchangeFileThroughLibreOffice()
     for (const QStringList &film : ReadAllFilms(empty.Path()))
         seen << QStringList{film[kFilm], film[kType], film[kRanger], film[kDispo]}.join('|');
     for (const QStringList &film : ReadAllFilms(full.Path()))
-        expected << QStringList{film[kFilm].trimmed().toLower(),
-                                    film[kType] == "Opéra" ? "" : film[kType],
-                                    film[kRanger].isEmpty() ? "?" : film[kRanger].toLower(),
-                                    film[kDispo] == "Dispo" ? "" : film[kDispo]}
-                            .join('|');
+        expected << QStringList{film[kFilm].trimmed().toLower(), film[kType] == "Opéra" ? "" : film[kType],
+                                film[kRanger].isEmpty() ? "?" : film[kRanger].toLower(),
+                                film[kDispo] == "Dispo" ? "" : film[kDispo]}
+                        .join('|');
     seen.sort();
     expected.sort();
     QCOMPARE(seen, expected);

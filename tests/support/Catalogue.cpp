@@ -51,7 +51,8 @@ void CatalogueDir::Add(const QList<Film> &films)
     table.SetActive(true);
     for (const Film &f : films) {
         table.Insert();
-        const QString values[] = {f.title, f.poster, f.description, f.category, f.location, f.source, f.quality, f.borrower};
+        const QString values[] = {f.title,    f.poster, f.description, f.category,
+                                  f.location, f.source, f.quality,     f.borrower};
         for (int i = 0; i < 8; ++i)
             if (!values[i].isEmpty())
                 table.FieldByName(Columns[i]).SetAsString(values[i]);
@@ -68,7 +69,8 @@ QList<Film> CatalogueDir::Films() const
     QList<Film> films;
     for (table.First(); !table.Eof(); table.Next()) {
         Film f;
-        QString *values[] = {&f.title, &f.poster, &f.description, &f.category, &f.location, &f.source, &f.quality, &f.borrower};
+        QString *values[] = {&f.title,    &f.poster, &f.description, &f.category,
+                             &f.location, &f.source, &f.quality,     &f.borrower};
         for (int i = 0; i < 8; ++i)
             *values[i] = table.FieldByName(Columns[i]).AsString();
         films << f;
