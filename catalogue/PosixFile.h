@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <utility>
 #include <sys/stat.h>
 
 class PosixFile
@@ -73,11 +74,18 @@ private:
 class FileLock
 {
 public:
-    FileLock(PosixFile &file, bool exclusive) : m_file(file) { m_file.Lock(exclusive); }
-    ~FileLock() { m_file.Unlock(); }
+    FileLock(PosixFile &file, bool exclusive) : m_file(&file) { m_file->Lock(exclusive); }
+    ~FileLock()
+    {
+        if (m_file)
+            m_file->Unlock();
+    }
+    // Handed on, as a change's first step returns it: the lock is released once.
+    FileLock(FileLock &&other) noexcept : m_file(std::exchange(other.m_file, nullptr)) {}
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
+    FileLock &operator=(FileLock &&) = delete;
 
 private:
-    PosixFile &m_file;
+    PosixFile *m_file;
 };

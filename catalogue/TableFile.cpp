@@ -562,6 +562,16 @@ QByteArray TableFile::DateBytes() const
     return DbfHeader::DateStamp(DbfHeader::Today());
 }
 
+FileLock TableFile::BeginChange()
+{
+    CheckWritable();
+    FileLock lock(m_dbf, true);
+    // Another program's change is read first: this one is made over it.
+    if (ChangedOnDisk())
+        Load();
+    return lock;
+}
+
 CommitSequence TableFile::Sequence()
 {
     return CommitSequence(m_dbf, m_memo.get(), *m_journal, m_header.headerLength, m_header.recordLength);
@@ -574,10 +584,7 @@ void TableFile::AfterWrite()
 
 void TableFile::PostEdit(int record, const QMap<int, QString> &changes)
 {
-    CheckWritable();
-    FileLock lock(m_dbf, true);
-    if (ChangedOnDisk())
-        Load();
+    const FileLock lock = BeginChange();
     if (!IsLive(record))
         throw Exception(QStringLiteral("La fiche à modifier n'existe plus dans la table « %1 » : un autre "
                                        "programme l'a supprimée")
@@ -621,10 +628,7 @@ QByteArray TableFile::BlankRecord() const
 
 int TableFile::PostInsert(const QMap<int, QString> &values)
 {
-    CheckWritable();
-    FileLock lock(m_dbf, true);
-    if (ChangedOnDisk())
-        Load();
+    const FileLock lock = BeginChange();
     QVector<quint32> released;
     bool memoWritten = false;
     MemoUndo undo(m_memo.get());
@@ -666,10 +670,7 @@ int TableFile::PostInsert(const QMap<int, QString> &values)
 
 void TableFile::Delete(int record)
 {
-    CheckWritable();
-    FileLock lock(m_dbf, true);
-    if (ChangedOnDisk())
-        Load();
+    const FileLock lock = BeginChange();
     if (!IsLive(record))
         return;   // already gone
     const qint64 at = qint64(record) * m_header.recordLength;
@@ -696,10 +697,7 @@ void TableFile::Delete(int record)
 void TableFile::PostAll(const QVector<int> &fields, qsizetype count, const std::function<QStringList(qsizetype)> &row,
                         const QStringList &replaced, int titleField)
 {
-    CheckWritable();
-    FileLock lock(m_dbf, true);
-    if (ChangedOnDisk())
-        Load();
+    const FileLock lock = BeginChange();
     if (count == 0)
         return;
 

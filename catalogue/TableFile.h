@@ -158,6 +158,9 @@ private:
     void EnsureMemoUsage();
     QByteArray DateBytes() const;
     CommitSequence Sequence();
+    // The first step of every change: the file writable, locked for this
+    // process alone, and read again if another program changed it.
+    FileLock BeginChange();
     void AfterWrite();
 
     QString m_path;
