@@ -66,39 +66,29 @@ void SpreadsheetFile::WriteHeader()
 void SpreadsheetFile::WriteRecord(const QString &title, const QString &quality, const QString &source,
                                   const QString &category, const QString &availability, const QString &location)
 {
+    // Windows-1252 has one byte per character: the six values are encoded
+    // one after the other into a buffer kept from record to record.
     const QString *fields[] = {&title, &quality, &source, &category, &availability, &location};
-    // A value that a spreadsheet would run as a formula (stored by another
-    // program: the import refuses them) goes out behind an apostrophe, the
-    // spreadsheets' mark of a text, so that opening the file runs nothing.
-    bool formula[6];
-    // Windows-1252 has one byte per character, so the line's length is known
-    // before it is encoded.
-    qsizetype length = 5 * 3 + 3;
+    qsizetype length = 0;
+    for (const QString *field : fields)
+        length += field->size();
+    m_values.resize(length);
+    QByteArrayView values[6];
+    char *out = m_values.data();
     for (int i = 0; i < 6; ++i) {
-        const QString &value = *fields[i];
-        // A letter first (nearly every value) is told without a call.
-        formula[i] = !value.isEmpty() && value.front().unicode() <= u'@' && TextRules::LooksLikeFormula(value);
-        length += fields[i]->size() + (formula[i] ? 1 : 0);
+        char *end = Encode(*fields[i], out, title);
+        values[i] = QByteArrayView(out, end - out);
+        out = end;
     }
-    const qsizetype at = m_buffer.size();
-    m_buffer.resize(at + length);
-    char *out = m_buffer.data() + at;
-    for (int i = 0; i < 6; ++i) {
-        if (i > 0) {
-            std::memcpy(out, kSeparator, 3);
-            out += 3;
-        }
-        if (formula[i])
-            *out++ = '\'';
-        out = Encode(*fields[i], out, title);
-    }
-    std::memcpy(out, " \r\n", 3);
-    if (m_buffer.size() >= kChunk)
-        Flush();
+    WriteRecord(values);
 }
 
 void SpreadsheetFile::WriteRecord(const QByteArrayView (&values)[6])
 {
+    // A value that a spreadsheet would run as a formula (stored by another
+    // program: the import refuses them) goes out behind an apostrophe, the
+    // spreadsheets' mark of a text, so that opening the file runs nothing;
+    // a letter first (nearly every value) is told without a call.
     bool formula[6];
     qsizetype length = 5 * 3 + 3;
     for (int i = 0; i < 6; ++i) {
@@ -119,6 +109,9 @@ void SpreadsheetFile::WriteRecord(const QByteArrayView (&values)[6])
             *out++ = '\'';
         const qsizetype size = values[i].size();
         std::memcpy(out, values[i].data(), size);
+        // A tab or a line end that another program stored would split the
+        // film's columns or line: every control character goes out as a
+        // blank (DEL splits nothing and is kept).
         if (AnyControl(out, size))
             for (char *c = out; c != out + size; ++c)
                 if (static_cast<unsigned char>(*c) < 0x20)
@@ -137,15 +130,7 @@ char *SpreadsheetFile::Encode(const QString &text, char *out, const QString &tit
         throw Exception(QStringLiteral("Le film « %1 » contient le caractère « %2 », qui n'existe pas "
                                        "en Windows-1252 : le fichier n'a pas été écrit")
                             .arg(title, bad));
-    // A tab or a line end that another program stored would split the
-    // film's columns or line: every control character goes out as a blank
-    // (DEL splits nothing and is kept).
-    char *end = out + text.size();
-    if (AnyControl(out, text.size()))
-        for (char *c = out; c != end; ++c)
-            if (static_cast<unsigned char>(*c) < 0x20)
-                *c = ' ';
-    return end;
+    return out + text.size();
 }
 
 void SpreadsheetFile::Flush()

@@ -51,6 +51,7 @@ private:
     std::unique_ptr<FileReplacement> m_file;
     Encoding m_encoding;
     QByteArray m_buffer;   // Windows-1252, whatever the file's encoding
+    QByteArray m_values;   // a record's values, encoded
 };
 
 // "*" to "****" for "1" to "4" exactly; anything else has no stars.
