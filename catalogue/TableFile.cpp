@@ -14,18 +14,12 @@
 #include <unistd.h>
 
 #include "catalogue/Journal.h"
+#include "catalogue/TableRegistry.h"
 #include "catalogue/ValueEncoder.h"
 #include "catalogue/SystemError.h"
 #include "platform/Exception.h"
 
 namespace {
-
-// One image per file in the process, so that every cursor sees every post.
-QHash<QString, std::weak_ptr<TableFile>> &Registry()
-{
-    static QHash<QString, std::weak_ptr<TableFile>> registry;
-    return registry;
-}
 
 // Texts written for a change that then fails before it is made are taken
 // back: a refused change leaves the memo file as it was. Only a real failure
@@ -134,10 +128,10 @@ QString Resolved(const QString &path)
 std::shared_ptr<TableFile> TableFile::Open(const QString &path, const QStringList &required)
 {
     const QString key = Resolved(path);
-    if (auto existing = Registry().value(key).lock())
+    if (auto existing = TableRegistry::Find(key))
         return existing;
     std::shared_ptr<TableFile> file(new TableFile(key, required));
-    Registry().insert(key, file);
+    TableRegistry::Add(key, file);
     return file;
 }
 
@@ -177,10 +171,7 @@ TableFile::TableFile(const QString &path, const QStringList &required, bool imag
 
 TableFile::~TableFile()
 {
-    auto &registry = Registry();
-    auto it = registry.find(m_path);
-    if (it != registry.end() && it->expired())
-        registry.erase(it);
+    TableRegistry::ForgetUnused(m_path);
 }
 
 void TableFile::FindMemoFile(QString *path, MemoKind *kind) const
