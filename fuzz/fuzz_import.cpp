@@ -22,11 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const SpreadsheetImport::Sheet sheet = SpreadsheetImport::Parse(input, QStringLiteral("films.csv"));
         // Rows come in the file's order, after the header, and the file
         // has no more lines than its bytes.
+        // Every value of a row reads back, and none past the header's columns.
         int last = 1;
-        for (const SpreadsheetImport::Row &row : sheet.rows) {
-            if (row.line <= last || row.line > int(size) + 1)
+        for (qsizetype row = 0; row < sheet.rows.size(); ++row) {
+            const int line = sheet.rows.Line(row);
+            if (line <= last || line > int(size) + 1)
                 __builtin_trap();
-            last = row.line;
+            last = line;
+            for (int column = 0; column < sheet.columns.size(); ++column)
+                if (sheet.rows.Field(row, column).size() > qsizetype(size))
+                    __builtin_trap();
+            if (!sheet.rows.Field(row, int(sheet.columns.size())).trimmed().isEmpty())
+                __builtin_trap();
         }
         for (const auto &refused : sheet.refused)
             if (refused.first < 2 || refused.first > int(size) + 1 || refused.second.isEmpty())
