@@ -163,10 +163,6 @@ TableFile::TableFile(const QString &path, const QStringList &required, bool imag
         if (image)
             Load();
     }
-    if (!image) {
-        FileLock lock(m_dbf, false);
-        BeginScan(false);
-    }
 }
 
 TableFile::~TableFile()
@@ -240,7 +236,7 @@ void TableFile::CheckPointers(const char *rec, quint32 number, const QVector<con
     }
 }
 
-void TableFile::BeginScan(bool texts)
+void TableFile::BeginScan()
 {
     const struct stat st = m_dbf.Stat();
     DbfHeader header = ReadHeader(st);
@@ -248,8 +244,7 @@ void TableFile::BeginScan(bool texts)
     m_header = std::move(header);
     m_memo.reset();
     m_memoStartsKnown = false;
-    if (texts || m_header.HasMemo())
-        m_memo = OpenMemo();
+    m_memo = OpenMemo();
     m_snapshot = FileSnapshot::Of(st);
 }
 

@@ -35,7 +35,8 @@ public:
     // The same file for one pass over its records read straight from the
     // file, with no image in memory: an export reads each record once, and
     // needs neither the image's memory nor the time to fill it. Not shared
-    // with cursors; only Header(), Scan() and ScanText() serve.
+    // with cursors; only Scan() and ScanText() serve, and Header() once a
+    // scan has read it.
     static std::unique_ptr<TableFile> OpenForScan(const QString &path, const QStringList &required);
     ~TableFile();
 
@@ -103,7 +104,7 @@ private:
     void CheckPointers(const char *record, quint32 number, const QVector<const DbfField *> &memoFields,
                        const MemoFile &memo, quint64 blocks) const;
     // The header and memo file as they stand when a scan begins.
-    void BeginScan(bool texts);
+    void BeginScan();
     // Reads every record, a piece at a time into `chunk`, and calls
     // each(record, bytes) for the live ones.
     template <typename Each>
@@ -209,7 +210,7 @@ template <typename Visit>
 void TableFile::Scan(bool texts, Visit &&visit)
 {
     FileLock lock(m_dbf, false);
-    BeginScan(texts);
+    BeginScan();
     const QVector<const DbfField *> memoFields = MemoFields();
     const quint64 blocks = m_memo ? m_memo->BlockCount() : 0;
     QByteArray chunk;
