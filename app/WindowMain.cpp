@@ -3,7 +3,7 @@
 // ends the program after one error box. Built into the program itself, or
 // as the module it loads only to open its windows (app/main.cpp).
 #include "app/WindowMain.h"
-#include "catalogue/Pack.h"
+#include "upkeep/PackRecovery.h"
 #include "platform/Application.h"
 #include "windows/Startup.h"
 

@@ -12,12 +12,12 @@
 // on `filmorel check`, `filmorel pack` and `filmorel import` beside dbview
 // on the same table.
 #include "catalogue/Categories.h"
-#include "catalogue/Check.h"
-#include "catalogue/ExchangeFile.h"
-#include "catalogue/SpreadsheetExport.h"
+#include "upkeep/Check.h"
+#include "exchange/ExchangeFile.h"
+#include "exchange/SpreadsheetExport.h"
 #include "catalogue/FilmTable.h"
-#include "catalogue/Pack.h"
-#include "catalogue/SpreadsheetImport.h"
+#include "upkeep/Pack.h"
+#include "exchange/SpreadsheetImport.h"
 #include "catalogue/Table.h"
 #include "CachedCatalogue.h"
 

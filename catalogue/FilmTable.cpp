@@ -5,13 +5,13 @@
 #include <QtEndian>
 #include <memory>
 
-#include "catalogue/CodePage.h"
-#include "catalogue/DbfHeader.h"
-#include "catalogue/FileReplacement.h"
+#include "files/CodePage.h"
+#include "dbase/DbfHeader.h"
+#include "files/FileReplacement.h"
 #include "catalogue/Film.h"
-#include "catalogue/MemoBlock.h"
-#include "catalogue/MemoFile.h"
-#include "catalogue/ValueEncoder.h"
+#include "dbase/MemoBlock.h"
+#include "dbase/MemoFile.h"
+#include "dbase/ValueEncoder.h"
 #include "platform/Exception.h"
 
 namespace FilmTable {

@@ -1,98 +1,11 @@
 #pragma once
-// A cursor on a dBASE table, with the few dataset verbs the windows use.
-// Several cursors on one file (in this process or another) see each other's
-// posts the next time they walk from First. Every failure throws Exception
-// (platform/Exception.h) with a French message naming the file.
-#include <QMap>
-#include <QString>
-#include <QStringList>
-#include <QVector>
-#include <QVariant>
-#include <functional>
-#include <memory>
+// The cursor the windows and the command line walk the film table with: a
+// dBASE cursor that opens only a table holding the film's columns, and that
+// knows a film by its title.
+#include "dbase/Cursor.h"
 
-class Table;
-class TableFile;   // the shared, in-memory image of one file (engine internal)
-
-// One column of the cursor's current record. A light handle: it reads and
-// writes through the cursor, so it stays valid only while the cursor lives.
-class Field
-{
-public:
-    QString AsString() const;
-    void SetAsString(const QString &value);
-    QVariant Value() const;                 // always a QString variant
-    void SetValue(const QVariant &value);   // written as its text
-    // Longest text the column holds, in characters; 0 for a memo (no limit
-    // that an edit needs to enforce).
-    int Size() const;
-    QString FieldName() const;
-
-private:
-    friend class Table;
-    Field(Table *table, int index) : m_table(table), m_index(index) {}
-    Table *m_table;
-    int m_index;
-};
-
-class Table
+class Table : public Cursor
 {
 public:
     Table();
-    ~Table();
-    Table(const Table &) = delete;
-    Table &operator=(const Table &) = delete;
-
-    void SetDatabaseName(const QString &directory);
-    void SetTableName(const QString &fileName);
-    // Opens (true) or closes (false) the cursor; opening checks the file and
-    // throws when it cannot be used.
-    void SetActive(bool active);
-    bool Active() const;
-
-    void First();
-    void Next();
-    bool Eof() const;
-    Field FieldByName(const QString &name);   // case-insensitive; throws if unknown
-    // The same for a name written in the code, without building a QString
-    // at each record of a walk.
-    Field FieldByName(const char *name);
-
-    void Edit();
-    void Insert();
-    void Post();   // on disk before it returns
-    void Cancel();
-    void Delete();
-
-    // Adds the records (each a text for every one of `columns`, in that
-    // order), a record whose Film is one of `replacedTitles` written over
-    // the one live record of that title (a null value keeping what that
-    // record holds), as one change: after a crash the
-    // table holds all of it or none of it. Every value is checked before anything is written.
-    // The cursor is left in browse state at the end.
-    void PostAll(const QStringList &columns, const QVector<QStringList> &rows, const QStringList &replacedTitles);
-    // The same with the rows made one at a time by row(i), so that none need
-    // be held: row(i) may be asked for more than once.
-    void PostAll(const QStringList &columns, qsizetype count, const std::function<QStringList(qsizetype)> &row,
-                 const QStringList &replacedTitles);
-
-    // Things the engine dealt with on its own that the user should be told
-    // (a leftover journal set aside, a damaged description); each once.
-    static QStringList TakeNotices();
-
-    // Number of live records (walks do not need it; benchmarks and tests do).
-    int RecordCount() const;
-
-private:
-    friend class Field;
-    QString ReadField(int index) const;
-    void WriteField(int index, const QString &value);
-    int FieldSize(int index) const;
-    QString FieldNameAt(int index) const;
-    int IndexOf(const QString &name) const;
-    int IndexOf(const char *name) const;
-    void CheckActive() const;
-
-    struct State;
-    std::unique_ptr<State> d;
 };

@@ -1,5 +1,5 @@
 // filmorel check: the catalogue looked over, nothing changed.
-#include "catalogue/Check.h"
+#include "upkeep/Check.h"
 #include "cli/Command.h"
 #include "cli/Invocation.h"
 #include "cli/Output.h"

@@ -3,9 +3,9 @@
 #include <memory>
 #include <unistd.h>
 
-#include "catalogue/ExchangeFile.h"
-#include "catalogue/Pack.h"
-#include "catalogue/SpreadsheetExport.h"
+#include "exchange/ExchangeFile.h"
+#include "upkeep/PackRecovery.h"
+#include "exchange/SpreadsheetExport.h"
 #include "cli/Command.h"
 #include "cli/Invocation.h"
 #include "cli/Output.h"

@@ -2,7 +2,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "catalogue/SpreadsheetImport.h"
+#include "exchange/SpreadsheetImport.h"
 #include "catalogue/Table.h"
 #include "cli/Command.h"
 #include "cli/Invocation.h"

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "catalogue/Pack.h"
-#include "catalogue/PosixFile.h"
+#include "upkeep/PackRecovery.h"
+#include "files/PosixFile.h"
 #include "catalogue/Table.h"
 #include "platform/Exception.h"
 

@@ -1,6 +1,6 @@
 // filmorel pack: the table and the memo file rewritten without what was
 // deleted.
-#include "catalogue/Pack.h"
+#include "upkeep/Pack.h"
 #include "cli/Command.h"
 #include "cli/Invocation.h"
 #include "cli/Output.h"

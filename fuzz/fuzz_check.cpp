@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "FuzzFiles.h"
-#include "catalogue/Check.h"
-#include "catalogue/Pack.h"
+#include "upkeep/Check.h"
+#include "upkeep/Pack.h"
 #include "catalogue/Table.h"
 #include "platform/Exception.h"
 

@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <cstdint>
 
-#include "catalogue/SpreadsheetImport.h"
+#include "exchange/SpreadsheetImport.h"
 #include "platform/Exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

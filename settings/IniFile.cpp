@@ -1,8 +1,8 @@
 #include "settings/IniFile.h"
 
-#include "catalogue/CodePage.h"
-#include "catalogue/FileReplacement.h"
-#include "catalogue/PosixFile.h"
+#include "files/CodePage.h"
+#include "files/FileReplacement.h"
+#include "files/PosixFile.h"
 #include "platform/Exception.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The catalogue written as a tab-separated file for a spreadsheet.
 #include "windows/Main_Tivro.h"
 
-#include "catalogue/SpreadsheetExport.h"
+#include "exchange/SpreadsheetExport.h"
 #include "platform/Dialogs.h"
 
 void TForm1::BitBtn6Click()

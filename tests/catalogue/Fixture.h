@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "catalogue/DiskEvents.h"
+#include "files/DiskEvents.h"
 #include "catalogue/Table.h"
 #include "platform/Exception.h"
 

@@ -10,8 +10,8 @@
 #include "CrashOps.h"
 #include "Fixture.h"
 #include "catalogue/FilmTable.h"
-#include "catalogue/Journal.h"
-#include "catalogue/PosixFile.h"
+#include "dbase/Journal.h"
+#include "files/PosixFile.h"
 
 namespace {
 

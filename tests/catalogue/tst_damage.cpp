@@ -13,13 +13,13 @@
 #include <unistd.h>
 
 #include "Fixture.h"
-#include "catalogue/Pack.h"
-#include "catalogue/CommitSequence.h"
-#include "catalogue/DiskEvents.h"
+#include "upkeep/Pack.h"
+#include "dbase/CommitSequence.h"
+#include "files/DiskEvents.h"
 #include "catalogue/FilmTable.h"
-#include "catalogue/Journal.h"
-#include "catalogue/PosixFile.h"
-#include "catalogue/TableFile.h"
+#include "dbase/Journal.h"
+#include "files/PosixFile.h"
+#include "dbase/TableFile.h"
 #include "platform/Exception.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "Fixture.h"
-#include "catalogue/DbfHeader.h"
+#include "dbase/DbfHeader.h"
 #include "catalogue/FilmTable.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <QtTest>
 
 #include "Fixture.h"
-#include "catalogue/ExchangeFile.h"
+#include "exchange/ExchangeFile.h"
 #include "catalogue/FilmTable.h"
-#include "catalogue/SpreadsheetExport.h"
+#include "exchange/SpreadsheetExport.h"
 
 namespace {
 

@@ -18,12 +18,13 @@
 #include <optional>
 
 #include "Fixture.h"
-#include "catalogue/DbfHeader.h"
-#include "catalogue/DiskEvents.h"
-#include "catalogue/Journal.h"
-#include "catalogue/Pack.h"
-#include "catalogue/SpreadsheetExport.h"
-#include "catalogue/TableFile.h"
+#include "dbase/DbfHeader.h"
+#include "files/DiskEvents.h"
+#include "dbase/Journal.h"
+#include "upkeep/Pack.h"
+#include "upkeep/PackRecovery.h"
+#include "exchange/SpreadsheetExport.h"
+#include "dbase/TableFile.h"
 #include "platform/Exception.h"
 
 namespace {

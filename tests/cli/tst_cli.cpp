@@ -7,14 +7,15 @@
 
 #include "CliFixture.h"
 #include "Fixture.h"
-#include "catalogue/Check.h"
-#include "catalogue/DbfHeader.h"
+#include "upkeep/Check.h"
+#include "dbase/DbfHeader.h"
 #include "catalogue/FilmTable.h"
-#include "catalogue/Journal.h"
-#include "catalogue/Pack.h"
-#include "catalogue/PosixFile.h"
-#include "catalogue/Presence.h"
-#include "catalogue/DiskEvents.h"
+#include "dbase/Journal.h"
+#include "upkeep/Pack.h"
+#include "upkeep/PackRecovery.h"
+#include "files/PosixFile.h"
+#include "files/Presence.h"
+#include "files/DiskEvents.h"
 #include "platform/Exception.h"
 
 namespace {

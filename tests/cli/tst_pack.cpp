@@ -8,11 +8,12 @@
 
 #include "CliFixture.h"
 #include "Fixture.h"
-#include "catalogue/Check.h"
-#include "catalogue/DbfHeader.h"
+#include "upkeep/Check.h"
+#include "dbase/DbfHeader.h"
 #include "catalogue/FilmTable.h"
-#include "catalogue/Journal.h"
-#include "catalogue/Pack.h"
+#include "dbase/Journal.h"
+#include "upkeep/Pack.h"
+#include "upkeep/PackRecovery.h"
 #include "platform/Exception.h"
 
 namespace {

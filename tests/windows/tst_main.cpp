@@ -9,7 +9,7 @@
 #include "windows/Pret.h"
 #include "windows/Unit1.h"
 
-#include "catalogue/PosixFile.h"
+#include "files/PosixFile.h"
 
 #include <QCloseEvent>
 #include <fcntl.h>

@@ -1,0 +1,348 @@
+#include "dbase/Journal.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "files/Digest.h"
+#include "files/DiskEvents.h"
+#include "files/SystemError.h"
+#include "platform/Exception.h"
+
+namespace {
+
+// Version 3 keeps the old bytes of a large write as a digest per sector:
+// a batch that replaces every film journals the table once, not twice.
+// Version 2 (the old bytes themselves) is still read, left by an older
+// program.
+const QByteArray kMagic("FLMJ0003");
+const QByteArray kMagicV2("FLMJ0002");
+// Old bytes kept as they are up to this size (a flag, the header's count):
+// what a set-aside journal put past the count is put back from them.
+constexpr qint64 kKeptWhole = 64;
+constexpr qint64 kSector = 512;
+constexpr quint64 kMaxEntries = 1u << 24;   // a batch changes one flag per record
+constexpr qint64 kMaxJournal = qint64(1) << 30;
+
+quint64 Fnv1a(const char *data, qint64 size)
+{
+    quint64 h = 1469598103934665603ull;
+    for (qint64 i = 0; i < size; ++i) {
+        h ^= static_cast<unsigned char>(data[i]);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+void PutU64(QByteArray &b, quint64 v)
+{
+    char bytes[8];
+    qToLittleEndian(v, bytes);
+    b.append(bytes, 8);
+}
+
+bool GetU64(const QByteArray &b, qint64 at, quint64 *v)
+{
+    if (at < 0 || at + 8 > b.size())
+        return false;
+    *v = qFromLittleEndian<quint64>(b.constData() + at);
+    return true;
+}
+
+// Calls f(from, to) for each piece of [offset, offset + size) that lies in
+// one disk sector, offsets relative to `offset`: a power loss tears a write
+// at these seams.
+template <typename F>
+void ForEachSectorPiece(qint64 offset, qint64 size, F f)
+{
+    for (qint64 at = 0; at < size;) {
+        const qint64 end = qMin<qint64>(size, ((offset + at) / kSector + 1) * kSector - offset);
+        f(at, end);
+        at = end;
+    }
+}
+
+bool GetBytes(const QByteArray &b, qint64 *at, QByteArray *out)
+{
+    quint64 size = 0;
+    if (!GetU64(b, *at, &size) || size > quint64(b.size()) || *at + 8 + qint64(size) > b.size())
+        return false;
+    *out = b.mid(*at + 8, qint64(size));
+    *at += 8 + qint64(size);
+    return true;
+}
+
+quint64 RecordCountOf(const PosixFile &table)
+{
+    const QByteArray head = table.ReadAt(4, 4);
+    return head.size() == 4 ? qFromLittleEndian<quint32>(head.constData()) : 0;
+}
+
+}   // namespace
+
+Journal::Journal(const QString &tablePath) : m_path(PathFor(tablePath)) {}
+
+QString Journal::PathFor(const QString &tablePath)
+{
+    const QFileInfo info(tablePath);
+    return info.path() + "/." + info.fileName() + ".journal";
+}
+
+void Journal::Serialize(quint64 tableSize, quint64 recordCount, const Writes &writes,
+                        const QVector<QByteArrayView> &before, const std::function<void(const QByteArray &)> &out)
+{
+    // Written out in pieces as it is made: a batch that replaces every film
+    // never holds a second copy of the table in memory.
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    QByteArray b;
+    b.reserve(kPiece + 4096);
+    DigestStream sum;
+    const auto flush = [&](bool always) {
+        if (b.size() >= kPiece || (always && !b.isEmpty())) {
+            sum.Add(b.constData(), b.size());
+            out(b);
+            b.resize(0);
+        }
+    };
+    b.append(kMagic);
+    PutU64(b, tableSize);
+    PutU64(b, recordCount);
+    PutU64(b, writes.size());
+    for (int i = 0; i < writes.size(); ++i) {
+        const auto &[offset, after] = writes[i];
+        PutU64(b, static_cast<quint64>(offset));
+        PutU64(b, static_cast<quint64>(after.size()));
+        b.append(after);
+        if (after.size() <= kKeptWhole) {
+            PutU64(b, 0);
+            b.append(before[i]);
+        } else {
+            PutU64(b, 1);
+            ForEachSectorPiece(offset, after.size(),
+                               [&](qint64 from, qint64 to) { PutU64(b, Digest(before[i].data() + from, to - from)); });
+        }
+        flush(false);
+    }
+    flush(true);
+    PutU64(b, sum.Value());
+    out(b);
+}
+
+bool Journal::Parse(const QByteArray &b, Content *content)
+{
+    const bool v2 = b.startsWith(kMagicV2);
+    if (!v2 && !b.startsWith(kMagic))
+        return false;
+    qint64 at = kMagic.size();
+    quint64 count = 0;
+    if (!GetU64(b, at, &content->tableSize) || !GetU64(b, at + 8, &content->recordCount) || !GetU64(b, at + 16, &count)
+        || count > kMaxEntries)
+        return false;
+    at += 24;
+    for (quint64 i = 0; i < count; ++i) {
+        Entry e;
+        quint64 offset = 0;
+        if (!GetU64(b, at, &offset) || offset > quint64(kMaxJournal) * 64)
+            return false;
+        at += 8;
+        e.offset = qint64(offset);
+        if (v2) {
+            if (!GetBytes(b, &at, &e.before) || !GetBytes(b, &at, &e.after) || e.before.size() != e.after.size())
+                return false;
+        } else {
+            quint64 kind = 0;
+            if (!GetBytes(b, &at, &e.after) || !GetU64(b, at, &kind) || kind > 1)
+                return false;
+            at += 8;
+            if (kind == 0) {
+                if (at + e.after.size() > b.size())
+                    return false;
+                e.before = b.mid(at, e.after.size());
+                at += e.after.size();
+            } else {
+                bool ok = true;
+                ForEachSectorPiece(e.offset, e.after.size(), [&](qint64, qint64) {
+                    quint64 digest = 0;
+                    ok = ok && GetU64(b, at, &digest);
+                    at += 8;
+                    e.beforeDigests.append(digest);
+                });
+                if (!ok)
+                    return false;
+            }
+        }
+        content->entries.append(e);
+    }
+    quint64 sum = 0;
+    if (!GetU64(b, at, &sum))
+        return false;
+    if (v2)
+        return sum == Fnv1a(b.constData(), at);
+    DigestStream digest;
+    digest.Add(b.constData(), at);
+    return sum == digest.Value();
+}
+
+void Journal::Begin(const Writes &writes, const PosixFile &table, const QVector<QByteArrayView> &before)
+{
+    QVector<QByteArray> read;   // when the caller has not the old bytes
+    QVector<QByteArrayView> old = before;
+    if (before.isEmpty()) {
+        for (const auto &[offset, bytes] : writes)
+            read.append(table.ReadAt(offset, bytes.size()));
+        old = QVector<QByteArrayView>(read.begin(), read.end());
+    }
+    for (int i = 0; i < writes.size(); ++i)
+        if (old[i].size() != writes[i].second.size())
+            throw Exception(
+                QStringLiteral("Le fichier « %1 » a été raccourci pendant la modification").arg(table.Path()));
+    try {
+        if (!m_file.IsOpen()) {
+            const QByteArray native = QFile::encodeName(m_path);
+            // O_NONBLOCK: a FIFO of that name must not hang the change; the
+            // file layer then refuses it.
+            const int fd = ::open(native.constData(), O_CREAT | O_WRONLY | O_CLOEXEC | O_NONBLOCK, 0644);
+            if (fd < 0)
+                throw Exception(SystemReason(errno));
+            ::close(fd);
+            m_file.Open(m_path);
+            if (m_file.ReadOnly())
+                throw Exception(SystemReason(EACCES));
+        }
+        qint64 at = 0;
+        Serialize(quint64(table.Size()), RecordCountOf(table), writes, old, [&](const QByteArray &piece) {
+            m_file.WriteAt(at, piece);
+            at += piece.size();
+        });
+        m_file.Sync();
+    } catch (const Exception &e) {
+        m_file.Close();
+        throw Exception(QStringLiteral("La modification n'a pas été enregistrée : le journal qui la protège "
+                                       "d'une coupure de courant ne peut pas être écrit (« %1 » : %2)")
+                            .arg(m_path, e.Message()));
+    }
+}
+
+void Journal::End()
+{
+    m_file.Truncate(0);
+    m_file.Sync();
+}
+
+bool Journal::Fits(const Content &content, const PosixFile &table, bool *alreadyDone)
+{
+    *alreadyDone = true;
+    // The count must be as it was, unless the change writes it itself (the
+    // sector check below then holds it to the old or the new value).
+    bool writesCount = false;
+    for (const Entry &e : content.entries)
+        writesCount = writesCount || (e.offset <= 4 && e.offset + e.after.size() >= 8);
+    if (quint64(table.Size()) != content.tableSize || (!writesCount && RecordCountOf(table) != content.recordCount))
+        return false;
+    for (const Entry &e : content.entries) {
+        const QByteArray now = table.ReadAt(e.offset, e.after.size());
+        if (now.size() != e.after.size())
+            return false;
+        // A power loss tears a write at sector boundaries: each sector holds
+        // the old bytes or the new ones, nothing else.
+        bool fits = true;
+        int piece = 0;
+        ForEachSectorPiece(e.offset, now.size(), [&](qint64 from, qint64 to) {
+            const QByteArrayView found = QByteArrayView(now).sliced(from, to - from);
+            const bool isNew = found == QByteArrayView(e.after).sliced(from, to - from);
+            const bool isOld = !e.before.isNull() ? found == QByteArrayView(e.before).sliced(from, to - from)
+                                                  : Digest(found.data(), found.size()) == e.beforeDigests[piece];
+            fits = fits && (isNew || isOld);
+            *alreadyDone = *alreadyDone && isNew;
+            ++piece;
+        });
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
+void Journal::UndoPastCount(const Content &content, PosixFile &table)
+{
+    const QByteArray head = table.ReadAt(0, 12);
+    if (head.size() < 12)
+        return;
+    const qint64 counted =
+        qFromLittleEndian<quint16>(head.constData() + 8)
+        + qint64(qFromLittleEndian<quint32>(head.constData() + 4)) * qFromLittleEndian<quint16>(head.constData() + 10);
+    bool wrote = false;
+    for (const Entry &e : content.entries) {
+        if (e.offset < counted || e.before.isNull())
+            continue;
+        const QByteArray now = table.ReadAt(e.offset, e.after.size());
+        for (qint64 at = 0; at < now.size();) {
+            const qint64 end = qMin<qint64>(now.size(), ((e.offset + at) / kSector + 1) * kSector - e.offset);
+            if (QByteArrayView(now).sliced(at, end - at) == QByteArrayView(e.after).sliced(at, end - at)) {
+                table.WriteAt(e.offset + at, e.before.constData() + at, end - at);
+                wrote = true;
+            }
+            at = end;
+        }
+    }
+    if (wrote)
+        table.Sync();
+}
+
+Journal::Outcome Journal::Recover(const QString &tablePath, PosixFile &table, QString *setAsidePath)
+{
+    const QString path = PathFor(tablePath);
+    if (table.ReadOnly() || !QFileInfo::exists(path))
+        return Outcome::Nothing;
+    PosixFile file;
+    file.Open(path);
+    if (file.ReadOnly() || file.Size() == 0)
+        return Outcome::Nothing;
+    const QByteArray bytes = file.ReadAt(0, qMin(file.Size(), kMaxJournal));
+    Content content;
+    if (!Parse(bytes, &content)) {
+        // Emptied, or torn while being written: the change it was for never
+        // reached the table.
+        if (bytes.count('\0') == bytes.size() || bytes.startsWith(QByteArray(kMagic.size(), '\0'))
+            || bytes.startsWith(kMagic) || bytes.startsWith(kMagicV2)) {
+            file.Truncate(0);
+            file.Sync();
+            return Outcome::Nothing;
+        }
+    } else {
+        bool alreadyDone = false;
+        if (Fits(content, table, &alreadyDone)) {
+            if (!alreadyDone) {
+                for (const Entry &e : content.entries)
+                    table.WriteAt(e.offset, e.after);
+                table.Sync();
+            }
+            file.Truncate(0);
+            file.Sync();
+            return alreadyDone ? Outcome::AlreadyDone : Outcome::Completed;
+        }
+        // What it made past the counted records is seen by no reader and
+        // is its own (new records it had begun to show): put back, so that
+        // the table is as usable as before the change.
+        UndoPastCount(content, table);
+    }
+    // Not ours to apply any more (or a journal of another kind): kept aside
+    // for inspection, under a name that is never read as a journal.
+    QString aside = path + QDateTime::currentDateTime().toString(QStringLiteral(".yyyyMMdd-HHmmss")) + ".ecarte";
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".%1.ecarte").arg(n);
+    file.Close();
+    DiskEvents::BeforeRename(path, aside);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
+        throw Exception(QStringLiteral("Le journal « %1 » ne correspond plus à la table et ne peut pas être mis "
+                                       "de côté : %2")
+                            .arg(path, SystemReason(errno)));
+    DiskEvents::Renamed(path, aside);
+    PosixFile::SyncDirectory(QFileInfo(path).path());
+    if (setAsidePath)
+        *setAsidePath = aside;
+    return Outcome::SetAside;
+}

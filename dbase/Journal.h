@@ -1,0 +1,71 @@
+#pragma once
+// A redo journal beside the table (".<name>.journal"): the bytes of one
+// change, with the bytes they replace, are written and synced there before
+// they go into the table, so that a change torn by a power loss is completed
+// the next time the table opens. (A killed process cannot tear a single
+// write; a machine losing power can.)
+//
+// A leftover is applied only to the very bytes it was written for: the table
+// must have the size and record count it had, and every sector the change
+// touches must still hold the old bytes or the new ones. Anything else means
+// another program changed the table meanwhile; the leftover is then set
+// aside, never applied. (A change writes whole records, so another program's
+// change to any record it touches is seen.) What it had already made past
+// the counted records, which no reader sees, is put back as it was.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QPair>
+#include <QString>
+#include <QVector>
+#include <functional>
+
+#include "files/PosixFile.h"
+
+class Journal
+{
+public:
+    using Writes = QVector<QPair<qint64, QByteArray>>;
+
+    explicit Journal(const QString &tablePath);
+    static QString PathFor(const QString &tablePath);
+
+    // Records the writes, with the bytes of `table` they replace, durably.
+    // `before`, when given, holds those bytes, write by write; else they are
+    // read. Throws (and nothing is changed) when the journal cannot be
+    // written: without it the change could be half-made by a power loss.
+    void Begin(const Writes &writes, const PosixFile &table, const QVector<QByteArrayView> &before = {});
+    // The change is in the table (synced): the journal is emptied, durably,
+    // so that it is never applied a second time.
+    void End();
+
+    enum class Outcome {
+        Nothing,
+        Completed,
+        AlreadyDone,
+        SetAside
+    };
+    // Deals with a leftover journal; the caller holds the table's lock.
+    // *setAsidePath names where a leftover that no longer fits was moved.
+    static Outcome Recover(const QString &tablePath, PosixFile &table, QString *setAsidePath = nullptr);
+
+private:
+    struct Entry
+    {
+        qint64 offset = 0;
+        QByteArray before, after;         // `before` null when only digested
+        QVector<quint64> beforeDigests;   // of each sector's piece of the old bytes
+    };
+    struct Content
+    {
+        quint64 tableSize = 0;
+        quint64 recordCount = 0;
+        QVector<Entry> entries;
+    };
+    static void Serialize(quint64 tableSize, quint64 recordCount, const Writes &writes,
+                          const QVector<QByteArrayView> &before, const std::function<void(const QByteArray &)> &out);
+    static bool Parse(const QByteArray &bytes, Content *content);
+    static bool Fits(const Content &content, const PosixFile &table, bool *alreadyDone);
+    static void UndoPastCount(const Content &content, PosixFile &table);
+    QString m_path;
+    PosixFile m_file;
+};

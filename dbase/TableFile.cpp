@@ -1,0 +1,837 @@
+#include "dbase/TableFile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QtEndian>
+#include <QFileInfo>
+#include <QHash>
+#include <cerrno>
+#include <ctime>
+#include <algorithm>
+#include <utility>
+#include <unistd.h>
+
+#include "dbase/Journal.h"
+#include "dbase/TableRegistry.h"
+#include "dbase/ValueEncoder.h"
+#include "files/SystemError.h"
+#include "platform/Exception.h"
+
+namespace {
+
+// Texts written for a change that then fails before it is made are taken
+// back: a refused change leaves the memo file as it was. Only a real failure
+// (the program's error type) does so; a test's simulated crash is another
+// type and must leave the files as a crash would.
+class MemoUndo
+{
+public:
+    explicit MemoUndo(MemoFile *memo) : m_memo(memo)
+    {
+        if (m_memo)
+            m_memo->BeginChange();
+    }
+    // Runs the change; what it wrote stays once it is bound to be made.
+    void Run(CommitSequence &sequence, CommitSequence::Overwrites how)
+    {
+        try {
+            sequence.Run(how);
+        } catch (const Exception &) {
+            m_committed = sequence.Committed();
+            throw;
+        }
+        m_committed = true;
+    }
+    // Runs `change`; a failure of it takes its texts back unless the change
+    // was bound to be made.
+    template <typename Change>
+    void Guard(Change &&change)
+    {
+        try {
+            change();
+        } catch (const Exception &) {
+            Failed();
+            throw;
+        }
+    }
+
+private:
+    void Failed()
+    {
+        if (m_memo && !m_committed) {
+            try {
+                m_memo->RollBack(m_memo->ChangeMark());
+            } catch (const Exception &) {
+                // Unused blocks past the texts in use: harmless.
+            }
+        }
+    }
+
+    MemoFile *m_memo;
+    bool m_committed = false;
+};
+
+}   // namespace
+
+namespace {
+QStringList &Notices()
+{
+    static QStringList notices;
+    return notices;
+}
+// Told once per run: a damaged description is read at every showing.
+QSet<QString> &Told()
+{
+    static QSet<QString> told;
+    return told;
+}
+}
+
+void TableFile::PostNotice(const QString &text)
+{
+    if (!Notices().contains(text) && !Told().contains(text))
+        Notices().append(text);
+}
+
+QStringList TableFile::TakeNotices()
+{
+    for (const QString &text : Notices())
+        Told().insert(text);
+    return std::exchange(Notices(), QStringList());
+}
+
+namespace {
+// The file's canonical path (FILM.DBF for film.dbf too); throws when there
+// is none.
+QString Resolved(const QString &path)
+{
+    QFileInfo info(path);
+    if (!info.exists()) {
+        const QString other = PosixFile::FindIgnoringCase(info.path(), info.fileName());
+        if (!other.isEmpty())
+            info = QFileInfo(other);
+        if (!info.exists()) {
+            struct stat st;
+            const int error = ::stat(QFile::encodeName(path).constData(), &st) == 0 ? 0 : errno;
+            if (error && error != ENOENT && error != ENOTDIR)
+                throw Exception(
+                    QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : %2").arg(path, SystemReason(error)));
+            throw Exception(QStringLiteral("Le fichier « %1 » est introuvable").arg(path));
+        }
+    }
+    return info.canonicalFilePath();
+}
+}   // namespace
+
+std::shared_ptr<TableFile> TableFile::Open(const QString &path, const QStringList &required)
+{
+    const QString key = Resolved(path);
+    if (auto existing = TableRegistry::Find(key))
+        return existing;
+    std::shared_ptr<TableFile> file(new TableFile(key, required));
+    TableRegistry::Add(key, file);
+    return file;
+}
+
+std::unique_ptr<TableFile> TableFile::OpenForScan(const QString &path, const QStringList &required)
+{
+    return std::unique_ptr<TableFile>(new TableFile(Resolved(path), required, false));
+}
+
+TableFile::TableFile(const QString &path, const QStringList &required, bool image)
+    : m_path(path), m_required(required), m_journal(std::make_unique<Journal>(path))
+{
+    // A pack in progress is waited for before the file is opened: opened
+    // first, the old table would be read with the new memo file.
+    m_presence.HoldShared(path);
+    m_dbf.Open(path);
+    if (!m_dbf.ReadOnly()) {
+        FileLock lock(m_dbf, true);
+        QString aside;
+        if (Journal::Recover(path, m_dbf, &aside) == Journal::Outcome::SetAside)
+            PostNotice(QStringLiteral("Une modification interrompue par un arrêt brutal n'a pas été reprise dans "
+                                      "la table « %1 » : un autre programme a changé la table depuis, et la "
+                                      "reprendre aurait défait ce changement. Son journal a été mis de côté "
+                                      "sous « %2 ».")
+                           .arg(path, aside));
+        if (image)
+            Load();
+    } else {
+        FileLock lock(m_dbf, false);
+        if (image)
+            Load();
+    }
+}
+
+TableFile::~TableFile()
+{
+    TableRegistry::ForgetUnused(m_path);
+}
+
+void TableFile::FindMemoFile(QString *path, MemoKind *kind) const
+{
+    *path = MemoFile::Find(m_path, m_header.memoKind, kind);
+    if (path->isEmpty()) {
+        const QFileInfo info(m_path);
+        const QString expected =
+            info.dir().filePath(info.completeBaseName() + (m_header.memoKind == MemoKind::FoxPro ? ".fpt" : ".dbt"));
+        throw Exception(QStringLiteral("Le fichier mémo « %1 » est introuvable : les descriptions de la table "
+                                       "« %2 » ne peuvent pas être lues")
+                            .arg(expected, m_path));
+    }
+}
+
+DbfHeader TableFile::ReadHeader(const struct stat &st) const
+{
+    const QByteArray first = m_dbf.ReadAt(0, 32);
+    const int headerLength = DbfHeader::HeaderLengthOf(first);
+    const QByteArray head = headerLength > first.size() ? m_dbf.ReadAt(0, headerLength) : first;
+    DbfHeader header = DbfHeader::Parse(head, st.st_size, m_path);
+    const QString columns = header.ColumnFault(m_required, m_path);
+    if (!columns.isEmpty())
+        throw Exception(columns);
+    return header;
+}
+
+QVector<const DbfField *> TableFile::MemoFields() const
+{
+    QVector<const DbfField *> fields;
+    for (const DbfField &field : m_header.fields)
+        if (field.IsMemo())
+            fields.append(&field);
+    return fields;
+}
+
+std::unique_ptr<MemoFile> TableFile::OpenMemo() const
+{
+    if (!m_header.HasMemo())
+        return nullptr;
+    QString memoPath;
+    MemoKind kind;
+    FindMemoFile(&memoPath, &kind);
+    return std::make_unique<MemoFile>(kind, memoPath);
+}
+
+void TableFile::CheckPointers(const char *rec, quint32 number, const QVector<const DbfField *> &memoFields,
+                              const MemoFile &memo, quint64 blocks) const
+{
+    // A pointer beyond the memo file means one of the two files is damaged
+    // (or they do not belong together).
+    for (const DbfField *field : memoFields) {
+        quint32 block = 0;
+        if (!MemoFile::ParsePointer(rec + field->offset, field->length, field->binaryMemoPointer, &block))
+            throw Exception(QStringLiteral("Le fichier « %1 » est endommagé : la fiche %2 a un renvoi "
+                                           "illisible vers la colonne %3")
+                                .arg(m_path)
+                                .arg(number + 1)
+                                .arg(field->name));
+        if (block >= blocks)
+            throw Exception(QStringLiteral("Le fichier mémo « %1 » est endommagé : la fiche %2 renvoie "
+                                           "au bloc %3, au-delà de la fin du fichier")
+                                .arg(memo.Path())
+                                .arg(number + 1)
+                                .arg(block));
+    }
+}
+
+void TableFile::BeginScan()
+{
+    const struct stat st = m_dbf.Stat();
+    DbfHeader header = ReadHeader(st);
+    CheckNothingPastCount(header, st.st_size);
+    m_header = std::move(header);
+    m_memo.reset();
+    m_memoStartsKnown = false;
+    m_memo = OpenMemo();
+    m_snapshot = FileSnapshot::Of(st);
+}
+
+void TableFile::Load()
+{
+    const struct stat st = m_dbf.Stat();
+    DbfHeader header = ReadHeader(st);
+
+    RecordImage records(qint64(header.recordCount) * header.recordLength);
+    m_dbf.ReadAt(header.headerLength, records.Data(), records.Size());
+    CheckNothingPastCount(header, st.st_size);
+
+    std::swap(m_header, header);
+    std::unique_ptr<MemoFile> memo;
+    try {
+        memo = OpenMemo();
+        if (memo) {
+            const quint64 blocks = memo->BlockCount();
+            const QVector<const DbfField *> memoFields = MemoFields();
+            for (quint32 r = 0; r < m_header.recordCount; ++r) {
+                const char *rec = records.Data() + qint64(r) * m_header.recordLength;
+                if (rec[0] != '*')
+                    CheckPointers(rec, r, memoFields, *memo, blocks);
+            }
+        }
+    } catch (...) {
+        std::swap(m_header, header);
+        throw;
+    }
+
+    m_memo = std::move(memo);
+    m_records = std::move(records);
+    ++m_generation;
+    ForgetDecoded();
+    m_liveCount = 0;
+    for (quint32 r = 0; r < m_header.recordCount; ++r)
+        if (m_records.Data()[qint64(r) * m_header.recordLength] != '*')
+            ++m_liveCount;
+    m_snapshot = FileSnapshot::Of(st);
+}
+
+void TableFile::CheckNothingPastCount(const DbfHeader &header, qint64 fileSize) const
+{
+    // Records past the count are invisible to every reader that trusts it,
+    // and the next insert would write over them. Only our own interrupted
+    // inserts leave some there, and those are marked deleted: a live one
+    // means the count is wrong (another program, or a copy cut short), and
+    // then nothing may be written until the table is mended.
+    const qint64 counted = qint64(header.headerLength) + qint64(header.recordCount) * header.recordLength;
+    const qint64 past = (fileSize - counted) / header.recordLength;
+    if (past <= 0)
+        return;
+    qint64 present = 0;
+    bool live = false;
+    constexpr qint64 kBatch = 256;
+    for (qint64 first = 0; first < past; first += kBatch) {
+        const qint64 n = qMin(kBatch, past - first);
+        const QByteArray bytes = m_dbf.ReadAt(counted + first * header.recordLength, n * header.recordLength);
+        const DbfHeader::PastCount batch = header.RecordsPast(bytes.constData(), bytes.size());
+        present += batch.present;
+        live = live || batch.live;
+        if (batch.present < n)
+            break;
+    }
+    if (live)
+        throw Exception(QStringLiteral("Le fichier « %1 » est endommagé : son en-tête compte %2 fiches, mais "
+                                       "le fichier en contient %3. Rien n'y a été écrit ; faites corriger le "
+                                       "nombre de fiches de l'en-tête avant de l'utiliser avec Filmorel")
+                            .arg(m_path)
+                            .arg(header.recordCount)
+                            .arg(qint64(header.recordCount) + present));
+}
+
+bool TableFile::ChangedOnDisk() const
+{
+    return m_snapshot.ChangedOnDisk(m_path);
+}
+
+void TableFile::Refresh()
+{
+    if (!ChangedOnDisk())
+        return;
+    // The file may have been replaced (another program saves by renaming).
+    struct stat st;
+    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+        throw Exception(QStringLiteral("Le fichier « %1 » est introuvable").arg(m_path));
+    if (!m_snapshot.SameFile(st))
+        m_dbf.Open(m_path);
+    FileLock lock(m_dbf, false);
+    Load();
+}
+
+// Apart from the walks' reading of the other columns, which must stay quick.
+QString TableFile::MemoText(int record, const DbfField &f, const char *pointer) const
+{
+    const QByteArray text = MemoBytes(record, f, pointer);
+    return text.isNull() ? QString() : m_header.codePage.Decode(text.constData(), text.size());
+}
+
+QByteArray TableFile::ScanText(int record, int field, const char *bytes) const
+{
+    const DbfField &f = m_header.fields[field];
+    return MemoBytes(record, f, bytes + f.offset);
+}
+
+QByteArray TableFile::MemoBytes(int record, const DbfField &f, const char *pointer) const
+{
+    quint32 block = 0;
+    if (!m_memo || !MemoFile::ParsePointer(pointer, f.length, f.binaryMemoPointer, &block) || block == 0)
+        return QByteArray();
+    QString damage;
+    const QByteArray text = m_memo->Read(block, NextMemoStart(block) - block, &damage);
+    if (!damage.isEmpty())
+        PostNotice(QStringLiteral("La description de la fiche n° %1 est endommagée dans « %2 » (%3) : "
+                                  "seul ce qui en est lisible est montré")
+                       .arg(record + 1)
+                       .arg(m_memo->Path(), damage));
+    return text.isNull() ? QByteArray("") : text;
+}
+
+QString TableFile::Text(int record, int field) const
+{
+    if (record < 0 || record >= PhysicalCount() || field < 0 || field >= m_header.fields.size())
+        return QString();
+    const DbfField &f = m_header.fields[field];
+    const char *p = m_records.Data() + qint64(record) * m_header.recordLength + f.offset;
+    if (m_decoded.size() != m_header.fields.size())
+        m_decoded.resize(m_header.fields.size());
+    QVector<QString> &column = m_decoded[field];
+    if (column.size() < PhysicalCount())
+        column.resize(PhysicalCount());
+    QString &text = column[record];
+    if (f.IsMemo()) {
+        // Kept once read: a batch then tells an unchanged text without
+        // reading it again.
+        if (text.isNull()) {
+            text = MemoText(record, f, p);
+            if (text.isNull())
+                text = QLatin1String("");
+        }
+        return text;
+    }
+    if (text.isNull()) {
+        const QByteArrayView value = f.ValueIn(p - f.offset);
+        text = m_header.codePage.Decode(value.data(), int(value.size()));
+        if (text.isNull())
+            text = QLatin1String("");   // null marks "not decoded yet"
+    }
+    return text;
+}
+
+const std::vector<quint32> &TableFile::LiveMemoStarts() const
+{
+    // Every text a live record points at, in block order. (A deleted
+    // record's text may have been written over.)
+    if (!m_memoStartsKnown) {
+        m_memoStarts.clear();
+        for (const DbfField &f : m_header.fields) {
+            if (!f.IsMemo())
+                continue;
+            for (int r = 0; r < PhysicalCount(); ++r) {
+                quint32 start = 0;
+                if (IsLive(r)
+                    && MemoFile::ParsePointer(m_records.Data() + qint64(r) * m_header.recordLength + f.offset, f.length,
+                                              f.binaryMemoPointer, &start)
+                    && start)
+                    m_memoStarts.push_back(start);
+            }
+        }
+        std::sort(m_memoStarts.begin(), m_memoStarts.end());
+        m_memoStartsKnown = true;
+    }
+    return m_memoStarts;
+}
+
+void TableFile::AdjustMemoStarts(const char *before, const char *after)
+{
+    // Kept up to date, change by change: rebuilding it would cost a walk of
+    // the whole table after every post.
+    if (!m_memoStartsKnown)
+        return;
+    for (const DbfField &f : m_header.fields) {
+        if (!f.IsMemo())
+            continue;
+        quint32 block = 0;
+        if (before && MemoFile::ParsePointer(before + f.offset, f.length, f.binaryMemoPointer, &block) && block) {
+            const auto it = std::lower_bound(m_memoStarts.begin(), m_memoStarts.end(), block);
+            if (it != m_memoStarts.end() && *it == block)
+                m_memoStarts.erase(it);
+        }
+        if (after && MemoFile::ParsePointer(after + f.offset, f.length, f.binaryMemoPointer, &block) && block)
+            m_memoStarts.insert(std::upper_bound(m_memoStarts.begin(), m_memoStarts.end(), block), block);
+    }
+}
+
+quint32 TableFile::NextMemoStart(quint32 block) const
+{
+    // A reading stops where the next text begins.
+    const std::vector<quint32> &starts = LiveMemoStarts();
+    const auto next = std::upper_bound(starts.begin(), starts.end(), block);
+    return next == starts.end() ? block : *next;
+}
+
+void TableFile::ForgetDecoded(int record)
+{
+    if (record < 0)
+        m_memoStartsKnown = false;
+    if (record < 0) {
+        m_decoded.clear();
+        return;
+    }
+    for (QVector<QString> &column : m_decoded)
+        if (record < column.size())
+            column[record] = QString();
+}
+
+void TableFile::CheckWritable() const
+{
+    if (ReadOnly() || (m_memo && m_memo->File().ReadOnly()))
+        throw Exception(QStringLiteral("La table « %1 » est en lecture seule : impossible d'enregistrer la "
+                                       "modification")
+                            .arg(m_path));
+}
+
+QByteArray TableFile::Encode(int field, const QString &value) const
+{
+    return ValueEncoder(m_header, m_memo ? m_memo->Kind() : m_header.memoKind, m_path).Encode(field, value);
+}
+
+void TableFile::Check(int field, const QString &value) const
+{
+    Encode(field, value);
+}
+
+void TableFile::EnsureMemoUsage()
+{
+    if (m_memo && !m_memo->UsageKnown()) {
+        std::vector<quint32> starts = LiveMemoStarts();
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+        m_memo->ScanUsage(starts);
+    }
+}
+
+bool TableFile::TextKnown(int record, int field) const
+{
+    return field < m_decoded.size() && record < m_decoded[field].size() && !m_decoded[field][record].isNull();
+}
+
+void TableFile::EncodeRecord(char *buffer, qsizetype at, const QVector<int> &fields, const QStringList &values,
+                             int record, NewTexts *texts, bool batch) const
+{
+    const ValueEncoder encoder(m_header, m_memo ? m_memo->Kind() : m_header.memoKind, m_path);
+    for (int i = 0; i < fields.size(); ++i) {
+        const int field = fields[i];
+        const DbfField &f = m_header.fields[field];
+        if (batch && record >= 0 && values[i].isNull())
+            continue;   // kept as the record holds it
+        if (!f.IsMemo()) {
+            encoder.Place(field, values[i], buffer + at + f.offset);
+            continue;
+        }
+        const QByteArray bytes = encoder.Encode(field, values[i]);
+        if (record < 0 || (batch && !TextKnown(record, field)) || Text(record, field) != values[i])
+            texts->Add(at + f.offset, field, bytes);
+    }
+}
+
+void TableFile::WriteTexts(char *buffer, const NewTexts &texts, QVector<quint32> *released, bool *memoWritten)
+{
+    for (const NewTexts::Text &text : texts.list) {
+        const DbfField &f = m_header.fields[text.field];
+        char *p = buffer + text.pointerAt;
+        quint32 old = 0;
+        MemoFile::ParsePointer(p, f.length, f.binaryMemoPointer, &old);
+        quint32 block = 0;
+        if (text.size > 0) {
+            EnsureMemoUsage();
+            block = m_memo->Write(QByteArray::fromRawData(texts.bytes.constData() + text.from, text.size));
+            *memoWritten = true;
+        }
+        const QByteArray pointer = MemoFile::MakePointer(block, f.length, f.binaryMemoPointer);
+        std::copy(pointer.begin(), pointer.end(), p);
+        if (old)
+            released->append(old);
+    }
+}
+
+QByteArray TableFile::BuildRecord(const QByteArray &base, const QMap<int, QString> &changes, int record,
+                                  QVector<quint32> *released, bool *memoWritten)
+{
+    // Every value is checked before anything is written.
+    QByteArray out = base;
+    NewTexts texts;
+    EncodeRecord(out.data(), 0, changes.keys(), changes.values(), record, &texts);
+    WriteTexts(out.data(), texts, released, memoWritten);
+    return out;
+}
+
+QByteArray TableFile::DateBytes() const
+{
+    return DbfHeader::DateStamp(DbfHeader::Today());
+}
+
+FileLock TableFile::BeginChange()
+{
+    CheckWritable();
+    FileLock lock(m_dbf, true);
+    // Another program's change is read first: this one is made over it.
+    if (ChangedOnDisk())
+        Load();
+    return lock;
+}
+
+CommitSequence TableFile::Sequence()
+{
+    return CommitSequence(m_dbf, m_memo.get(), *m_journal, m_header.headerLength, m_header.recordLength);
+}
+
+void TableFile::AfterWrite()
+{
+    m_snapshot = FileSnapshot::AfterOwnWrite(m_dbf.Stat());
+}
+
+void TableFile::PostEdit(int record, const QMap<int, QString> &changes)
+{
+    const FileLock lock = BeginChange();
+    if (!IsLive(record))
+        throw Exception(QStringLiteral("La fiche à modifier n'existe plus dans la table « %1 » : un autre "
+                                       "programme l'a supprimée")
+                            .arg(m_path));
+    const qint64 at = qint64(record) * m_header.recordLength;
+    const QByteArray base(m_records.Data() + at, m_header.recordLength);
+    QVector<quint32> released;
+    bool memoWritten = false;
+    MemoUndo undo(m_memo.get());
+    undo.Guard([&] {
+        const QByteArray updated = BuildRecord(base, changes, record, &released, &memoWritten);
+        if (updated == base)
+            return;
+        // A record overwritten in place spans sectors: through the journal.
+        CommitSequence sequence = Sequence();
+        if (memoWritten)
+            sequence.MemoTextsWritten();
+        sequence.Overwrite(m_header.headerLength + at, updated);
+        if (DateBytes() != m_dbf.ReadAt(1, 3))
+            sequence.Overwrite(1, DateBytes());
+        undo.Run(sequence, CommitSequence::Overwrites::AllTogether);
+        AdjustMemoStarts(base.constData(), updated.constData());
+        std::copy(updated.begin(), updated.end(), m_records.Data() + at);
+        ForgetDecoded(record);
+        for (quint32 block : released)
+            m_memo->Release(block);
+        AfterWrite();
+    });
+}
+
+QByteArray TableFile::BlankRecord() const
+{
+    QByteArray blank(m_header.recordLength, ' ');
+    for (const DbfField &f : m_header.fields) {
+        // Binary columns of the later formats are blank as zeros.
+        if (f.binaryMemoPointer || QByteArray("IBYT0").contains(f.type))
+            std::fill(blank.begin() + f.offset, blank.begin() + f.offset + f.length, '\0');
+    }
+    return blank;
+}
+
+int TableFile::PostInsert(const QMap<int, QString> &values)
+{
+    const FileLock lock = BeginChange();
+    QVector<quint32> released;
+    bool memoWritten = false;
+    MemoUndo undo(m_memo.get());
+    int inserted = -1;
+    undo.Guard([&] {
+        const QByteArray record = BuildRecord(BlankRecord(), values, -1, &released, &memoWritten);
+
+        const quint32 count = m_header.recordCount + 1;
+        QByteArray header = DateBytes();
+        header.resize(7);
+        qToLittleEndian(count, header.data() + 3);
+        const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * m_header.recordLength;
+        // The record goes in marked deleted, with the end-of-file marker; then
+        // the count takes it in; then it is undeleted. A kill at any point leaves
+        // no half-made film for any reader: past the count for those that trust
+        // the count, marked deleted for those that read up to the marker. No
+        // journal is needed either: every step is within one sector or past the
+        // counted records. Whatever lies past the new end-of-file marker (the
+        // rest of an interrupted insert) is left as it is: nothing is cut off.
+        QByteArray hidden = record + '\x1A';
+        hidden[0] = '*';
+        CommitSequence sequence = Sequence();
+        if (memoWritten)
+            sequence.MemoTextsWritten();
+        sequence.Append(at, hidden.data(), hidden.size());
+        sequence.Overwrite(1, header);
+        sequence.Overwrite(at, QByteArray(1, ' '));
+        undo.Run(sequence, CommitSequence::Overwrites::EachAlone);
+
+        m_records.Append(record);
+        AdjustMemoStarts(nullptr, record.constData());
+        m_header.recordCount = count;
+        ++m_liveCount;
+        AfterWrite();
+        inserted = static_cast<int>(count - 1);
+    });
+    return inserted;
+}
+
+void TableFile::Delete(int record)
+{
+    const FileLock lock = BeginChange();
+    if (!IsLive(record))
+        return;   // already gone
+    const qint64 at = qint64(record) * m_header.recordLength;
+    CommitSequence sequence = Sequence();
+    sequence.Overwrite(m_header.headerLength + at, QByteArray("*"));
+    if (DateBytes() != m_dbf.ReadAt(1, 3))
+        sequence.Overwrite(1, DateBytes());
+    sequence.Run(CommitSequence::Overwrites::EachAlone);
+    AdjustMemoStarts(m_records.Data() + at, nullptr);
+    m_records.Data()[at] = '*';
+    --m_liveCount;
+    if (m_memo && m_memo->UsageKnown()) {
+        for (const DbfField &f : m_header.fields) {
+            quint32 block = 0;
+            if (f.IsMemo()
+                && MemoFile::ParsePointer(m_records.Data() + at + f.offset, f.length, f.binaryMemoPointer, &block)
+                && block)
+                m_memo->Release(block);
+        }
+    }
+    AfterWrite();
+}
+
+void TableFile::PostAll(const QVector<int> &fields, qsizetype count, const std::function<QStringList(qsizetype)> &row,
+                        const QStringList &replaced, int titleField)
+{
+    const FileLock lock = BeginChange();
+    if (count == 0)
+        return;
+
+    // A replaced film is written over its own record, never appended beside
+    // it: every reader, at every moment, sees each film once, old or new.
+    // Its record must be the only live one with that title, or which film
+    // the line stands for is a guess.
+    const int titleAt = int(fields.indexOf(titleField));
+    const QSet<QString> replacedTitles(replaced.begin(), replaced.end());
+    // The record each replaced title names, and how many records hold it.
+    struct Holder
+    {
+        int record = -1;
+        int count = 0;
+    };
+    QHash<QString, Holder> holders;
+    if (!replacedTitles.isEmpty()) {
+        holders.reserve(replacedTitles.size());
+        for (int r = 0; r < PhysicalCount(); ++r)
+            if (IsLive(r)) {
+                const QString &title = Text(r, titleField);
+                if (replacedTitles.contains(title)) {
+                    Holder &holder = holders[title];
+                    if (holder.count++ == 0)
+                        holder.record = r;
+                }
+            }
+    }
+    QVector<int> target(count, -1);   // the record each row replaces
+    int appendedRows = replacedTitles.isEmpty() ? int(count) : 0;
+    for (int i = 0; i < count && !replacedTitles.isEmpty(); ++i) {
+        const QString title = titleAt >= 0 ? row(i).value(titleAt) : QString();
+        if (titleAt < 0 || !replacedTitles.contains(title)) {
+            ++appendedRows;
+            continue;
+        }
+        const Holder holder = holders.take(title);
+        if (holder.count != 1) {
+            QStringList numbers;
+            for (int r = 0; r < PhysicalCount(); ++r)
+                if (IsLive(r) && Text(r, titleField) == title)
+                    numbers << QString::number(r + 1);
+            throw Exception(holder.count == 0
+                                ? QStringLiteral("Le film « %1 » à remplacer n'est plus dans la table « %2 » : rien "
+                                                 "n'a été enregistré")
+                                      .arg(title, m_path)
+                                : QStringLiteral("Le titre « %1 » est celui de %2 films de la table « %3 » (fiches "
+                                                 "%4) : impossible de savoir lequel remplacer ; rien n'a été "
+                                                 "enregistré")
+                                      .arg(title)
+                                      .arg(holder.count)
+                                      .arg(m_path, numbers.join(QStringLiteral(", "))));
+        }
+        target[i] = holder.record;
+    }
+
+    // New films: the texts, then the records, marked deleted, past the
+    // count: invisible to every reader until one journaled change counts
+    // them, shows them and writes the replaced records over their old ones.
+    // After a crash, all of it or none. Every value is checked before
+    // anything is written. New records are made where the image keeps them,
+    // past its records until the change is made.
+    const QByteArray blank = BlankRecord();
+    const int length = m_header.recordLength;
+    const qint64 size = qint64(appendedRows) * length;
+    char *appended = m_records.Room(size + 1);
+    // Replaced records are built in memory of the same kind (huge pages):
+    // a whole catalogue replaced costs a few page faults, not thousands.
+    RecordImage replacements(qint64(count - appendedRows) * length);
+    NewTexts texts, replacedTexts;
+    for (int i = 0, a = 0, k = 0; i < count; ++i) {
+        if (target[i] < 0) {
+            const qint64 at = qint64(a++) * length;
+            std::copy(blank.begin(), blank.end(), appended + at);
+            EncodeRecord(appended, at, fields, row(i), -1, &texts);
+            appended[at] = '*';
+        } else {
+            // Columns the row does not give keep what the record holds.
+            const qint64 at = qint64(k++) * length;
+            const char *old = m_records.Data() + qint64(target[i]) * length;
+            std::copy(old, old + length, replacements.Data() + at);
+            EncodeRecord(replacements.Data(), at, fields, row(i), target[i], &replacedTexts, true);
+        }
+    }
+    appended[size] = '\x1A';
+    QVector<quint32> released;
+    bool memoWritten = false;
+    EnsureMemoUsage();
+    MemoUndo undo(m_memo.get());
+    undo.Guard([&] {
+        struct Batch
+        {
+            MemoFile *memo;
+            explicit Batch(MemoFile *m) : memo(m)
+            {
+                if (memo)
+                    memo->BeginBatch();
+            }
+            ~Batch()
+            {
+                if (memo)
+                    memo->EndBatch();
+            }
+        } batch(m_memo.get());
+        WriteTexts(appended, texts, &released, &memoWritten);
+        WriteTexts(replacements.Data(), replacedTexts, &released, &memoWritten);
+        texts.clear();
+        replacedTexts.clear();
+        const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * length;
+        const quint32 recordCount = m_header.recordCount + quint32(appendedRows);
+        QByteArray header = DateBytes();
+        header.resize(7);
+        qToLittleEndian(recordCount, header.data() + 3);
+
+        {
+            CommitSequence sequence = Sequence();
+            if (memoWritten)
+                sequence.MemoTextsWritten();
+            if (appendedRows > 0)
+                sequence.Append(at, appended, size + 1);
+            sequence.Overwrite(1, header);
+            for (int i = 0, k = 0; i < count; ++i)
+                if (target[i] >= 0)
+                    // A view, not a copy: `replacements` outlives the sequence.
+                    sequence.Overwrite(m_header.headerLength + qint64(target[i]) * length,
+                                       QByteArray::fromRawData(replacements.Data() + qsizetype(k++) * length, length));
+            const QByteArray shown(" ");   // shared by every overwrite
+            for (int i = 0; i < appendedRows; ++i)
+                sequence.Overwrite(at + qint64(i) * length, shown);
+            undo.Run(sequence, CommitSequence::Overwrites::AllTogether);   // shows the new records in memory too
+        }
+        m_records.Take(size);
+        for (int i = 0, k = 0; i < count; ++i) {
+            if (target[i] < 0)
+                continue;
+            std::copy(replacements.Data() + qint64(k) * length, replacements.Data() + qint64(k + 1) * length,
+                      m_records.Data() + qint64(target[i]) * length);
+            ++k;
+            ForgetDecoded(target[i]);
+        }
+        // Found again by one walk when next needed: kept up to date record by
+        // record, a batch would cost a search per record.
+        m_memoStartsKnown = false;
+        m_header.recordCount = recordCount;
+        m_liveCount += appendedRows;
+        if (m_memo && m_memo->UsageKnown())
+            for (quint32 block : released)
+                m_memo->Release(block);
+        AfterWrite();
+    });
+}
