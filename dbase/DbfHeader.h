@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QVector>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "files/CodePage.h"
 
@@ -38,7 +41,16 @@ struct DbfField
     {
         const char *p = record + offset;
         int size = length;
-        // Most of a column is padding: eight blanks at a time first.
+        // Most of a column is padding: sixteen or eight blanks at a time
+        // first.
+#if defined(__SSE2__)
+        const __m128i blanks = _mm_set1_epi8(' ');
+        while (size >= 16
+               && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + size - 16)),
+                                                   blanks))
+                      == 0xFFFF)
+            size -= 16;
+#endif
         while (size >= 8 && std::memcmp(p + size - 8, "        ", 8) == 0)
             size -= 8;
         while (size > 0 && (p[size - 1] == ' ' || p[size - 1] == '\0'))

@@ -109,6 +109,12 @@ private:
     // each(record, bytes) for the live ones.
     template <typename Each>
     void ScanPass(QByteArray &chunk, Each &&each);
+    template <typename Each>
+    void ScanRecords(const char *records, qint64 first, qint64 count, Each &&each);
+    // The most a scan that reads descriptions holds of the records, so that
+    // its two passes read the file once: a bigger table is read twice
+    // rather than held.
+    static constexpr qint64 kScanHeld = qint64(256) << 20;
     bool ChangedOnDisk() const;
     void CheckNothingPastCount(const DbfHeader &header, qint64 fileSize) const;
     void FindMemoFile(QString *path, MemoKind *kind) const;
@@ -198,11 +204,18 @@ void TableFile::ScanPass(QByteArray &chunk, Each &&each)
         const qint64 n = qMin(perChunk, qint64(m_header.recordCount) - first);
         chunk.resize(n * length);
         m_dbf.ReadAt(m_header.headerLength + first * length, chunk.data(), n * length);
-        for (qint64 i = 0; i < n; ++i) {
-            const char *record = chunk.constData() + i * length;
-            if (record[0] != '*')
-                each(int(first + i), record);
-        }
+        ScanRecords(chunk.constData(), first, n, each);
+    }
+}
+
+template <typename Each>
+void TableFile::ScanRecords(const char *records, qint64 first, qint64 count, Each &&each)
+{
+    const qint64 length = m_header.recordLength;
+    for (qint64 i = 0; i < count; ++i) {
+        const char *record = records + i * length;
+        if (record[0] != '*')
+            each(int(first + i), record);
     }
 }
 
@@ -217,19 +230,33 @@ void TableFile::Scan(bool texts, Visit &&visit)
     if (texts && m_memo) {
         // Where each text may end is the next one's start: a first pass
         // finds them, as the image's walk does.
+        // The records are read once when they fit kScanHeld: both passes
+        // then go over the same bytes.
         m_memoStarts.clear();
-        ScanPass(chunk, [&](int record, const char *bytes) {
+        const auto start = [&](int record, const char *bytes) {
             CheckPointers(bytes, quint32(record), memoFields, *m_memo, blocks);
             for (const DbfField *f : memoFields) {
-                quint32 start = 0;
-                if (MemoFile::ParsePointer(bytes + f->offset, f->length, f->binaryMemoPointer, &start) && start)
-                    m_memoStarts.push_back(start);
+                quint32 first = 0;
+                if (MemoFile::ParsePointer(bytes + f->offset, f->length, f->binaryMemoPointer, &first) && first)
+                    m_memoStarts.push_back(first);
             }
-        });
+        };
+        const qint64 size = qint64(m_header.recordCount) * m_header.recordLength;
+        RecordImage held;
+        if (size <= kScanHeld) {
+            held = RecordImage(size);
+            m_dbf.ReadAt(m_header.headerLength, held.Data(), size);
+            ScanRecords(held.Data(), 0, m_header.recordCount, start);
+        } else {
+            ScanPass(chunk, start);
+        }
         std::sort(m_memoStarts.begin(), m_memoStarts.end());
         m_memoStartsKnown = true;
         m_memo->SetReadAhead(true);
-        ScanPass(chunk, visit);
+        if (size <= kScanHeld)
+            ScanRecords(held.Data(), 0, m_header.recordCount, visit);
+        else
+            ScanPass(chunk, visit);
         m_memo->SetReadAhead(false);
         return;
     }

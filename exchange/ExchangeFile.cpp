@@ -9,6 +9,9 @@
 #include <QVector>
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ExchangeFile {
 
@@ -32,34 +35,57 @@ public:
             std::memcpy(m_bytes[b].data(), utf8.constData(), size_t(utf8.size()));
         }
     }
-    // Writes the value at `out`, each quote doubled when `quoted`, and
-    // returns the end: room for three bytes a byte is needed.
-    char *Convert(QByteArrayView value, bool quoted, char *out) const
+    // Writes the value at `out`, each quote doubled, and returns the end:
+    // room for three bytes a byte is needed. `special`: the value holds the
+    // separator, a quote or a line end, and must be quoted.
+    char *Convert(QByteArrayView value, char *out, bool *special) const
     {
         const char *p = value.data();
         const char *const end = p + value.size();
+        bool found = false;
         while (p < end) {
-            // Plain ASCII eight bytes at a time: nearly every value is.
+            // Plain ASCII sixteen or eight bytes at a time: nearly every
+            // value is, and few hold a sign that calls for quotes.
+#if defined(__SSE2__)
+            if (end - p >= 16) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                const __m128i signs =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')),
+                                              _mm_cmpeq_epi8(block, _mm_set1_epi8('"'))),
+                                 _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                              _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
+                if (_mm_movemask_epi8(_mm_or_si128(block, signs)) == 0) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), block);
+                    out += 16;
+                    p += 16;
+                    continue;
+                }
+            }
+#endif
             if (end - p >= 8) {
                 quint64 word;
                 std::memcpy(&word, p, 8);
-                if (!(word & kHigh) && !(quoted && Has(word, '"'))) {
+                if (!(word & kHigh)) {
                     std::memcpy(out, p, 8);
-                    out += 8;
-                    p += 8;
-                    continue;
+                    if (!Has(word, ',') && !Has(word, '"') && !Has(word, '\r') && !Has(word, '\n')) {
+                        out += 8;
+                        p += 8;
+                        continue;
+                    }
                 }
             }
             const auto b = static_cast<unsigned char>(*p++);
             if (b < 0x80) {
-                if (quoted && b == '"')
+                if (b == '"')
                     *out++ = '"';
+                found = found || b == ',' || b == '"' || b == '\r' || b == '\n';
                 *out++ = char(b);
             } else {
                 std::memcpy(out, m_bytes[b].data(), 3);
                 out += m_size[b];
             }
         }
+        *special = found;
         return out;
     }
     // Whether one of the eight bytes of `word` is `c`.
@@ -76,54 +102,80 @@ private:
     std::array<char, 256> m_size{};
 };
 
-// Whether a value must be quoted: it holds the separator, a quote or a
-// line end.
-bool NeedsQuotes(QByteArrayView value)
+// The file's lines, built in one buffer that goes out a megabyte at a time.
+class Lines
 {
-    const char *p = value.data();
-    const char *const end = p + value.size();
-    for (; end - p >= 8; p += 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        if (Utf8Bytes::Has(word, ',') || Utf8Bytes::Has(word, '"') || Utf8Bytes::Has(word, '\r')
-            || Utf8Bytes::Has(word, '\n'))
-            return true;
+public:
+    explicit Lines(FileReplacement &file) : m_file(file), m_bytes(kChunk + 4096, Qt::Uninitialized) {}
+
+    // Room for `size` more bytes at End().
+    char *Room(qsizetype size)
+    {
+        if (m_used + size > m_bytes.size()) {
+            Flush();
+            if (size > m_bytes.size())
+                m_bytes.resize(size);
+        }
+        return End();
     }
-    for (; p < end; ++p)
-        if (*p == ',' || *p == '"' || *p == '\r' || *p == '\n')
-            return true;
-    return false;
-}
+    char *End() { return m_bytes.data() + m_used; }
+    void SetEnd(const char *end) { m_used = end - m_bytes.constData(); }
+    void Append(QByteArrayView bytes)
+    {
+        std::memcpy(Room(bytes.size()), bytes.data(), size_t(bytes.size()));
+        m_used += bytes.size();
+    }
+    // Once a line is whole: the disk is kept busy while the rest is read.
+    void LineEnded()
+    {
+        if (m_used >= kChunk)
+            Flush();
+    }
+    void Flush()
+    {
+        m_file.Write(m_bytes.constData(), m_used);
+        m_used = 0;
+    }
+
+private:
+    FileReplacement &m_file;
+    QByteArray m_bytes;
+    qsizetype m_used = 0;
+};
 
 // A value from the bytes a table holds: an apostrophe before what a
 // spreadsheet would run (or what starts with one), quoted only when it
 // must be, as spreadsheets write it back.
-void AppendBytes(QByteArray &out, QByteArrayView value, const CodePage &codePage, const Utf8Bytes &utf8)
+void AppendBytes(Lines &out, QByteArrayView value, const CodePage &codePage, const Utf8Bytes &utf8)
 {
-    const bool escaped = !value.isEmpty()
-                         && (value.front() == '\''
-                             || (static_cast<unsigned char>(value.front()) <= '@'
-                                 && TextRules::LooksLikeFormula(codePage.Decode(value.data(), int(value.size())))));
-    const bool quoted = NeedsQuotes(value);
-    const qsizetype at = out.size();
-    out.resize(at + 3 + value.size() * 3);
-    char *o = out.data() + at;
-    if (quoted)
-        *o++ = '"';
+    // Only a sign, a blank or a letter outside ASCII (a no-break space) may
+    // begin what a spreadsheet runs: any other value is told by its first
+    // byte, without decoding it.
+    const auto first = value.isEmpty() ? 'a' : static_cast<unsigned char>(value.front());
+    const bool mayRun = first == '=' || first == '+' || first == '-' || first == '@' || first <= ' ' || first >= 0x80;
+    const bool escaped =
+        first == '\'' || (mayRun && TextRules::LooksLikeFormula(codePage.Decode(value.data(), int(value.size()))));
+    char *const begin = out.Room(4 + value.size() * 3);
+    char *o = begin;
     if (escaped)
         *o++ = '\'';
-    o = utf8.Convert(value, quoted, o);
-    if (quoted)
-        *o++ = '"';
-    out.resize(o - out.constData());
+    bool quoted = false;
+    o = utf8.Convert(value, o, &quoted);
+    if (quoted) {
+        // Seldom: the opening quote goes in front of what is written.
+        std::memmove(begin + 1, begin, size_t(o - begin));
+        *begin = '"';
+        o[1] = '"';
+        o += 2;
+    }
+    out.SetEnd(o);
 }
 
 int ExportCatalogue(const QString &tablePath, FileReplacement &file)
 {
     const std::unique_ptr<TableFile> table = TableFile::OpenForScan(tablePath, FilmTable::ColumnNames());
-    QByteArray buffer;
-    buffer.reserve(kChunk + 4096);
-    buffer += Headings().join(QLatin1Char(',')).toUtf8() + "\r\n";
+    Lines lines(file);
+    lines.Append(Headings().join(QLatin1Char(',')).toUtf8() + "\r\n");
     QVector<int> fields;
     std::unique_ptr<Utf8Bytes> utf8;
     int films = 0;
@@ -139,22 +191,19 @@ int ExportCatalogue(const QString &tablePath, FileReplacement &file)
         ++films;
         for (int c = 0; c < fields.size(); ++c) {
             if (c > 0)
-                buffer += ',';
+                lines.Append(",");
             const DbfField &field = header.fields[fields[c]];
             if (field.IsMemo()) {
                 const QByteArray text = table->ScanText(number, fields[c], record);
-                AppendBytes(buffer, text, header.codePage, *utf8);
+                AppendBytes(lines, text, header.codePage, *utf8);
             } else {
-                AppendBytes(buffer, field.ValueIn(record), header.codePage, *utf8);
+                AppendBytes(lines, field.ValueIn(record), header.codePage, *utf8);
             }
         }
-        buffer += "\r\n";
-        if (buffer.size() >= kChunk) {
-            file.Write(buffer);
-            buffer.resize(0);
-        }
+        lines.Append("\r\n");
+        lines.LineEnded();
     });
-    file.Write(buffer);
+    lines.Flush();
     file.Commit();
     return films;
 }
