@@ -8,10 +8,12 @@
 #include <QtTest>
 
 #include "CrashOps.h"
-#include "Fixture.h"
 #include "catalogue/FilmTable.h"
 #include "dbase/Journal.h"
 #include "files/PosixFile.h"
+#include "tests/support/Catalogue.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/OtherReaders.h"
 
 namespace {
 
@@ -21,8 +23,8 @@ using Films = QList<QStringList>;
 Films ReadWithEngine(const QString &dir)
 {
     Films films;
-    for (const QStringList &f : ReadAllFilms(dir))
-        films << QStringList{f[0], f[2], f[4], f[7]};
+    for (const Film &f : ReadAllFilms(dir))
+        films << QStringList{f.title, f.description, f.location, f.borrower};
     return films;
 }
 
@@ -98,7 +100,7 @@ void TestCrash::killedWriterLosesNothingConfirmed()
     qInfo() << "kill rounds" << rounds << "seed" << seed << "(set FILMOREL_CRASH_SEED to replay)";
     QRandomGenerator random(seed);
 
-    ScratchDir dir;
+    CatalogueDir dir;
     Films model;
     int next = 0;
     int inProgressKept = 0;
@@ -146,7 +148,7 @@ void TestCrash::killedWriterLosesNothingConfirmed()
 
 void TestCrash::twoProgramsOnOneTable()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     const int count = 120;
     QProcess a, b;
     a.start(CRASH_WRITER, {"fill", dir.Path(), "a", QString::number(count)});
@@ -187,7 +189,7 @@ void TestCrash::tornRecordCompletedFromJournal()
 {
     QFETCH(bool, journalWhole);
     QFETCH(QString, expectedDispo);
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         auto t = dir.Open();
         AddFilm(*t, {"avant", "", "texte", "Action", "a", "DVD Rip", "1", ""});
@@ -214,10 +216,10 @@ void TestCrash::tornRecordCompletedFromJournal()
     }
     table.close();
 
-    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    const QList<Film> films = ReadAllFilms(dir.Path());
     QCOMPARE(films.size(), 1);
-    QCOMPARE(films[0][0], QString("avant"));
-    QCOMPARE(films[0][7], expectedDispo);
+    QCOMPARE(films[0].title, QString("avant"));
+    QCOMPARE(films[0].borrower, expectedDispo);
     QCOMPARE(ReadAll(dir.File()).mid(289, 585), journalWhole ? record : before.mid(289, 585));
 }
 

@@ -12,7 +12,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "Fixture.h"
 #include "upkeep/Pack.h"
 #include "dbase/CommitSequence.h"
 #include "files/DiskEvents.h"
@@ -21,6 +20,9 @@
 #include "files/PosixFile.h"
 #include "dbase/TableFile.h"
 #include "platform/Exception.h"
+#include "tests/support/Catalogue.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/Failures.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ constexpr int kDispo = kDescrip + 10 + 30 + 50 + 30 + 10;
 constexpr int kCountAt = 4;
 constexpr int kBlock = 512;
 
-QStringList Film(const QString &title, const QString &descrip = QStringLiteral("texte"))
+Film Sample(const QString &title, const QString &descrip = QStringLiteral("texte"))
 {
     return {title, "/a/" + title + ".jpg", descrip, "Action", "r " + title, "DVD Rip", "2", QString()};
 }
@@ -41,8 +43,8 @@ QStringList Film(const QString &title, const QString &descrip = QStringLiteral("
 QStringList Titles(const QString &dir)
 {
     QStringList titles;
-    for (const QStringList &f : ReadAllFilms(dir))
-        titles << f[0];
+    for (const Film &f : ReadAllFilms(dir))
+        titles << f.title;
     return titles;
 }
 
@@ -110,15 +112,16 @@ void TestDamage::countBelowWhatTheFileHolds()
 {
     QFETCH(int, count);
     QFETCH(bool, alreadyOpen);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     FilmTable::Create(dir.File(), FilmTable::Layout(), QDate(2025, 1, 1), 20,
-                      [](int i) { return Film(QStringLiteral("film %1").arg(i)); });
+                      [](int i) { return Sample(QStringLiteral("film %1").arg(i)).Values(); });
     std::unique_ptr<Table> open;
     if (alreadyOpen)
         open = dir.Open();
     Patch(dir.File(), kCountAt, Le32(count));
     const QByteArray before = dir.Fingerprint();
-    const QString error = alreadyOpen ? Thrown([&] { AddFilm(*open, Film("nouveau")); }) : Thrown([&] { dir.Open(); });
+    const QString error =
+        alreadyOpen ? Thrown([&] { AddFilm(*open, Sample("nouveau")); }) : Thrown([&] { dir.Open(); });
     QVERIFY2(error.contains(QStringLiteral("son en-tête compte %1 fiches, mais le fichier en contient 20").arg(count)),
              qPrintable(error));
     QVERIFY(error.contains(dir.File()));
@@ -146,11 +149,11 @@ void TestDamage::leftoverJournal()
     QFETCH(QString, change);
     QFETCH(QStringList, expected);
     QFETCH(bool, setAside);
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         auto t = dir.Open();
         for (const char *title : {"a", "b", "c"})
-            AddFilm(*t, Film(title));
+            AddFilm(*t, Sample(title));
         StopAfterJournal stop;
         DiskEvents::Install(&stop);
         t->First();
@@ -180,12 +183,12 @@ void TestDamage::leftoverJournal()
     Table::TakeNotices();
 
     for (int start = 0; start < 2; ++start) {
-        const QList<QStringList> films = ReadAllFilms(dir.Path());
+        const QList<Film> films = ReadAllFilms(dir.Path());
         QStringList seen;
-        for (const QStringList &f : films)
-            seen << f[0];
+        for (const Film &f : films)
+            seen << f.title;
         if (expected.size() > films.size())
-            seen << films[films.size() - 2][7];
+            seen << films[films.size() - 2].borrower;
         QCOMPARE(seen, expected);
         const QStringList notices = Table::TakeNotices();
         QCOMPARE(notices.size(), setAside && start == 0 ? 1 : 0);
@@ -201,11 +204,11 @@ void TestDamage::leftoverJournal()
 // film lent, then deleted, stays deleted at the next start.
 void TestDamage::editLeavesNoLeftover()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         auto t = dir.Open();
-        AddFilm(*t, Film("prêté puis supprimé"));
-        AddFilm(*t, Film("gardé"));
+        AddFilm(*t, Sample("prêté puis supprimé"));
+        AddFilm(*t, Sample("gardé"));
         t->First();
         t->Edit();
         t->FieldByName("Dispo").SetAsString("Paul");
@@ -224,12 +227,12 @@ void TestDamage::editLeavesNoLeftover()
 // its padding, reported, and a new description never lands against it.
 void TestDamage::unterminatedDescription()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         auto t = dir.Open();
-        AddFilm(*t, Film("sans fin", "début du texte"));
-        AddFilm(*t, Film("suivant", "le texte suivant"));
-        AddFilm(*t, Film("dernier", "texte du dernier"));
+        AddFilm(*t, Sample("sans fin", "début du texte"));
+        AddFilm(*t, Sample("suivant", "le texte suivant"));
+        AddFilm(*t, Sample("dernier", "texte du dernier"));
     }
     // Both texts lose their 1A 1A: the first runs into the second's block,
     // the last into the end of the file.
@@ -254,9 +257,9 @@ void TestDamage::unterminatedDescription()
     QCOMPARE(notices.size(), 2);
     QVERIFY2(notices[0].contains("fiche n° 1") && notices[0].contains("endommagée"), qPrintable(notices[0]));
 
-    AddFilm(*t, Film("ajouté", "un nouveau texte"));
+    AddFilm(*t, Sample("ajouté", "un nouveau texte"));
     QCOMPARE(descriptions(), damaged + QStringList{"un nouveau texte"});
-    QCOMPARE(ReadAllFilms(dir.Path()).last()[2], QString("un nouveau texte"));
+    QCOMPARE(ReadAllFilms(dir.Path()).last().description, QString("un nouveau texte"));
     // Not directly against the unterminated last text (block 3): a reader
     // that runs on past its end meets a free block first.
     const QByteArray pointer = ReadAll(dir.File()).mid(kHeader + 3 * kRecord + kDescrip, 10);
@@ -267,10 +270,10 @@ void TestDamage::unterminatedDescription()
 // may have instead of taking the memory of the whole file.
 void TestDamage::endlessDescriptionIsBounded()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         auto t = dir.Open();
-        AddFilm(*t, Film("sans fin", "début"));
+        AddFilm(*t, Sample("sans fin", "début"));
     }
     Patch(dir.File("film.dbt"), kBlock, QByteArray(20 << 20, 'x'));
     auto t = dir.Open();
@@ -279,8 +282,8 @@ void TestDamage::endlessDescriptionIsBounded()
     QVERIFY(text.size() <= (16 << 20));
     QVERIFY(text.startsWith("xxxx"));
     QCOMPARE(Table::TakeNotices().size(), 1);
-    AddFilm(*t, Film("après", "court"));
-    QCOMPARE(ReadAllFilms(dir.Path()).last()[2], QString("court"));
+    AddFilm(*t, Sample("après", "court"));
+    QCOMPARE(ReadAllFilms(dir.Path()).last().description, QString("court"));
     QVERIFY(QFileInfo(dir.File("film.dbt")).size() < (21 << 20) + 4 * kBlock);
 }
 
@@ -288,10 +291,10 @@ void TestDamage::endlessDescriptionIsBounded()
 // after what the file holds, and the damaged one reads as far as it goes.
 void TestDamage::absurdDbase4Length()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         auto t = dir.Open();
-        AddFilm(*t, Film("gonflé", "xx"));
+        AddFilm(*t, Sample("gonflé", "xx"));
     }
     Patch(dir.File(), 0, QByteArray(1, char(0x8B)));
     QByteArray block("\xFF\xFF\x08\x00", 4);
@@ -303,45 +306,45 @@ void TestDamage::absurdDbase4Length()
     t->First();
     QCOMPARE(t->FieldByName("Descrip").AsString(), QString("texte abîmé"));
     QCOMPARE(Table::TakeNotices().size(), 1);
-    AddFilm(*t, Film("après", "un texte"));
+    AddFilm(*t, Sample("après", "un texte"));
     QVERIFY(QFileInfo(dir.File("film.dbt")).size() <= 8 * kBlock);
-    const QList<QStringList> films = ReadAllFilms(dir.Path());
-    QCOMPARE(films[0][2], QString("texte abîmé"));
-    QCOMPARE(films[1][2], QString("un texte"));
+    const QList<Film> films = ReadAllFilms(dir.Path());
+    QCOMPARE(films[0].description, QString("texte abîmé"));
+    QCOMPARE(films[1].description, QString("un texte"));
 }
 
 // A new text written over the blocks of deleted films runs past where a
 // deleted film's text began: that start does not cut it short.
 void TestDamage::textOverDeletedFilmsBlocks()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     auto t = dir.Open();
-    AddFilm(*t, Film("a", "un bloc"));
-    AddFilm(*t, Film("b", QString(1200, 'b')));
-    AddFilm(*t, Film("c", "reste"));
+    AddFilm(*t, Sample("a", "un bloc"));
+    AddFilm(*t, Sample("b", QString(1200, 'b')));
+    AddFilm(*t, Sample("c", "reste"));
     t->First();
     t->Delete();
     t->Delete();
     const QString text = QString("d").repeated(1900);
-    AddFilm(*t, Film("d", text));
+    AddFilm(*t, Sample("d", text));
     QCOMPARE(ReadAll(dir.File()).mid(kHeader + 3 * kRecord + kDescrip, 10).trimmed(), QByteArray("1"));
-    QCOMPARE(ReadAllFilms(dir.Path()).last()[2], text);
+    QCOMPARE(ReadAllFilms(dir.Path()).last().description, text);
 }
 
 // The memo header's next free block, damaged to 2 billion: the next text
 // still lands at the end of what the file holds.
 void TestDamage::absurdNextFreeBlock()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         auto t = dir.Open();
-        AddFilm(*t, Film("avant", "texte"));
+        AddFilm(*t, Sample("avant", "texte"));
     }
     Patch(dir.File("film.dbt"), 0, Le32(0x7FFFFFF0));
     auto t = dir.Open();
-    AddFilm(*t, Film("après", "un texte"));
+    AddFilm(*t, Sample("après", "un texte"));
     QVERIFY(QFileInfo(dir.File("film.dbt")).size() <= 4 * kBlock);
-    QCOMPARE(ReadAllFilms(dir.Path()).last()[2], QString("un texte"));
+    QCOMPARE(ReadAllFilms(dir.Path()).last().description, QString("un texte"));
 }
 
 void TestDamage::descriptionOfWholeBlocks_data()
@@ -357,21 +360,21 @@ void TestDamage::descriptionOfWholeBlocks_data()
 void TestDamage::descriptionOfWholeBlocks()
 {
     QFETCH(int, length);
-    ScratchDir dir;
+    CatalogueDir dir;
     const QString first = QString("abcdefghij").repeated(length / 10 + 1).left(length);
     {
         auto t = dir.Open();
-        AddFilm(*t, Film("plein", first));
-        AddFilm(*t, Film("tout de suite", "écrit aussitôt"));
+        AddFilm(*t, Sample("plein", first));
+        AddFilm(*t, Sample("tout de suite", "écrit aussitôt"));
     }
     {
         auto t = dir.Open();
-        AddFilm(*t, Film("après", "le suivant"));
+        AddFilm(*t, Sample("après", "le suivant"));
     }
-    const QList<QStringList> films = ReadAllFilms(dir.Path());
-    QCOMPARE(films[0][2], first);
-    QCOMPARE(films[1][2], QString("écrit aussitôt"));
-    QCOMPARE(films[2][2], QString("le suivant"));
+    const QList<Film> films = ReadAllFilms(dir.Path());
+    QCOMPARE(films[0].description, first);
+    QCOMPARE(films[1].description, QString("écrit aussitôt"));
+    QCOMPARE(films[2].description, QString("le suivant"));
     // As another dBASE III reader sees it: the end mark is the text's own,
     // never written over by the next text.
     const QByteArray memo = ReadAll(dir.File("film.dbt"));
@@ -382,15 +385,15 @@ void TestDamage::descriptionOfWholeBlocks()
 // alone: one byte lies within one sector.
 void TestDamage::flagInTheLastByteOfASector()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     int count = 0;
     while ((kHeader + count * kRecord) % kBlock != kBlock - 1)
         ++count;
     FilmTable::Create(dir.File(), FilmTable::Layout(), QDate(2025, 1, 1), count,
-                      [](int i) { return Film(QStringLiteral("film %1").arg(i)); });
+                      [](int i) { return Sample(QStringLiteral("film %1").arg(i)).Values(); });
     auto t = dir.Open();
-    AddFilm(*t, Film("au bord"));
-    QCOMPARE(ReadAllFilms(dir.Path()).last()[0], QString("au bord"));
+    AddFilm(*t, Sample("au bord"));
+    QCOMPARE(ReadAllFilms(dir.Path()).last().title, QString("au bord"));
 }
 
 // A batch (an import) with one value that cannot be stored writes nothing
@@ -398,10 +401,10 @@ void TestDamage::flagInTheLastByteOfASector()
 // own record, so that no reader ever sees it twice.
 void TestDamage::batchIsAllOrNothing()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     auto t = dir.Open();
-    AddFilm(*t, Film("a"));
-    AddFilm(*t, Film("b"));
+    AddFilm(*t, Sample("a"));
+    AddFilm(*t, Sample("b"));
     const QStringList columns = {"Film", "Descrip", "Ranger", "Qualiter"};
     const auto record = [](const QString &title, const QString &descrip) {
         return QStringList{title, descrip, "r " + title, "3"};
@@ -416,14 +419,14 @@ void TestDamage::batchIsAllOrNothing()
 
     t->PostAll(columns, {record("c", "un texte"), record("a", "remplacé"), record("d", "deux")}, {"a"});
     QCOMPARE(Titles(dir.Path()), (QStringList{"a", "b", "c", "d"}));
-    const QList<QStringList> films = ReadAllFilms(dir.Path());
-    QCOMPARE(films[0][2], QString("remplacé"));
-    QCOMPARE(films[3][4], QString("r d"));
+    const QList<Film> films = ReadAllFilms(dir.Path());
+    QCOMPARE(films[0].description, QString("remplacé"));
+    QCOMPARE(films[3].location, QString("r d"));
     QCOMPARE(t->RecordCount(), 4);
     QVERIFY(!ReadAll(Journal::PathFor(dir.File())).startsWith("FLMJ"));
 
     // A title that several records hold says nothing of which to replace.
-    AddFilm(*t, Film("b"));
+    AddFilm(*t, Sample("b"));
     const QByteArray twice = dir.Fingerprint();
     const QString shared = Thrown([&] { t->PostAll(columns, {record("b", "lequel ?")}, {"b"}); });
     QVERIFY2(shared.contains("2 films") && shared.contains("fiches 2, 5"), qPrintable(shared));
@@ -434,10 +437,10 @@ void TestDamage::batchIsAllOrNothing()
 // power loss could break.
 void TestDamage::commitRulesRefuseUnsafeOrders()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         auto t = dir.Open();
-        AddFilm(*t, Film("a"));
+        AddFilm(*t, Sample("a"));
     }
     PosixFile file;
     file.Open(dir.File());
@@ -480,9 +483,9 @@ void TestDamage::journaledWritesOverAppendedBytes()
     QFETCH(QVector<int>, deleted);
     QFETCH(bool, acrossTheAppend);
     QFETCH(bool, crash);
-    ScratchDir dir;
+    CatalogueDir dir;
     FilmTable::Create(dir.File(), FilmTable::Layout(), QDate(2025, 1, 1), 12,
-                      [](int i) { return Film(QStringLiteral("film %1").arg(i)); });
+                      [](int i) { return Sample(QStringLiteral("film %1").arg(i)).Values(); });
     QByteArray expected = ReadAll(dir.File());
     const qint64 at = kHeader + 12 * kRecord;
     QByteArray appended = expected.mid(kHeader, 2 * kRecord) + '\x1A';
@@ -527,15 +530,15 @@ void TestDamage::journaledWritesOverAppendedBytes()
 // while a cursor is open: the next walk reads each column by its name.
 void TestDamage::columnsReorderedByAnotherProgram()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     auto t = dir.Open();
-    AddFilm(*t, Film("titre", "texte"));
+    AddFilm(*t, Sample("titre", "texte"));
     t->First();
     QCOMPARE(t->FieldByName("Film").AsString(), QString("titre"));
     QVector<FilmTable::Column> reversed = FilmTable::Layout();
     std::reverse(reversed.begin(), reversed.end());
     FilmTable::Create(dir.File(), reversed, QDate(2026, 1, 1), 1, [](int) {
-        QStringList values = Film("autre titre", "autre texte");
+        QStringList values = Sample("autre titre", "autre texte").Values();
         std::reverse(values.begin(), values.end());
         return values;
     });
@@ -548,9 +551,9 @@ void TestDamage::columnsReorderedByAnotherProgram()
 // message that it is in use; nothing written.
 void TestDamage::lockedByAnotherProgram()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     auto t = dir.Open();
-    AddFilm(*t, Film("avant"));
+    AddFilm(*t, Sample("avant"));
     PosixFile::SetLockWait(300);
     const int other = ::open(QFile::encodeName(dir.File()).constData(), O_RDONLY);
     QVERIFY(other >= 0);
@@ -558,14 +561,14 @@ void TestDamage::lockedByAnotherProgram()
     const QByteArray before = dir.Fingerprint();
     bool busy = false;
     try {
-        AddFilm(*t, Film("pendant"));
+        AddFilm(*t, Sample("pendant"));
     } catch (const BusyException &e) {
         busy = e.Message().contains("utilisé par un autre programme");
     }
     QVERIFY(busy);
     QCOMPARE(dir.Fingerprint(), before);
     ::close(other);
-    AddFilm(*t, Film("après"));
+    AddFilm(*t, Sample("après"));
     QCOMPARE(Titles(dir.Path()), (QStringList{"avant", "après"}));
 }
 
@@ -573,9 +576,9 @@ void TestDamage::lockedByAnotherProgram()
 // refused with the reason, the files unchanged. An insert needs none.
 void TestDamage::journalCannotBeWritten()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     auto t = dir.Open();
-    AddFilm(*t, Film("film"));
+    AddFilm(*t, Sample("film"));
     QVERIFY(QDir(dir.Path()).mkdir(QFileInfo(Journal::PathFor(dir.File())).fileName()));
     const QByteArray before = dir.Fingerprint();
     t->First();
@@ -586,7 +589,7 @@ void TestDamage::journalCannotBeWritten()
                  && error.contains("un dossier porte déjà ce nom"),
              qPrintable(error));
     QCOMPARE(dir.Fingerprint(), before);
-    AddFilm(*t, Film("autre"));
+    AddFilm(*t, Sample("autre"));
     QCOMPARE(Titles(dir.Path()), (QStringList{"film", "autre"}));
 }
 
@@ -594,10 +597,10 @@ void TestDamage::journalCannotBeWritten()
 // kept whole, an FNV-1a sum) is still completed at the next start.
 void TestDamage::journalOfTheEarlierFormatIsCompleted()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         auto t = dir.Open();
-        AddFilm(*t, Film("a"));
+        AddFilm(*t, Sample("a"));
     }
     const QByteArray table = ReadAll(dir.File());
     const qint64 at = kHeader + kDispo;
@@ -618,7 +621,7 @@ void TestDamage::journalOfTheEarlierFormatIsCompleted()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(journal);
     f.close();
-    QCOMPARE(ReadAllFilms(dir.Path()).first()[7], QString("Paul"));
+    QCOMPARE(ReadAllFilms(dir.Path()).first().borrower, QString("Paul"));
     QVERIFY(Table::TakeNotices().isEmpty());
     QVERIFY(!ReadAll(Journal::PathFor(dir.File())).startsWith("FLMJ"));
 }
@@ -640,9 +643,9 @@ void TestDamage::failedChangeLeavesTheFilesAsTheyWere()
 {
     QFETCH(QString, change);
     QFETCH(QString, failure);
-    ScratchDir dir;
+    CatalogueDir dir;
     auto t = dir.Open();
-    AddFilm(*t, Film("a", QString("un texte de plusieurs blocs. ").repeated(40)));
+    AddFilm(*t, Sample("a", QString("un texte de plusieurs blocs. ").repeated(40)));
     if (failure == "journal")
         QVERIFY(QDir(dir.Path()).mkdir(QFileInfo(Journal::PathFor(dir.File())).fileName()));
     if (change == "insert" && failure == "journal")
@@ -663,7 +666,7 @@ void TestDamage::failedChangeLeavesTheFilesAsTheyWere()
     }
     const QString error = Thrown([&] {
         if (change == "insert")
-            AddFilm(*t, Film("b", longText));
+            AddFilm(*t, Sample("b", longText));
         else if (change == "batch")
             t->PostAll(columns, {{"b", longText, "r b", "2"}, {"c", longText, "r c", "3"}}, {});
         else
@@ -683,23 +686,23 @@ void TestDamage::failedChangeLeavesTheFilesAsTheyWere()
                                              .arg(error)));
     if (failure == "journal")
         QVERIFY(QDir(dir.Path()).rmdir(QFileInfo(Journal::PathFor(dir.File())).fileName()));
-    AddFilm(*t, Film("après", longText));
+    AddFilm(*t, Sample("après", longText));
     QCOMPARE(Titles(dir.Path()), (QStringList{"a", "après"}));
-    QCOMPARE(ReadAllFilms(dir.Path()).last()[2], longText);
+    QCOMPARE(ReadAllFilms(dir.Path()).last().description, longText);
 }
 
 // What may be written may be read back whole, and no more: a longer text is
 // refused before anything is written.
 void TestDamage::descriptionLimitIsOneLimit()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     auto t = dir.Open();
     const qint64 limit = qint64(16) << 20;
-    AddFilm(*t, Film("au plus juste", QString(limit, 'x')));
-    QCOMPARE(ReadAllFilms(dir.Path()).first()[2].size(), limit);
+    AddFilm(*t, Sample("au plus juste", QString(limit, 'x')));
+    QCOMPARE(ReadAllFilms(dir.Path()).first().description.size(), limit);
     QVERIFY(Table::TakeNotices().isEmpty());
     const QByteArray before = dir.Fingerprint();
-    const QString error = Thrown([&] { AddFilm(*t, Film("trop long", QString(limit + 1, 'x'))); });
+    const QString error = Thrown([&] { AddFilm(*t, Sample("trop long", QString(limit + 1, 'x'))); });
     QVERIFY2(error.contains("trop long") && error.contains("16 Mo"), qPrintable(error));
     t->Cancel();
     QCOMPARE(dir.Fingerprint(), before);
@@ -710,10 +713,10 @@ void TestDamage::descriptionLimitIsOneLimit()
 // next end mark, stop there too; nothing of the old text is overwritten.
 void TestDamage::textWrittenBehindAnUnendedOne()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         auto t = dir.Open();
-        AddFilm(*t, Film("sans fin", "le texte qui perd sa fin"));
+        AddFilm(*t, Sample("sans fin", "le texte qui perd sa fin"));
     }
     const qint64 start = kBlock;
     const QByteArray old = ReadAll(dir.File("film.dbt"));
@@ -723,19 +726,19 @@ void TestDamage::textWrittenBehindAnUnendedOne()
     t->First();
     const QString damaged = t->FieldByName("Descrip").AsString();
     QCOMPARE(damaged, QString("le texte qui perd sa fin"));
-    AddFilm(*t, Film("derrière", "le texte d'après"));
+    AddFilm(*t, Sample("derrière", "le texte d'après"));
     const QByteArray memo = ReadAll(dir.File("film.dbt"));
     QCOMPARE(memo.mid(start, end - start), old.mid(start, end - start));
     QCOMPARE(memo.at(end), '\x1A');
-    QCOMPARE(ReadAllFilms(dir.Path()).first()[2], damaged);
-    QCOMPARE(ReadAllFilms(dir.Path()).last()[2], QString("le texte d'après"));
+    QCOMPARE(ReadAllFilms(dir.Path()).first().description, damaged);
+    QCOMPARE(ReadAllFilms(dir.Path()).last().description, QString("le texte d'après"));
     // As another dBASE III reader reads it: up to the first end mark.
     QCOMPARE(memo.mid(start, memo.indexOf('\x1A', start) - start), old.mid(start, end - start));
 }
 
 void TestDamage::linkLoopIsNotMissing()
 {
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     QVERIFY(QFile::link(dir.File(), dir.File()));
     const QString error = Thrown([&] { dir.Open(); });
     QVERIFY2(error.contains("les liens symboliques du chemin forment une boucle"), qPrintable(error));
@@ -746,10 +749,10 @@ void TestDamage::linkLoopIsNotMissing()
 // later day.
 void TestDamage::headerDateOnALaterDay()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     auto t = dir.Open();
-    AddFilm(*t, Film("un"));
-    AddFilm(*t, Film("deux"));
+    AddFilm(*t, Sample("un"));
+    AddFilm(*t, Sample("deux"));
     DbfHeader::SetToday(QDate(2031, 5, 17));
     t->First();
     t->Edit();
@@ -784,10 +787,10 @@ void TestDamage::foreignQuirks()
 {
     QFETCH(QString, quirk);
     QFETCH(QStringList, expected);
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         auto t = dir.Open();
-        AddFilm(*t, Film("titre", "texte"));
+        AddFilm(*t, Sample("titre", "texte"));
     }
     const QString dbf = dir.File();
     const QString dbt = dir.File("film.dbt");
@@ -817,17 +820,17 @@ void TestDamage::foreignQuirks()
         Patch(dbf, kHeader + kRecord, record + '\x1A');
         Patch(dbf, kCountAt, Le32(2));
     }
-    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    const QList<Film> films = ReadAllFilms(dir.Path());
     QCOMPARE(films.size(), 1);
-    QCOMPARE((QStringList{films[0][0], films[0][2], films[0][6]}), expected);
+    QCOMPARE((QStringList{films[0].title, films[0].description, films[0].quality}), expected);
     {
         auto t = dir.Open();
-        AddFilm(*t, Film("ajouté", "nouveau texte"));
+        AddFilm(*t, Sample("ajouté", "nouveau texte"));
     }
-    const QList<QStringList> after = ReadAllFilms(dir.Path());
+    const QList<Film> after = ReadAllFilms(dir.Path());
     QCOMPARE(after.size(), 2);
     QCOMPARE(after[0], films[0]);
-    QCOMPARE(after[1][2], QString("nouveau texte"));
+    QCOMPARE(after[1].description, QString("nouveau texte"));
 }
 
 QTEST_GUILESS_MAIN(TestDamage)

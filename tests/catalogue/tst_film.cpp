@@ -3,13 +3,12 @@
 // record written and read back, a refused value leaving nothing pending.
 #include <QtTest>
 
-#include "Fixture.h"
-#include "catalogue/Film.h"
 #include "platform/Exception.h"
+#include "tests/support/Catalogue.h"
 
 namespace {
 // Two records of one title, a film with no location, and another.
-const QList<QStringList> Films = {
+const QList<Film> Films = {
     {"alien", "/a1.jpg", "premier", "Action", "a1", "DVD Rip", "1", "Paul"},
     {"brazil", "/b1.jpg", "seul", "Humour", "b1", "DVD Rip", "2", ""},
     {"alien", "/a2.jpg", "second", "Action", "a2", "Screemer", "3", ""},
@@ -22,15 +21,15 @@ const QStringList EditOrder = {"Descrip", "Film", "Affiche", "Ranger", "Type", "
 class TestFilm : public QObject
 {
     Q_OBJECT
-    ScratchDir *m_dir = nullptr;
+    CatalogueDir *m_dir = nullptr;
     std::unique_ptr<Table> m_table;
 
 private slots:
     void init()
     {
-        m_dir = new ScratchDir;
+        m_dir = new CatalogueDir;
         m_table = m_dir->Open();
-        for (const QStringList &film : Films)
+        for (const Film &film : Films)
             AddFilm(*m_table, film);
     }
     void cleanup()

@@ -5,12 +5,16 @@
 #include <QJsonDocument>
 #include <QtTest>
 
-#include "Fixture.h"
 #include "dbase/DbfHeader.h"
 #include "catalogue/FilmTable.h"
+#include "tests/support/Catalogue.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/Failures.h"
+#include "tests/support/OtherReaders.h"
 
 namespace {
 
+// The rows a tool prints, a value it does not show as "<absent>".
 QList<QStringList> FromJson(const QByteArray &json)
 {
     QList<QStringList> rows;
@@ -23,10 +27,22 @@ QList<QStringList> FromJson(const QByteArray &json)
     return rows;
 }
 
+// The films a fixture's JSON lists.
+QList<Film> FilmsFromJson(const QByteArray &json)
+{
+    QList<Film> films;
+    for (const QStringList &row : FromJson(json))
+        films << FilmFromValues(row);
+    return films;
+}
+
 // What a tool shows, against what we know the table holds. dbview and pgdbf
 // trim blanks at both ends, and dbview does not show memo text.
-void CompareWithTool(const QString &tool, const QString &path, QList<QStringList> expected)
+void CompareWithTool(const QString &tool, const QString &path, const QList<Film> &films)
 {
+    QList<QStringList> expected;
+    for (const Film &film : films)
+        expected << film.Values();
     bool ok = false;
     const QList<QStringList> seen = FromJson(RunPython("dump_table.py", {tool, path}, &ok));
     QVERIFY2(ok, qPrintable(tool));
@@ -101,7 +117,7 @@ void TestForeign::endMarksOfTheMemoFormatRefused()
     QFETCH(QString, fixture);
     QFETCH(QString, text);
     QFETCH(bool, stored);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     dir.UseFixture(fixture);
     auto t = dir.Open();
     const QByteArray before = dir.Fingerprint();
@@ -113,7 +129,7 @@ void TestForeign::endMarksOfTheMemoFormatRefused()
     });
     if (stored) {
         QCOMPARE(error, QString());
-        QCOMPARE(ReadAllFilms(dir.Path()).first()[2], text);
+        QCOMPARE(ReadAllFilms(dir.Path()).first().description, text);
     } else {
         QVERIFY2(error.contains("caractère de contrôle"), qPrintable(error));
         t->Cancel();
@@ -132,10 +148,10 @@ void TestForeign::readsForeignTables_data()
 void TestForeign::readsForeignTables()
 {
     QFETCH(QString, fixture);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     dir.UseFixture(fixture);
     const QByteArray before = dir.Fingerprint();
-    const QList<QStringList> expected = FromJson(ReadAll(SourceRoot() + "/tests/fixtures/dbf/" + fixture + ".json"));
+    const QList<Film> expected = FilmsFromJson(ReadAll(SourceRoot() + "/tests/fixtures/dbf/" + fixture + ".json"));
     QCOMPARE(expected.size(), 3);
     QCOMPARE(ReadAllFilms(dir.Path()), expected);
     QCOMPARE(dir.Fingerprint(), before);   // reading writes nothing
@@ -163,13 +179,13 @@ void TestForeign::writesKeepForeignTablesReadable()
     QFETCH(QString, fixture);
     QFETCH(QStringList, tools);
     QFETCH(QByteArray, encodedE);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     dir.UseFixture(fixture);
-    QList<QStringList> expected = FromJson(ReadAll(SourceRoot() + "/tests/fixtures/dbf/" + fixture + ".json"));
+    QList<Film> expected = FilmsFromJson(ReadAll(SourceRoot() + "/tests/fixtures/dbf/" + fixture + ".json"));
     DbfHeader header;
     const QByteArray firstBefore = Record(dir.File(), 0, &header);
 
-    const QStringList added{"l'été meurtrier", "", "Été 1983.\r\nà Pâques.", "Dramatique", "c3", "DVD Rip", "4", ""};
+    const Film added{"l'été meurtrier", "", "Été 1983.\r\nà Pâques.", "Dramatique", "c3", "DVD Rip", "4", ""};
     {
         auto t = dir.Open();
         t->First();
@@ -181,8 +197,8 @@ void TestForeign::writesKeepForeignTablesReadable()
         t->Delete();
         AddFilm(*t, added);
     }
-    expected[0][7] = "Zoé";
-    expected[0][2] = "Nouvelle description\r\nsur deux lignes, é";
+    expected[0].borrower = "Zoé";
+    expected[0].description = "Nouvelle description\r\nsur deux lignes, é";
     expected.removeAt(1);
     expected << added;
     QCOMPARE(ReadAllFilms(dir.Path()), expected);
@@ -206,8 +222,8 @@ void TestForeign::writesKeepForeignTablesReadable()
 
 void TestForeign::ourTableReadByOtherTools()
 {
-    ScratchDir dir;
-    const QList<QStringList> films{
+    CatalogueDir dir;
+    const QList<Film> films{
         {"amélie", "/home/zoé/affiches/amélie.jpg", "Paris, Montmartre.\r\n« Fabuleux » destin…", "Comédie", "a1",
          "DVD Rip", "4", ""},
         {QString(100, QChar(0xEA)), QString(254, 'p'), "", "", "?", "Screemer", "1", "Ève"},
@@ -216,9 +232,9 @@ void TestForeign::ourTableReadByOtherTools()
     };
     {
         auto t = dir.Open();
-        for (const QStringList &f : films)
+        for (const Film &f : films)
             AddFilm(*t, f);
-        AddFilm(*t, {"supprimé"});
+        AddFilm(*t, FilmFromValues({"supprimé"}));
         t->Delete();
     }
     QCOMPARE(ReadAllFilms(dir.Path()), films);
@@ -228,7 +244,7 @@ void TestForeign::ourTableReadByOtherTools()
 
 void TestForeign::changesByAnotherProgramSeenOnNextFirst()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     auto t = dir.Open();
     AddFilm(*t, {"premier", "", "description du premier", "Action", "a", "DVD Rip", "1", ""});
     t->First();
@@ -252,11 +268,11 @@ void TestForeign::changesByAnotherProgramSeenOnNextFirst()
     t->FieldByName("Descrip").SetAsString("réécrite");
     t->Post();
     t.reset();
-    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    const QList<Film> films = ReadAllFilms(dir.Path());
     QCOMPARE(films.size(), 3);
-    QCOMPARE(films[0][2], QString("réécrite"));
-    QCOMPARE(films[1][2], QString("écrit par un autre programme\r\n"));
-    QCOMPARE(films[2][2], QString("description du dernier"));
+    QCOMPARE(films[0].description, QString("réécrite"));
+    QCOMPARE(films[1].description, QString("écrit par un autre programme\r\n"));
+    QCOMPARE(films[2].description, QString("description du dernier"));
     CompareWithTool("dbfread", dir.File(), films);
 }
 

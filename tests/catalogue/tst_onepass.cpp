@@ -4,10 +4,11 @@
 // a cursor reads, and the damage told the same.
 #include <QtTest>
 
-#include "Fixture.h"
 #include "exchange/ExchangeFile.h"
 #include "catalogue/FilmTable.h"
 #include "exchange/SpreadsheetExport.h"
+#include "tests/support/Catalogue.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 
@@ -39,10 +40,10 @@ void AddAwkwardFilms(Table &t)
 QByteArray ExchangeOf(const QString &dir)
 {
     QByteArray out = ExchangeFile::Headings().join(',').toUtf8() + "\r\n";
-    for (const QStringList &film : ReadAllFilms(dir)) {
+    for (const Film &film : ReadAllFilms(dir)) {
         QStringList cells;
         for (const QString &column : ExchangeFile::Columns()) {
-            QString value = ExchangeFile::Escaped(film[FilmTable::ColumnNames().indexOf(column)]);
+            QString value = ExchangeFile::Escaped(film.Column(column));
             if (value.contains(',') || value.contains('"') || value.contains('\r') || value.contains('\n'))
                 value = '"' + value.replace("\"", "\"\"") + '"';
             cells << value;
@@ -82,7 +83,7 @@ void TestOnePass::onePassWritesTheCursorsBytes()
 {
     QFETCH(Content, content);
     QFETCH(QString, fixture);
-    const auto prepare = [&](ScratchDir &dir) {
+    const auto prepare = [&](CatalogueDir &dir) {
         if (content == Content::Fixture) {
             dir.UseFixture(fixture);
         } else if (content != Content::Empty) {
@@ -104,7 +105,8 @@ void TestOnePass::onePassWritesTheCursorsBytes()
         }
     };
     // Two copies: a damaged text is told once per run, whichever reads it first.
-    ScratchDir walked(content == Content::Fixture), scanned(content == Content::Fixture);
+    const CatalogueDir::Contents start = content == Content::Fixture ? CatalogueDir::Empty : CatalogueDir::ShippedTable;
+    CatalogueDir walked(start), scanned(start);
     prepare(walked);
     prepare(scanned);
 

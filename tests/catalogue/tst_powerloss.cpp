@@ -17,7 +17,6 @@
 #include <climits>
 #include <optional>
 
-#include "Fixture.h"
 #include "dbase/DbfHeader.h"
 #include "files/DiskEvents.h"
 #include "dbase/Journal.h"
@@ -26,6 +25,9 @@
 #include "exchange/SpreadsheetExport.h"
 #include "dbase/TableFile.h"
 #include "platform/Exception.h"
+#include "tests/support/Catalogue.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/Failures.h"
 
 namespace {
 
@@ -226,7 +228,7 @@ void Restore(const QString &dir, const Files &files)
     }
 }
 
-QStringList Film(const QString &title, const QString &descrip)
+Film Sample(const QString &title, const QString &descrip)
 {
     return {title, "/a/" + title + ".jpg", descrip, "Action", "r " + title, "DVD Rip", "2", QString()};
 }
@@ -249,13 +251,15 @@ void RunOperation(const QString &op, const QString &dir)
         return;
     }
     if (op == "insert") {
-        AddFilm(t, Film("nouveau", kLong));
+        AddFilm(t, Sample("nouveau", kLong));
         return;
     }
     if (op == "batch") {
         // Two films added, "b" replaced by a new version.
-        t.PostAll({"Film", "Affiche", "Descrip", "Type", "Ranger", "ImgSon", "Qualiter"},
-                  {Film("d", kLong), Film("b", "nouvelle version"), Film("e", "court")}, {"b"});
+        t.PostAll(
+            {"Film", "Affiche", "Descrip", "Type", "Ranger", "ImgSon", "Qualiter"},
+            {Sample("d", kLong).Values(), Sample("b", "nouvelle version").Values(), Sample("e", "court").Values()},
+            {"b"});
         return;
     }
     t.First();
@@ -281,8 +285,8 @@ QString State(const QString &dir, bool records = false)
 {
     QStringList lines;
     try {
-        for (const QStringList &film : ReadAllFilms(dir))
-            lines << film.join('|');
+        for (const Film &film : ReadAllFilms(dir))
+            lines << film.Values().join('|');
     } catch (const Exception &e) {
         lines << "ERREUR " + e.Message();
     }
@@ -412,15 +416,15 @@ void TestPowerLoss::everyPointOfAChange_data()
 }
 
 namespace {
-void MakeStart(const ScratchDir &scratch)
+void MakeStart(const CatalogueDir &scratch)
 {
     {
         auto t = scratch.Open();
-        AddFilm(*t, Film("a", "première"));
-        AddFilm(*t, Film("b", kLong));
-        AddFilm(*t, Film("c", "troisième"));
+        AddFilm(*t, Sample("a", "première"));
+        AddFilm(*t, Sample("b", kLong));
+        AddFilm(*t, Sample("c", "troisième"));
         // A deleted film, for the pack to drop.
-        AddFilm(*t, Film("z", "effacé"));
+        AddFilm(*t, Sample("z", "effacé"));
         t->Edit();
         t->Delete();
     }
@@ -433,7 +437,7 @@ void MakeStart(const ScratchDir &scratch)
 void TestPowerLoss::everyPointOfAChange()
 {
     QFETCH(QString, op);
-    ScratchDir scratch;
+    CatalogueDir scratch;
     const QString dir = scratch.Path();
     MakeStart(scratch);
     const Files start = Snapshot(dir);
@@ -506,7 +510,7 @@ void TestPowerLoss::anotherProgramsChangeAfterACrash()
     QFETCH(QString, op);
     QFETCH(QString, change);
     QFETCH(QString, title);
-    ScratchDir scratch;
+    CatalogueDir scratch;
     const QString dir = scratch.Path();
     MakeStart(scratch);
     const Files start = Snapshot(dir);
@@ -532,12 +536,12 @@ void TestPowerLoss::anotherProgramsChangeAfterACrash()
                      qPrintable(QString("step %1 (%2): %3").arg(stop).arg(fates, titlesSeen.join(','))));
             // The edit may already show the film under its new title.
             ForeignChange(dir, change, QStringList{title, title + " renommé"});
-            QMap<QString, QStringList> films;
+            QMap<QString, Film> films;
             QStringList titles;
             const QString refused = Thrown([&] {
-                for (const QStringList &film : ReadAllFilms(dir)) {
-                    titles << film[0];
-                    films.insert(film[0], film);
+                for (const Film &film : ReadAllFilms(dir)) {
+                    titles << film.title;
+                    films.insert(film.title, film);
                 }
             });
             QVERIFY2(refused.isEmpty(), qPrintable(QString("step %1 (%2): %3").arg(stop).arg(fates, refused)));
@@ -549,7 +553,7 @@ void TestPowerLoss::anotherProgramsChangeAfterACrash()
                                       .arg(fates, titles.join(','));
             QVERIFY2(titles.removeDuplicates() == 0, qPrintable(where));
             if (change == "lend")
-                QVERIFY2(films.value("b").value(7) == "Zoe" || films.value("b renommé").value(7) == "Zoe",
+                QVERIFY2(films.value("b").borrower == "Zoe" || films.value("b renommé").borrower == "Zoe",
                          qPrintable(where));
             if (change == "rename")
                 QVERIFY2(films.contains("c autre") && !films.contains("c"), qPrintable(where));

@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QtTest>
 
-#include "Fixture.h"
 #include "catalogue/Film.h"
 #include "catalogue/FilmTable.h"
 #include "platform/Exception.h"
+#include "tests/support/Catalogue.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/Failures.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ constexpr int Column(int index)
 }
 constexpr int MemoBlock = 512;
 
-QStringList Sample(const QString &title, const QString &type = QStringLiteral("Action"))
+Film Sample(const QString &title, const QString &type = QStringLiteral("Action"))
 {
     return {title,
             "/films/" + title + ".jpg",
@@ -103,7 +105,7 @@ void TestTable::shippedTableIsEmptyDbase3WithMemo()
 
 void TestTable::emptyTableWalk()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     auto t = dir.Open();
     t->First();
     QVERIFY(t->Eof());
@@ -115,7 +117,7 @@ void TestTable::emptyTableWalk()
 
 void TestTable::roundTripThroughTheFile()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         auto t = dir.Open();
         AddFilm(*t, Sample("alien", "Horreur"));
@@ -124,7 +126,7 @@ void TestTable::roundTripThroughTheFile()
         QCOMPARE(t->RecordCount(), 3);
     }
     // No cursor left: the next one reads the file afresh.
-    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    const QList<Film> films = ReadAllFilms(dir.Path());
     QCOMPARE(films.size(), 3);
     QCOMPARE(films[0], Sample("alien", "Horreur"));
     QCOMPARE(films[1], Sample("brazil", "Comédie"));
@@ -176,7 +178,7 @@ void TestTable::awkwardValues()
     QFETCH(QString, column);
     QFETCH(QString, value);
     QFETCH(QString, readBack);
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         auto t = dir.Open();
         AddFilm(*t, Sample("avant"));
@@ -187,9 +189,9 @@ void TestTable::awkwardValues()
         QCOMPARE(t->FieldByName(column).AsString(), readBack);
         AddFilm(*t, Sample("après"));
     }
-    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    const QList<Film> films = ReadAllFilms(dir.Path());
     QCOMPARE(films.size(), 3);
-    QCOMPARE(films[1][FilmTable::ColumnNames().indexOf(column)], readBack);
+    QCOMPARE(films[1].Column(column), readBack);
     QCOMPARE(films[0], Sample("avant"));
     QCOMPARE(films[2], Sample("après"));
 
@@ -201,7 +203,7 @@ void TestTable::awkwardValues()
         t->FieldByName(column).SetAsString(value);
         t->Post();
     }
-    QCOMPARE(ReadAllFilms(dir.Path())[0][FilmTable::ColumnNames().indexOf(column)], readBack);
+    QCOMPARE(ReadAllFilms(dir.Path())[0].Column(column), readBack);
 }
 
 void TestTable::refusedValues_data()
@@ -231,7 +233,7 @@ void TestTable::refusedValues()
     QFETCH(QString, column);
     QFETCH(QString, value);
     QFETCH(QString, message);
-    ScratchDir dir;
+    CatalogueDir dir;
     auto t = dir.Open();
     AddFilm(*t, Sample("existant"));
     const QByteArray before = dir.Fingerprint();
@@ -250,12 +252,12 @@ void TestTable::refusedValues()
     QVERIFY2(error.contains(message), qPrintable(error));
     t->Post();
     QCOMPARE(dir.Fingerprint(), before);
-    QCOMPARE(ReadAllFilms(dir.Path()), QList<QStringList>{Sample("existant")});
+    QCOMPARE(ReadAllFilms(dir.Path()), QList<Film>{Sample("existant")});
 }
 
 void TestTable::editCancelDelete()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     auto t = dir.Open();
     // Edit on an empty table starts a new record, as the dataset does.
     t->First();
@@ -298,10 +300,10 @@ void TestTable::editCancelDelete()
     QCOMPARE(Titles(*t), QString("deux|trois|quatre"));
 
     t.reset();
-    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    const QList<Film> films = ReadAllFilms(dir.Path());
     QCOMPARE(films.size(), 3);
-    QCOMPARE(films[0][7], QString("Paul"));
-    QCOMPARE(films[0][0], QString("deux"));
+    QCOMPARE(films[0].borrower, QString("Paul"));
+    QCOMPARE(films[0].title, QString("deux"));
     // The deleted record is still in the file, flagged.
     const QByteArray dbf = ReadAll(dir.File());
     QCOMPARE(quint8(dbf[Byte::RecordCount]), quint8(4));
@@ -310,7 +312,7 @@ void TestTable::editCancelDelete()
 
 void TestTable::eofStaysOnLastRecord()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     auto t = dir.Open();
     AddFilm(*t, Sample("un"));
     AddFilm(*t, Sample("deux"));
@@ -330,7 +332,7 @@ void TestTable::eofStaysOnLastRecord()
 
 void TestTable::cursorsShareEachOthersPosts()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     auto main = dir.Open();
     auto add = dir.Open();
     auto loan = dir.Open();
@@ -362,7 +364,7 @@ void TestTable::cursorsShareEachOthersPosts()
 
 void TestTable::headerKeptValidAfterEveryPost()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     auto t = dir.Open();
     const QDate today = QDate::currentDate();
     const auto check = [&](int count) {
@@ -390,7 +392,7 @@ void TestTable::headerKeptValidAfterEveryPost()
              QByteArray("         1"));
     QCOMPARE(dbt.size(), 1024);
     QCOMPARE(dbt.left(4), QByteArray("\x02\x00\x00\x00", 4));
-    QVERIFY(dbt.mid(MemoBlock).startsWith(Sample("avec")[2].toLatin1() + "\x1A\x1A"));
+    QVERIFY(dbt.mid(MemoBlock).startsWith(Sample("avec").description.toLatin1() + "\x1A\x1A"));
     t->First();
     t->Edit();
     t->FieldByName("Qualiter").SetAsString("4");
@@ -400,19 +402,19 @@ void TestTable::headerKeptValidAfterEveryPost()
 
 void TestTable::tableNamedInCapitals()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     QVERIFY(QFile::rename(dir.File(), dir.File("FILM.DBF")));
     QVERIFY(QFile::rename(dir.File("film.dbt"), dir.File("FILM.DBT")));
     auto t = dir.Open();
     AddFilm(*t, Sample("majuscules"));
     t.reset();
-    QCOMPARE(ReadAllFilms(dir.Path()), QList<QStringList>{Sample("majuscules")});
+    QCOMPARE(ReadAllFilms(dir.Path()), QList<Film>{Sample("majuscules")});
     QVERIFY(!QFile::exists(dir.File()));
 }
 
 void TestTable::bytesPastTheCountedRecordsIgnored()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         auto t = dir.Open();
         AddFilm(*t, Sample("compté"));
@@ -434,7 +436,7 @@ void TestTable::strayDecimalCountOfTextColumn()
 {
     // Some tools leave a decimal count on character columns; it is not the
     // high byte of a width when the widths would not fit the record.
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         auto t = dir.Open();
         AddFilm(*t, Sample("décimales"));
@@ -444,12 +446,12 @@ void TestTable::strayDecimalCountOfTextColumn()
     f.seek(Byte::Column(3) + Byte::DescriptorDecimals);   // Type
     f.write("\x02");
     f.close();
-    QCOMPARE(ReadAllFilms(dir.Path()), QList<QStringList>{Sample("décimales")});
+    QCOMPARE(ReadAllFilms(dir.Path()), QList<Film>{Sample("décimales")});
 }
 
 void TestTable::fieldSizes()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     auto t = dir.Open();
     QCOMPARE(t->FieldByName("Film").Size(), 100);
     QCOMPARE(t->FieldByName("affiche").Size(), 254);
@@ -462,13 +464,13 @@ void TestTable::numberColumnReadAndWrittenAsText()
 {
     // A spreadsheet saving the table turns the all-digit quality into a
     // number column, right-aligned.
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     QVector<FilmTable::Column> layout = FilmTable::Layout();
     for (FilmTable::Column &c : layout)
         if (c.name == "Qualiter")
             c = {"Qualiter", 'N', 3};
     FilmTable::Create(dir.File(), layout, QDate(2025, 1, 1), 1,
-                      [](int) { return QStringList{"n", "/a.jpg", "", "Action", "a1", "DVD Rip", "  2", ""}; });
+                      [](int) { return Film{"n", "/a.jpg", "", "Action", "a1", "DVD Rip", "  2", ""}.Values(); });
     auto t = dir.Open();
     t->First();
     QCOMPARE(t->FieldByName("Qualiter").AsString(), QString("2"));
@@ -479,12 +481,12 @@ void TestTable::numberColumnReadAndWrittenAsText()
     QFile f(dir.File());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().contains("DVD Rip" + QByteArray(23, ' ') + "  4"));
-    QCOMPARE(ReadAllFilms(dir.Path()).first().at(6), QString("4"));
+    QCOMPARE(ReadAllFilms(dir.Path()).first().quality, QString("4"));
     // A number that fills its column exactly fits.
     t->Edit();
     t->FieldByName("Qualiter").SetAsString("123");
     t->Post();
-    QCOMPARE(ReadAllFilms(dir.Path()).first().at(6), QString("123"));
+    QCOMPARE(ReadAllFilms(dir.Path()).first().quality, QString("123"));
 
     const QByteArray before = dir.Fingerprint();
     for (const QString &refused : {QString("x"), QString("1234"), QString("3 ")}) {
@@ -497,7 +499,7 @@ void TestTable::numberColumnReadAndWrittenAsText()
 
 void TestTable::unknownColumnAndBrowseWrite()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     auto t = dir.Open();
     QVERIFY(Thrown([&] { t->FieldByName("Annee"); }).contains("n'a pas de colonne Annee"));
     QVERIFY(Thrown([&] { t->FieldByName("Film").SetAsString("x"); }).contains("n'est pas en modification"));
@@ -507,7 +509,7 @@ void TestTable::unknownColumnAndBrowseWrite()
 
 void TestTable::memoFileReusesFreedBlocks()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     auto t = dir.Open();
     for (int i = 0; i < 5; ++i)
         AddFilm(*t, Sample(QString("film%1").arg(i)));
@@ -525,16 +527,16 @@ void TestTable::memoFileReusesFreedBlocks()
     const qint64 size = QFileInfo(dir.File("film.dbt")).size();
     QVERIFY2(size <= MemoBlock * (1 + 5 * 2 * 3), qPrintable(QString::number(size)));
     t.reset();
-    const QList<QStringList> films = ReadAllFilms(dir.Path());
-    QCOMPARE(films[4][2], QString("version 399 ").repeated(1 + 399 % 90));
-    QCOMPARE(films[0][2], QString("version 395 ").repeated(1 + 395 % 90));
+    const QList<Film> films = ReadAllFilms(dir.Path());
+    QCOMPARE(films[4].description, QString("version 399 ").repeated(1 + 399 % 90));
+    QCOMPARE(films[0].description, QString("version 395 ").repeated(1 + 395 % 90));
 }
 
 // A batch's texts go into the blocks deleted films left, first fit, before
 // the end of the file; a block freed after a batch is found again.
 void TestTable::batchTextsFillFreedBlocks()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     auto t = dir.Open();
     for (int i = 0; i < 6; ++i)
         AddFilm(*t, Sample(QString("film%1").arg(i)));   // a block each
@@ -559,15 +561,15 @@ void TestTable::batchTextsFillFreedBlocks()
 
     t.reset();
     QStringList texts;
-    for (const QStringList &film : ReadAllFilms(dir.Path()))
-        texts << film[0] + ": " + film[2].left(12);
+    for (const Film &film : ReadAllFilms(dir.Path()))
+        texts << film.title + ": " + film.description.left(12);
     QCOMPARE(texts, (QStringList{"film3: Résumé de fi", "film4: Résumé de fi", "film5: Résumé de fi", "a: court a",
                                  "b: long long lo", "c: court c", "d: court d", "après: Résumé de ap"}));
 }
 
 void TestTable::readOnlyTableListsAndRefusesChanges()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         auto t = dir.Open();
         AddFilm(*t, Sample("gardé"));
@@ -576,7 +578,7 @@ void TestTable::readOnlyTableListsAndRefusesChanges()
     const QByteArray before = dir.Fingerprint();
     auto t = dir.Open();
     QCOMPARE(Titles(*t), QString("gardé"));
-    QCOMPARE(t->FieldByName("Descrip").AsString(), Sample("gardé")[2]);
+    QCOMPARE(t->FieldByName("Descrip").AsString(), Sample("gardé").description);
     const QString expected = QString("La table « %1 » est en lecture seule").arg(dir.File());
     QVERIFY(Thrown([&] { t->Edit(); }).startsWith(expected));
     QVERIFY(Thrown([&] { t->Insert(); }).startsWith(expected));
@@ -635,7 +637,7 @@ void TestTable::badFiles()
     QFETCH(QByteArray, dbf);
     QFETCH(QByteArray, dbt);
     QFETCH(QString, message);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     const auto write = [](const QString &path, const QByteArray &bytes) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));

@@ -6,7 +6,6 @@
 #include <QtTest>
 
 #include "CliFixture.h"
-#include "Fixture.h"
 #include "upkeep/Check.h"
 #include "dbase/DbfHeader.h"
 #include "catalogue/FilmTable.h"
@@ -17,6 +16,11 @@
 #include "files/Presence.h"
 #include "files/DiskEvents.h"
 #include "platform/Exception.h"
+#include "tests/support/Catalogue.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/Failures.h"
+#include "tests/support/OtherReaders.h"
+#include "tests/support/SmallCatalogue.h"
 
 namespace {
 
@@ -168,7 +172,7 @@ void TestCli::checkFindsDamage()
 {
     QFETCH(Damage, damage);
     QFETCH(QString, finding);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeSmallCatalogue(dir.Path());
     damage(dir.Path());
     const QByteArray before = dir.Fingerprint();
@@ -185,7 +189,7 @@ void TestCli::checkFindsDamage()
 
 void TestCli::checkFindsNothingInHealthyTables()
 {
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeSmallCatalogue(dir.Path());
     Outcome outcome = Filmorel(dir.Path(), {"check"});
     QCOMPARE(outcome.code, 0);
@@ -206,7 +210,7 @@ void TestCli::checkWaitsForAChangeInProgress()
 {
     // Another program in the middle of a change holds the table's lock: the
     // check does not read the half-written files, it says so after a wait.
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeSmallCatalogue(dir.Path());
     PosixFile writer;
     writer.Open(dir.File());
@@ -229,7 +233,7 @@ void TestCli::checkOnForeignTablesReportsOnlyTheirPosters()
 {
     // Their posters name files of another machine; nothing else is wrong.
     QFETCH(QString, fixture);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     dir.UseFixture(fixture);
     const Outcome outcome = Filmorel(dir.Path(), {"check"});
     QStringList lines = outcome.out.split('\n', Qt::SkipEmptyParts);
@@ -243,7 +247,7 @@ void TestCli::checkOnForeignTablesReportsOnlyTheirPosters()
 
 void TestCli::exportWritesTheButtonsBytes()
 {
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeCatalogue(dir.Path(),
                   {{"la rivière aux saules", "/x.jpg", "Une description", "Aventure", "a12", "DVD Rip", "3", ""},
                    {"nuit sur la lagune", "/x.jpg", "", "Policier", "?", "DVD Rip / Son Screemer", "4", "mon frère"}});
@@ -264,7 +268,7 @@ void TestCli::exportWritesTheButtonsBytes()
 
 void TestCli::exportImportExportRoundTrip()
 {
-    ScratchDir full(true), empty;
+    CatalogueDir full(CatalogueDir::Empty), empty;
     MakeCatalogue(full.Path(), {{"été à naples", "/a.jpg", "D", "Comédie", "a1", "DVD Rip", "1", ""},
                                 {"deux blancs  dedans", "/a.jpg", "D", "", "?", "Screemer", "2", "paul"},
                                 {"l'homme \"au\" chapeau", "/a.jpg", "D", "Science Fiction", "?",
@@ -295,13 +299,13 @@ void TestCli::importsLibreOfficeCsv()
 {
     QFETCH(QString, file);
     QFETCH(QString, encoding);
-    ScratchDir dir;
+    CatalogueDir dir;
     const Outcome outcome = Filmorel(dir.Path(), {"import", SourceRoot() + "/tests/fixtures/import/" + file});
     QCOMPARE(outcome.err, QString());
     QCOMPARE(outcome.code, 0);
     QVERIFY2(outcome.out.contains("fichier lu en " + encoding), qPrintable(outcome.out));
     const QString logo = dir.Path() + "/image/logo.jpg";
-    const QList<QStringList> expected = {
+    const QList<Film> expected = {
         {"la rivière aux saules", logo, "Deux enfants suivent la rivière.\r\nUne deuxième ligne, avec une virgule.",
          "Aventure", "a12", "DVD Rip", "3", ""},
         {"nuit sur la lagune", logo, NoDescription, "Policier", "?", "DVD Rip / Son Screemer", "4", "mon frère"},
@@ -373,7 +377,7 @@ void TestCli::importChecksEveryLine()
     QFETCH(int, code);
     QFETCH(QString, report);
     QFETCH(QStringList, films);
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         const std::unique_ptr<Table> table = dir.Open();
         AddFilm(*table, {"a", "/a.jpg", "D", "", "r1", "DVD Rip", "1", "paul"});
@@ -385,8 +389,8 @@ void TestCli::importChecksEveryLine()
     QCOMPARE(outcome.err, QString());
 
     QStringList seen;
-    for (const QStringList &film : ReadAllFilms(dir.Path()))
-        seen << QStringList{film[0], film[4], film[6], film[7]}.join('|');
+    for (const Film &film : ReadAllFilms(dir.Path()))
+        seen << QStringList{film.title, film.location, film.quality, film.borrower}.join('|');
     QCOMPARE(seen, films);
 }
 
@@ -394,7 +398,7 @@ void TestCli::importWritesNothingWhenTheTableRefuses()
 {
     // A table without write permission refuses even root: every line is
     // good, the write fails, and nothing is in the table.
-    ScratchDir dir;
+    CatalogueDir dir;
     WriteFile(dir.File("films.csv"), "Titre,Qualité,Son/Image\nb,1,DVD Rip\nc,2,DVD Rip\n");
     QFile::setPermissions(dir.File(), QFile::ReadOwner | QFile::ReadGroup);
     const QByteArray before = dir.Fingerprint();
@@ -416,12 +420,12 @@ void TestCli::packDropsDeletedRecordsAndDeadBlocks_data()
 void TestCli::packDropsDeletedRecordsAndDeadBlocks()
 {
     QFETCH(QString, fixture);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     if (fixture.isEmpty())
         MakeWornCatalogue(dir.Path());
     else
         dir.UseFixture(fixture);
-    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    const QList<Film> films = ReadAllFilms(dir.Path());
 
     const Outcome outcome = Filmorel(dir.Path(), {"pack"});
     QCOMPARE(outcome.err, QString());
@@ -445,7 +449,7 @@ void TestCli::packDropsDeletedRecordsAndDeadBlocks()
 
 void TestCli::packRefusesWhileTheCatalogueIsOpen()
 {
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeWornCatalogue(dir.Path());
     const std::unique_ptr<Table> open = dir.Open();
     const QByteArray before = dir.Fingerprint();
@@ -458,7 +462,7 @@ void TestCli::packRefusesWhileTheCatalogueIsOpen()
 
 void TestCli::packRefusesADamagedTable()
 {
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeWornCatalogue(dir.Path());
     Patch(dir.File(), 4, Le32(2));
     const QByteArray before = dir.Fingerprint();
@@ -483,9 +487,9 @@ void TestCli::packInterruptedAtEachStepRecovers()
 {
     QFETCH(int, step);
     QFETCH(bool, packed);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeWornCatalogue(dir.Path());
-    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    const QList<Film> films = ReadAllFilms(dir.Path());
 
     CataloguePack::SetStepHook([step](int reached) {
         if (reached == step)
@@ -552,7 +556,7 @@ void TestCli::exportToStandardOutputKeepsWhatItHolds()
     QFETCH(QString, command);
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeSmallCatalogue(dir.Path());
     QStringList args = {"export", "liste"};
     if (!format.isEmpty())
@@ -567,7 +571,7 @@ void TestCli::exportToStandardOutputKeepsWhatItHolds()
 // the film's columns or its line: the export writes them as blanks.
 void TestCli::exportWritesControlCharactersAsBlanks()
 {
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeCatalogue(dir.Path(), {{"a\tb", "/x.jpg", "", "Action", "r\r\n1", "DVD Rip", "3",
                                 "Lu\x1F"
                                 "c"}});
@@ -583,7 +587,7 @@ void TestCli::exportWritesControlCharactersAsBlanks()
 // a sign goes out as it is.
 void TestCli::exportWritesFormulasAsTexts()
 {
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeCatalogue(dir.Path(),
                   {{"=HYPERLINK(\"http://x\")", "/x.jpg", "", "", "?", "DVD Rip", "3", "+cmd|' /C calc'!A0"},
                    {"-30 degrés", "/x.jpg", "", "", "@home", "DVD Rip", "3", ""}});
@@ -630,7 +634,7 @@ void TestCli::exportEncoding()
     QFETCH(QStringList, options);
     QFETCH(QByteArray, line);
     QFETCH(QString, refusal);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeCatalogue(dir.Path(), {{"l'œuvre d'été €", "/x.jpg", "", "Action", "r1", "DVD Rip", "3", ""}});
     QStringList args = options.contains("export") ? options : QStringList{"export"} + options;
     const QByteArray before = dir.Fingerprint();
@@ -731,7 +735,7 @@ void TestCli::commandWords()
     QFETCH(int, code);
     QFETCH(QString, stream);
     QFETCH(QString, says);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     QDir(dir.Path()).mkpath("cat");
     MakeSmallCatalogue(dir.File("cat"), 1);
     WriteFile(dir.File("cat/notes.txt"), "notes");
@@ -797,7 +801,7 @@ void TestCli::reportsOnStandardOutput()
     QFETCH(QStringList, args);
     QFETCH(int, code);
     QFETCH(QString, ending);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeSmallCatalogue(dir.Path());
     prepare(dir.Path());
     const Outcome outcome = Filmorel(dir.Path(), args);
@@ -850,7 +854,7 @@ void TestCli::reasonsInFrenchAndShort()
 {
     QFETCH(QString, file);
     QFETCH(QString, reason);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeSmallCatalogue(dir.Path());
     QDir(dir.Path()).mkpath("dossier");
     QVERIFY(QFile::link(dir.File("boucle.csv"), dir.File("boucle.csv")));
@@ -871,7 +875,7 @@ void TestCli::reasonsInFrenchAndShort()
 // too: here, a leftover journal that another program's change made unfit.
 void TestCli::engineNoticesOnStandardError()
 {
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeSmallCatalogue(dir.Path());
     {
         Table table;
@@ -900,7 +904,7 @@ void TestCli::engineNoticesOnStandardError()
 // reads the new pair of files, never the old table with the new memo file.
 void TestCli::openWaitsForAPackInProgress()
 {
-    ScratchDir dir(true), fresh(true);
+    CatalogueDir dir(CatalogueDir::Empty), fresh(CatalogueDir::Empty);
     MakeSmallCatalogue(dir.Path(), 8);
     MakeSmallCatalogue(fresh.Path(), 2);
     Presence pack;
@@ -922,17 +926,17 @@ void TestCli::openWaitsForAPackInProgress()
     QVERIFY(p.waitForFinished(60000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     QVERIFY2(p.exitCode() == 0 && err.isEmpty(), qPrintable(err + p.readAllStandardOutput()));
-    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    const QList<Film> films = ReadAllFilms(dir.Path());
     QCOMPARE(films.size(), 2);
-    QCOMPARE(films[1][6], QString("4"));
-    QCOMPARE(films[1][2], QString("Résumé du film 1."));
+    QCOMPARE(films[1].quality, QString("4"));
+    QCOMPARE(films[1].description, QString("Résumé du film 1."));
 }
 
 // The description's one limit: a longer text refuses its line, not the
 // whole file, before anything is written.
 void TestCli::overlongDescriptionRefusesItsLine()
 {
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeSmallCatalogue(dir.Path(), 1);
     WriteFile(dir.File("films.csv"), "Titre;Qualité;Son/Image;Description\nlong;2;DVD Rip;"
                                          + QByteArray((16 << 20) + 1, 'x') + "\ncourt;3;DVD Rip;bref\n");
@@ -941,8 +945,8 @@ void TestCli::overlongDescriptionRefusesItsLine()
     QVERIFY2(outcome.out.contains("\nligne 2 : le texte de la colonne Descrip dépasse 16 Mo"), qPrintable(outcome.out));
     QCOMPARE(outcome.err, QString());
     QStringList titles;
-    for (const QStringList &film : ReadAllFilms(dir.Path()))
-        titles << film[0];
+    for (const Film &film : ReadAllFilms(dir.Path()))
+        titles << film.title;
     QCOMPARE(titles, (QStringList{"film 0", "court"}));
 }
 
@@ -952,7 +956,7 @@ void TestCli::overlongDescriptionRefusesItsLine()
 // ignores permissions: the program then runs as nobody.
 void TestCli::refusedImportLeavesTheFilesAsTheyWere()
 {
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeSmallCatalogue(dir.Path(), 2);
     WriteFile(dir.File("films.csv"), "Titre;Qualité;Son/Image;Description\nfilm 1;4;DVD Rip;" + QByteArray(3000, 'y')
                                          + "\nnouveau;2;Screemer;un texte\n");

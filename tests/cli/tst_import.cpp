@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include "CliFixture.h"
-#include "Fixture.h"
+#include "tests/support/Catalogue.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/SmallCatalogue.h"
 
 namespace {
 
@@ -16,7 +18,7 @@ QString Quoted(QString value)
 
 // "a" as another program may have left it: a poster, two lines of
 // description, a category, a location and a loan, none of them the defaults.
-const QStringList StoredA = {
+const Film StoredA = {
     "a", "/affiches/a.jpg", "Un long résumé.\r\nSur deux lignes.", "Policier", "r1", "Screemer", "2", "paul"};
 
 }   // namespace
@@ -48,7 +50,7 @@ void TestImport::exportThenReplaceChangesNothing()
 {
     // The export has neither descriptions nor posters: replacing from it
     // must not put the defaults in their place.
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         const std::unique_ptr<Table> table = dir.Open();
         AddFilm(*table, StoredA);
@@ -83,7 +85,7 @@ void TestImport::replacedFilmKeepsWhatTheFileDoesNotGive()
 {
     QFETCH(QString, csv);
     QFETCH(QString, after);
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         const std::unique_ptr<Table> table = dir.Open();
         AddFilm(*table, StoredA);
@@ -101,7 +103,7 @@ void TestImport::titleOfSeveralRecordsIsNotReplaced()
 {
     // Another program wrote "x" twice; a deleted record before them counts
     // in the numbers, as the check counts records.
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         const std::unique_ptr<Table> table = dir.Open();
         AddFilm(*table, {"gone", "/g.jpg", "D", "", "?", "DVD Rip", "1", ""});
@@ -142,7 +144,7 @@ void TestImport::unclosedQuoteRefusesTheWholeFile()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, error);
-    ScratchDir dir;
+    CatalogueDir dir;
     WriteFile(dir.File("films.csv"), file);
     const QByteArray before = dir.Fingerprint();
     const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
@@ -190,15 +192,15 @@ void TestImport::encodingIsDecidedForTheWholeFile()
     QFETCH(QString, encoding);
     QFETCH(QString, refused);
     QFETCH(QStringList, titles);
-    ScratchDir dir;
+    CatalogueDir dir;
     WriteFile(dir.File("films.csv"), file);
     const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
     QCOMPARE(outcome.err + Refused(outcome), refused);
     QCOMPARE(outcome.code, refused.isEmpty() ? 0 : 1);
     QVERIFY2(outcome.out.contains("fichier lu en " + encoding + "."), qPrintable(outcome.out));
     QStringList seen;
-    for (const QStringList &film : ReadAllFilms(dir.Path()))
-        seen << film[0];
+    for (const Film &film : ReadAllFilms(dir.Path()))
+        seen << film.title;
     seen.sort();
     QCOMPARE(seen, titles);
 }
@@ -223,7 +225,7 @@ void TestImport::onlyRegularFilesOfBoundedSizeAreRead()
 {
     QFETCH(QString, file);
     QFETCH(QString, error);
-    ScratchDir dir;
+    CatalogueDir dir;
     QVERIFY(QDir(dir.Path()).mkdir("image"));
     QCOMPARE(::mkfifo(QFile::encodeName(dir.File("tube")).constData(), 0600), 0);
     {
@@ -287,7 +289,7 @@ void TestImport::formulasAreRefused()
     QFETCH(QString, column);
     QFETCH(QString, value);
     QFETCH(bool, refused);
-    ScratchDir dir;
+    CatalogueDir dir;
     QMap<QString, QString> row = {{"Titre", "t"}, {"Qualité", "1"}, {"Son/Image", "DVD Rip"}};
     row[column] = value;
     // Quoted, for the values with quotes and line breaks.
@@ -307,9 +309,9 @@ void TestImport::formulasAreRefused()
     } else {
         QCOMPARE(outcome.err, QString());
         QCOMPARE(outcome.code, 0);
-        const QList<QStringList> films = ReadAllFilms(dir.Path());
+        const QList<Film> films = ReadAllFilms(dir.Path());
         QCOMPARE(films.size(), 1);
-        QVERIFY(films[0].contains(value));
+        QVERIFY(films[0].Values().contains(value));
     }
 }
 
@@ -334,7 +336,7 @@ void TestImport::controlCharactersAreRefused()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, error);
-    ScratchDir dir;
+    CatalogueDir dir;
     WriteFile(dir.File("films.csv"), file);
     const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
     QCOMPARE(outcome.err + Refused(outcome), error);
@@ -361,7 +363,7 @@ void TestImport::newFilmsAreStoredAsTheAddWindowStoresThem()
 {
     QFETCH(QString, csv);
     QFETCH(QString, film);
-    ScratchDir dir;
+    CatalogueDir dir;
     WriteFile(dir.File("films.csv"), csv.toUtf8());
     const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
     QCOMPARE(outcome.err, QString());

@@ -6,7 +6,10 @@
 #include <QtTest>
 
 #include "CliFixture.h"
-#include "Fixture.h"
+#include "tests/support/Catalogue.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/OtherReaders.h"
+#include "tests/support/SmallCatalogue.h"
 
 namespace {
 
@@ -20,9 +23,10 @@ QStringList Arg(QStringList lines, const QString &dir)
 
 // One column of the films imported from a file of title;value lines, in
 // the file's order ("refusée" for a refused line).
-QStringList ImportColumn(const QString &heading, const QStringList &cells, int column, QString *err = nullptr)
+QStringList ImportColumn(const QString &heading, const QStringList &cells, QString Film::*column,
+                         QString *err = nullptr)
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     QByteArray csv = ("Titre;" + heading + "\n").toUtf8();
     for (int i = 0; i < cells.size(); ++i)
         csv += QStringLiteral("f%1;%2\n").arg(i).arg(cells[i]).toUtf8();
@@ -31,24 +35,13 @@ QStringList ImportColumn(const QString &heading, const QStringList &cells, int c
     if (err)
         *err = outcome.err + Refused(outcome);
     QMap<QString, QString> byTitle;
-    for (const QStringList &film : ReadAllFilms(dir.Path()))
-        byTitle[film[0]] = film[column];
+    for (const Film &film : ReadAllFilms(dir.Path()))
+        byTitle[film.title] = film.*column;
     QStringList values;
     for (int i = 0; i < cells.size(); ++i)
         values << byTitle.value(QStringLiteral("f%1").arg(i), QStringLiteral("refusée"));
     return values;
 }
-
-enum {
-    kFilm,
-    kAffiche,
-    kDescription,
-    kType,
-    kRanger,
-    kImgSon,
-    kQualiter,
-    kDispo
-};
 
 }   // namespace
 
@@ -126,7 +119,7 @@ void TestMigration::listsPeopleKeep()
 {
     QFETCH(QByteArray, file);
     QFETCH(QStringList, films);
-    ScratchDir dir;
+    CatalogueDir dir;
     QVERIFY(QDir(dir.Path()).mkpath("covers"));
     WriteFile(dir.File("covers/sleep.jpg"), "JPEG");
     WriteFile(dir.File("liste.csv"), file);
@@ -160,7 +153,7 @@ void TestMigration::ratingsAreBroughtToOneToFour()
     QFETCH(QStringList, cells);
     QFETCH(QStringList, qualities);
     QString err;
-    QCOMPARE(ImportColumn("Note", cells, kQualiter, &err), qualities);
+    QCOMPARE(ImportColumn("Note", cells, &Film::quality, &err), qualities);
     if (qualities.contains("refusée"))
         QVERIFY2(err.contains("illisible (un nombre, une fraction comme 8/10 ou des étoiles)"), qPrintable(err));
 }
@@ -235,7 +228,7 @@ void TestMigration::genresAndMediaAreMapped()
     QFETCH(QString, heading);
     QFETCH(QStringList, cells);
     QFETCH(QStringList, values);
-    QCOMPARE(ImportColumn(heading, cells, heading == "Support" ? kImgSon : kType), values);
+    QCOMPARE(ImportColumn(heading, cells, heading == "Support" ? &Film::source : &Film::category), values);
 }
 
 void TestMigration::caseNeverMakesASecondFilm_data()
@@ -270,7 +263,7 @@ void TestMigration::caseNeverMakesASecondFilm()
     QFETCH(QStringList, films);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         const std::unique_ptr<Table> table = dir.Open();
         AddFilm(*table, {"amélie", "/a.jpg", "D", "", "R1", "DVD Rip", "1", ""});
@@ -281,15 +274,15 @@ void TestMigration::caseNeverMakesASecondFilm()
     QCOMPARE(outcome.err + Refused(outcome), err);
     QVERIFY2(outcome.out.contains(out), qPrintable(outcome.out));
     QStringList seen;
-    for (const QStringList &film : ReadAllFilms(dir.Path()))
-        seen << film[kFilm] + '|' + film[kRanger] + '|' + film[kQualiter];
+    for (const Film &film : ReadAllFilms(dir.Path()))
+        seen << film.title + '|' + film.location + '|' + film.quality;
     seen.sort();
     QCOMPARE(seen, films);
 }
 
 void TestMigration::postersAreFilesBesideTheList()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     QVERIFY(QDir(dir.Path()).mkpath("liste/jaquettes"));
     WriteFile(dir.File("liste/jaquettes/a.jpg"), "JPEG");
     WriteFile(dir.File("ailleurs.png"), "PNG");
@@ -304,8 +297,8 @@ void TestMigration::postersAreFilesBesideTheList()
     QVERIFY2(outcome.out.contains("Affiche par défaut pour 2 adresse(s) web et 1 fichier(s) introuvable(s)."),
              qPrintable(outcome.out));
     QMap<QString, QString> posters;
-    for (const QStringList &film : ReadAllFilms(dir.Path()))
-        posters[film[kFilm]] = film[kAffiche];
+    for (const Film &film : ReadAllFilms(dir.Path()))
+        posters[film.title] = film.poster;
     const QString logo = dir.File("image/logo.jpg");
     QCOMPARE(posters, (QMap<QString, QString>{{"a", dir.File("liste/jaquettes/a.jpg")},
                                               {"b", dir.File("ailleurs.png")},
@@ -317,7 +310,7 @@ void TestMigration::postersAreFilesBesideTheList()
 
 void TestMigration::otherColumnsGoToTheDescriptionOnce()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     const QByteArray csv = "Titre,Année,Réalisateur,Résumé,Notes\nla jetée,1962,Marker,Un homme.,\"Court,\r\nen "
                            "photos\"\nsans,,,,\n";
     WriteFile(dir.File("films.csv"), csv);
@@ -327,8 +320,8 @@ void TestMigration::otherColumnsGoToTheDescriptionOnce()
     const QString jetee = "Un homme.\r\n\r\nAnnée : 1962\r\nRéalisateur : Marker\r\nNotes : Court,\r\nen photos";
     const auto descriptions = [&] {
         QStringList texts;
-        for (const QStringList &film : ReadAllFilms(dir.Path()))
-            texts << film[kDescription];
+        for (const Film &film : ReadAllFilms(dir.Path()))
+            texts << film.description;
         return texts;
     };
     QCOMPARE(descriptions(), (QStringList{jetee, NoDescription}));
@@ -341,21 +334,21 @@ void TestMigration::otherColumnsGoToTheDescriptionOnce()
     QCOMPARE(Filmorel(dir.Path(), {"import", "--replace", "sans-resume.csv"}).code, 0);
     QCOMPARE(descriptions(), (QStringList{jetee, NoDescription}));
 
-    ScratchDir ignoring;
+    CatalogueDir ignoring;
     WriteFile(ignoring.File("films.csv"), csv);
     outcome = Filmorel(ignoring.Path(), {"import", "--ignore-unknown", "films.csv"});
     QCOMPARE(outcome.code, 0);
     QVERIFY2(outcome.out.contains("Colonnes ignorées (--ignore-unknown) : « Année », « Réalisateur » et « Notes »."),
              qPrintable(outcome.out));
     QStringList texts;
-    for (const QStringList &film : ReadAllFilms(ignoring.Path()))
-        texts << film[kDescription];
+    for (const Film &film : ReadAllFilms(ignoring.Path()))
+        texts << film.description;
     QCOMPARE(texts, (QStringList{"Un homme.", NoDescription}));
 }
 
 void TestMigration::dryRunSaysEverythingAndWritesNothing()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         const std::unique_ptr<Table> table = dir.Open();
         AddFilm(*table, {"alien", "/a.jpg", "D", "", "?", "DVD Rip", "1", ""});
@@ -390,7 +383,7 @@ void TestMigration::dryRunSaysEverythingAndWritesNothing()
 
 void TestMigration::standardInput()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     const Outcome outcome = FilmorelReading(dir.Path(), {"import", "-"}, "Titre;Note\nStalker;4\n");
     QCOMPARE(outcome.err, QString());
     QCOMPARE(outcome.code, 0);
@@ -413,7 +406,7 @@ void TestMigration::standardInput()
 
 void TestMigration::everyReasonOfARefusedLine()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     {
         const std::unique_ptr<Table> table = dir.Open();
         AddFilm(*table, {"a", "/a.jpg", "D", "", "r1", "DVD Rip", "1", ""});
@@ -433,7 +426,7 @@ void TestMigration::everyReasonOfARefusedLine()
 // cannot hold refuses its line rather than the whole import at the end.
 void TestMigration::valuesAreCheckedByTheTablesOwnRules()
 {
-    ScratchDir dir;
+    CatalogueDir dir;
     constexpr int kQualiterType = 32 + 32 * 6 + 11;
     Patch(dir.File(), kQualiterType, "N");
     WriteFile(dir.File("films.csv"), "Titre,Qualité,Son/Image,Catégorie,Prêté à,Rangement,Description,Affiche\r\n"
@@ -443,10 +436,10 @@ void TestMigration::valuesAreCheckedByTheTablesOwnRules()
     QCOMPARE(outcome.err, QString());
     QCOMPARE(Refused(outcome), QStringLiteral("ligne 3 : la colonne Qualiter ne prend que des nombres (« x »)\n"));
     QCOMPARE(outcome.code, 1);
-    const QList<QStringList> films = ReadAllFilms(dir.Path());
+    const QList<Film> films = ReadAllFilms(dir.Path());
     QCOMPARE(films.size(), 1);
-    QCOMPARE(films[0][0], QString("a"));
-    QCOMPARE(films[0][6], QString("3"));
+    QCOMPARE(films[0].title, QString("a"));
+    QCOMPARE(films[0].quality, QString("3"));
 }
 
 namespace {
@@ -454,7 +447,7 @@ namespace {
 // Values the rules of a migration would change, and a backup must not:
 // capitals, blanks, odd qualities and sources, empty values, a value a
 // spreadsheet would take for a formula, quotes, commas and line breaks.
-const QList<QStringList> kOddFilms = {
+const QList<Film> kOddFilms = {
     {"  Capitales ÉTÉ", "", "ligne 1\r\nligne 2", "Opéra", "", "7", "Betamax", "Dispo"},
     {"=1+1", "/x.jpg", "", "", "?", "", "", ""},
     {"'quote", "", "a \"b\", c", "Western", "R2", "DVD Rip", "3", ""},
@@ -466,7 +459,7 @@ const QList<QStringList> kOddFilms = {
 
 void TestMigration::exchangeFileRestoresEveryValue()
 {
-    ScratchDir full(true), empty;
+    CatalogueDir full(CatalogueDir::Empty), empty;
     MakeCatalogue(full.Path(), kOddFilms);
     const Outcome exported = Filmorel(full.Path(), {"export", "--csv", "films.csv"});
     QCOMPARE(exported.code, 0);
@@ -521,8 +514,8 @@ void TestMigration::exchangeFileThroughLibreOffice()
     // What a spreadsheet cannot keep is left out: it writes every line end
     // as LF (the import gives descriptions back their CR LF), and reads a
     // number that begins with 0 as a number.
-    ScratchDir full(true), empty;
-    QList<QStringList> films = kOddFilms;
+    CatalogueDir full(CatalogueDir::Empty), empty;
+    QList<Film> films = kOddFilms;
     if (!exchange)   // the export writes it as '=1+1, a text for the spreadsheet, which the import refuses
         films.removeAt(1);
     MakeCatalogue(full.Path(), films);
@@ -555,12 +548,12 @@ void TestMigration::exchangeFileThroughLibreOffice()
     // The button's export holds no description or poster, and its cells
     // come back with the blanks around them: none is kept.
     QStringList seen, expected;
-    for (const QStringList &film : ReadAllFilms(empty.Path()))
-        seen << QStringList{film[kFilm], film[kType], film[kRanger], film[kDispo]}.join('|');
-    for (const QStringList &film : ReadAllFilms(full.Path()))
-        expected << QStringList{film[kFilm].trimmed().toLower(), film[kType] == "Opéra" ? "" : film[kType],
-                                film[kRanger].isEmpty() ? "?" : film[kRanger].toLower(),
-                                film[kDispo] == "Dispo" ? "" : film[kDispo]}
+    for (const Film &film : ReadAllFilms(empty.Path()))
+        seen << QStringList{film.title, film.category, film.location, film.borrower}.join('|');
+    for (const Film &film : ReadAllFilms(full.Path()))
+        expected << QStringList{film.title.trimmed().toLower(), film.category == "Opéra" ? "" : film.category,
+                                film.location.isEmpty() ? "?" : film.location.toLower(),
+                                film.borrower == "Dispo" ? "" : film.borrower}
                         .join('|');
     seen.sort();
     expected.sort();

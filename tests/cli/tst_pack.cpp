@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "CliFixture.h"
-#include "Fixture.h"
 #include "upkeep/Check.h"
 #include "dbase/DbfHeader.h"
 #include "catalogue/FilmTable.h"
@@ -15,6 +14,10 @@
 #include "upkeep/Pack.h"
 #include "upkeep/PackRecovery.h"
 #include "platform/Exception.h"
+#include "tests/support/Catalogue.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/Failures.h"
+#include "tests/support/SmallCatalogue.h"
 
 namespace {
 
@@ -105,7 +108,7 @@ void TestPack::foreignFilesAreLeftAlone()
     QFETCH(QString, kind);
     QFETCH(QStringList, names);
     QFETCH(QString, command);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeSmallCatalogue(dir.Path());
     // Another catalogue of two films: renamed over ours, it would show.
     QTemporaryDir other;
@@ -125,7 +128,7 @@ void TestPack::foreignFilesAreLeftAlone()
     QMap<QString, QByteArray> before;
     for (const QString &name : names + QStringList{"film.dbf", "film.dbt"})
         before[name] = StateOf(dir.File(name));
-    QList<QStringList> films = ReadAllFilms(dir.Path());
+    QList<Film> films = ReadAllFilms(dir.Path());
 
     if (command == "start") {
         CataloguePack::RecoverIfIdle(dir.File());
@@ -148,8 +151,8 @@ void TestPack::foreignFilesAreLeftAlone()
         const Outcome outcome = Filmorel(dir.Path(), {"import", sheet.fileName()});
         QCOMPARE(outcome.err, QString());
         QCOMPARE(outcome.code, 0);
-        QStringList added = SmallFilm(dir.Path(), 9);
-        added[6] = "2";
+        Film added = SmallFilm(dir.Path(), 9);
+        added.quality = "2";
         films << added;
     } else {
         const Outcome outcome = Filmorel(dir.Path(), {"pack"});
@@ -184,9 +187,9 @@ void TestPack::packStoppedAtEachStepComesBack()
 {
     QFETCH(int, step);
     QFETCH(QString, change);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeWornCatalogue(dir.Path());
-    QList<QStringList> films = ReadAllFilms(dir.Path());
+    QList<Film> films = ReadAllFilms(dir.Path());
     QCOMPARE(films.size(), 3);
 
     struct Crash
@@ -204,10 +207,10 @@ void TestPack::packStoppedAtEachStepComesBack()
     QVERIFY(record > 0);
     if (change == "loan") {
         Patch(dir.File(), record + OffsetOf(dir.File(), "Dispo"), "Paul");
-        films[1][7] = "Paul";
+        films[1].borrower = "Paul";
     } else if (change == "rename") {
         Patch(dir.File(), record + 1, "film 2b");
-        films[1][0] = "film 2b";
+        films[1].title = "film 2b";
     } else if (change == "deletion") {
         Patch(dir.File(), record, "*");
         films.removeAt(1);
@@ -232,7 +235,7 @@ void TestPack::packStoppedBetweenSwitchesWithBothFilesChangedIsLeftAlone()
     // Between the two renames the pair does not match; another program that
     // then changed both files made a state that neither finishing nor undoing
     // keeps: nothing is touched, the check and the pack say so.
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeWornCatalogue(dir.Path());
     struct Crash
     {};
@@ -272,11 +275,11 @@ void TestPack::recordsPastTheCount()
 {
     QFETCH(char, flag);
     QFETCH(bool, damage);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeSmallCatalogue(dir.Path());
     Patch(dir.File(), 4, Le32(2));
     Patch(dir.File(), kHeader + 2 * kRecord, QByteArray(1, flag));
-    const QList<QStringList> films = damage ? QList<QStringList>() : ReadAllFilms(dir.Path());
+    const QList<Film> films = damage ? QList<Film>() : ReadAllFilms(dir.Path());
 
     const Outcome check = Filmorel(dir.Path(), {"check"});
     QCOMPARE(check.code, damage ? 1 : 0);
@@ -339,7 +342,7 @@ void TestPack::checkNeverWaitsOnAPipe()
     QFETCH(QString, kind);
     QFETCH(QString, command);
     QFETCH(QString, message);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeSmallCatalogue(dir.Path());
     QFile::remove(dir.File(name));
     if (kind == "fifo")
@@ -395,7 +398,7 @@ void TestPack::checkFindings()
     QFETCH(Change, change);
     QFETCH(QString, finding);
     QFETCH(bool, damage);
-    ScratchDir dir(true);
+    CatalogueDir dir(CatalogueDir::Empty);
     MakeSmallCatalogue(dir.Path());
     change(dir.Path());
 
@@ -408,7 +411,7 @@ void TestPack::checkFindings()
         for (const CatalogueCheck::Finding &f : findings)
             QVERIFY2(false, qPrintable(f.text));
         // And a pack goes through, keeping every film.
-        const QList<QStringList> films = ReadAllFilms(dir.Path());
+        const QList<Film> films = ReadAllFilms(dir.Path());
         const Outcome pack = Filmorel(dir.Path(), {"pack"});
         QCOMPARE(pack.err, QString());
         QCOMPARE(ReadAllFilms(dir.Path()), films);

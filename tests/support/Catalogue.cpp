@@ -1,7 +1,11 @@
 #include "tests/support/Catalogue.h"
 
-#include <QFile>
+#include "tests/support/FileBytes.h"
+
+#include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QtTest>
 
 #ifndef FILMOREL_SOURCE_DIR
 #error FILMOREL_SOURCE_DIR must name the source tree
@@ -22,60 +26,109 @@ void CopyTree(const QString &from, const QString &to)
     }
 }
 
-const char *const Columns[] = {"Film", "Affiche", "Descrip", "Type", "Ranger", "ImgSon", "Qualiter", "Dispo"};
+// The copies are the user's own files: writable, whatever the checkout's
+// permissions.
+void CopyWritable(const QString &from, const QString &to)
+{
+    QFile::copy(from, to);
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+}
+}   // namespace
+
+QString SourceRoot()
+{
+    return QStringLiteral(FILMOREL_SOURCE_DIR);
 }
 
-CatalogueDir::CatalogueDir()
+CatalogueDir::CatalogueDir(Contents contents)
 {
-    const QString resources = QStringLiteral(FILMOREL_SOURCE_DIR "/resources");
-    QFile::copy(resources + "/film.dbf", m_dir.filePath("film.dbf"));
-    QFile::copy(resources + "/film.dbt", m_dir.filePath("film.dbt"));
-    for (const QString &name : {QStringLiteral("film.dbf"), QStringLiteral("film.dbt")})
-        QFile(m_dir.filePath(name)).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    CopyTree(resources + "/image", m_dir.filePath("image"));
-    CopyTree(resources + "/aide", m_dir.filePath("aide"));
+    if (contents == Empty)
+        return;
+    const QString resources = SourceRoot() + "/resources";
+    for (const QString &ext : {QStringLiteral("dbf"), QStringLiteral("dbt")})
+        CopyWritable(resources + "/film." + ext, File("film." + ext));
+    if (contents != ProgramFolder)
+        return;
+    CopyTree(resources + "/image", File("image"));
+    CopyTree(resources + "/aide", File("aide"));
     m_previousDir = QDir::currentPath();
-    QDir::setCurrent(m_dir.path());
+    QDir::setCurrent(Path());
 }
 
 CatalogueDir::~CatalogueDir()
 {
-    QDir::setCurrent(m_previousDir);
+    if (!m_previousDir.isEmpty())
+        QDir::setCurrent(m_previousDir);
 }
 
-void CatalogueDir::Add(const QList<Film> &films)
+void CatalogueDir::UseFixture(const QString &name)
 {
-    Table table;
-    table.SetDatabaseName(Path());
-    table.SetTableName("film.dbf");
-    table.SetActive(true);
-    for (const Film &f : films) {
-        table.Insert();
-        const QString values[] = {f.title,    f.poster, f.description, f.category,
-                                  f.location, f.source, f.quality,     f.borrower};
-        for (int i = 0; i < 8; ++i)
-            if (!values[i].isEmpty())
-                table.FieldByName(Columns[i]).SetAsString(values[i]);
-        table.Post();
+    const QDir fixtures(SourceRoot() + "/tests/fixtures/dbf");
+    const QStringList files = fixtures.entryList({name + ".*"}, QDir::Files);
+    QVERIFY2(!files.isEmpty(), qPrintable("fixture " + name));
+    for (const QString &f : files) {
+        const QString target = File("film." + f.section('.', -1));
+        QFile::remove(target);
+        CopyWritable(fixtures.filePath(f), target);
     }
+}
+
+std::unique_ptr<Table> CatalogueDir::Open(const QString &name) const
+{
+    auto table = std::make_unique<Table>();
+    table->SetDatabaseName(Path());
+    table->SetTableName(name);
+    table->SetActive(true);
+    return table;
+}
+
+QByteArray CatalogueDir::Fingerprint() const
+{
+    QByteArray all;
+    const QDir dir(Path());
+    for (const QString &f : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        all += f.toUtf8() + '\0' + ReadAll(dir.filePath(f)) + '\0';
+    return all;
+}
+
+void CatalogueDir::Add(const QList<Film> &films) const
+{
+    const auto table = Open();
+    for (const Film &film : films)
+        AddFilm(*table, film);
 }
 
 QList<Film> CatalogueDir::Films() const
 {
+    return ReadAllFilms(Path());
+}
+
+void AddFilm(Table &table, const Film &film)
+{
+    table.Insert();
+    for (const FilmColumn &column : FilmColumns())
+        table.FieldByName(column.name).SetAsString(film.*column.value);
+    table.Post();
+}
+
+QList<Film> ReadAllFilms(const QString &dir)
+{
     Table table;
-    table.SetDatabaseName(Path());
+    table.SetDatabaseName(dir);
     table.SetTableName("film.dbf");
     table.SetActive(true);
     QList<Film> films;
-    for (table.First(); !table.Eof(); table.Next()) {
-        Film f;
-        QString *values[] = {&f.title,    &f.poster, &f.description, &f.category,
-                             &f.location, &f.source, &f.quality,     &f.borrower};
-        for (int i = 0; i < 8; ++i)
-            *values[i] = table.FieldByName(Columns[i]).AsString();
-        films << f;
-    }
+    for (table.First(); !table.Eof(); table.Next())
+        films << ReadFilm(table);
     return films;
+}
+
+Film FilmFromValues(const QStringList &values)
+{
+    Film film;
+    for (size_t c = 0; c < FilmColumns().size() && int(c) < values.size(); ++c)
+        film.*FilmColumns()[c].value = values[int(c)];
+    return film;
 }
 
 Film SampleFilm(const QString &name, const QString &type, const QString &dispo)
@@ -83,4 +136,17 @@ Film SampleFilm(const QString &name, const QString &type, const QString &dispo)
     return Film{
         name, QDir::currentPath() + "/image/logo.jpg", "Description de " + name, type, "r-" + name, "DVD Rip", "3",
         dispo};
+}
+
+char *toString(const Film &film)
+{
+    return QTest::toString(film.Values().join('|'));
+}
+
+char *toString(const QList<Film> &films)
+{
+    QStringList lines;
+    for (const Film &film : films)
+        lines << film.Values().join('|');
+    return QTest::toString(lines.join('\n'));
 }

@@ -15,7 +15,7 @@ class Program
 {
 public:
     explicit Program(const QList<Film> &films = {}, CatalogueDir *given = nullptr)
-        : m_ownDir(given ? nullptr : new CatalogueDir), dir(given ? *given : *m_ownDir)
+        : m_ownDir(given ? nullptr : new CatalogueDir(CatalogueDir::ProgramFolder)), dir(given ? *given : *m_ownDir)
     {
         dir.Add(films);
     }

@@ -68,9 +68,9 @@ inline void CloseMenu()
 inline bool UseDuplicateTitles(CatalogueDir &dir)
 {
     for (const QString ext : {"dbf", "dbt"}) {
-        const QString target = dir.FilePath("film." + ext);
+        const QString target = dir.File("film." + ext);
         QFile::remove(target);
-        if (!QFile::copy(QStringLiteral(FILMOREL_SOURCE_DIR "/tests/fixtures/windows/duplicates.") + ext, target))
+        if (!QFile::copy(SourceRoot() + "/tests/fixtures/windows/duplicates." + ext, target))
             return false;
         QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }

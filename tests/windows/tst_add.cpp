@@ -43,7 +43,7 @@ void OpenOnTwentyCharacterDescriptions(Program &program)
     for (FilmTable::Column &column : layout)
         if (column.name == "Descrip")
             column = {"Descrip", 'C', 20};
-    FilmTable::Create(program.dir.FilePath("film.dbf"), layout, QDate(2025, 1, 1));
+    FilmTable::Create(program.dir.File("film.dbf"), layout, QDate(2025, 1, 1));
     CreateWindows();
     Open();
 }
@@ -592,12 +592,12 @@ private slots:
         Program program;
         program.Build();
         DestroyWindows();
-        const QString odd = program.dir.FilePath(QStringLiteral("Łódź"));
+        const QString odd = program.dir.File(QStringLiteral("Łódź"));
         QVERIFY(QDir().mkpath(odd + "/image"));
         for (const char *name : {"film.dbf", "film.dbt"})
-            QVERIFY(QFile::copy(program.dir.FilePath(name), odd + "/" + name));
-        for (const QString &name : QDir(program.dir.FilePath("image")).entryList(QDir::Files))
-            QVERIFY(QFile::copy(program.dir.FilePath("image/" + name), odd + "/image/" + name));
+            QVERIFY(QFile::copy(program.dir.File(name), odd + "/" + name));
+        for (const QString &name : QDir(program.dir.File("image")).entryList(QDir::Files))
+            QVERIFY(QFile::copy(program.dir.File("image/" + name), odd + "/image/" + name));
         QDir::setCurrent(odd);
         CreateWindows();
         Open();

@@ -21,7 +21,7 @@ QString MakePoster(const CatalogueDir &dir, const QString &name, const char *for
 {
     QImage image(40, 60, QImage::Format_RGB32);
     image.fill(Qt::darkRed);
-    const QString path = dir.FilePath(name);
+    const QString path = dir.File(name);
     image.save(path, format);
     return path;
 }
@@ -50,7 +50,7 @@ private slots:
 
 void TestDetails::clickShowsEveryColumn()
 {
-    CatalogueDir dir;
+    CatalogueDir dir(CatalogueDir::ProgramFolder);
     const QString poster = MakePoster(dir, "affiche.png", "PNG");
     Program program({SampleFilm("avant"), Film{"la rivière", poster, "Première ligne\r\nDeuxième ligne", "Aventure",
                                                "a12", "DVD Rip / Son Screemer", "4", ""}},
@@ -104,19 +104,19 @@ void TestDetails::poster()
 {
     QFETCH(QString, affiche);
     QFETCH(bool, ownPoster);
-    CatalogueDir dir;
+    CatalogueDir dir(CatalogueDir::ProgramFolder);
     MakePoster(dir, "good.png", "PNG");
     MakePoster(dir, "GOOD.JPG", "JPG");
     MakePoster(dir, "good.jpeg", "JPG");
     MakePoster(dir, "good.bmp", "BMP");
-    QFile::copy(dir.FilePath("image/etoile1.gif"), dir.FilePath("good.gif"));   // Qt writes no GIF
+    QFile::copy(dir.File("image/etoile1.gif"), dir.File("good.gif"));   // Qt writes no GIF
     for (const char *name : {"notes.txt", "affiche", "damaged.jpg"}) {
-        QFile file(dir.FilePath(name));
+        QFile file(dir.File(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("\xff\xd8\xff\xe0 not really a picture");
     }
     Film film = SampleFilm("film");
-    film.poster = affiche == "<none>" ? QString() : dir.FilePath(affiche);
+    film.poster = affiche == "<none>" ? QString() : dir.File(affiche);
     Program program({film}, &dir);
     QVERIFY(program.Start());
     program.ClickTitle(0);

@@ -163,9 +163,9 @@ void TestExport::workedExample()
     Program program({Record("la rivière aux saules", "3", "DVD Rip", "Aventure", "", "a12"),
                      Record("nuit sur la lagune", "4", "DVD Rip / Son Screemer", "Policier", "mon frère", "?")});
     QVERIFY(program.Start());
-    const QByteArray table = ReadFile(program.dir.FilePath("film.dbf"));
-    const QByteArray memo = ReadFile(program.dir.FilePath("film.dbt"));
-    const QString path = program.dir.FilePath("catalogue.xls");
+    const QByteArray table = ReadFile(program.dir.File("film.dbf"));
+    const QByteArray memo = ReadFile(program.dir.File("film.dbt"));
+    const QString path = program.dir.File("catalogue.xls");
     Export(program, path);
 
     QCOMPARE(program.dialogs.Texts("SaveFileName"), QStringList({QString()}));   // no name proposed yet
@@ -185,8 +185,8 @@ void TestExport::workedExample()
 
     // Nothing else changes: no message, the table, the list and the pane stay.
     QCOMPARE(program.dialogs.asked.size(), 1);
-    QCOMPARE(ReadFile(program.dir.FilePath("film.dbf")), table);
-    QCOMPARE(ReadFile(program.dir.FilePath("film.dbt")), memo);
+    QCOMPARE(ReadFile(program.dir.File("film.dbf")), table);
+    QCOMPARE(ReadFile(program.dir.File("film.dbt")), memo);
     QCOMPARE(program.Titles(), QStringList({"la rivière aux saules", "nuit sur la lagune"}));
     QVERIFY(Form1->StatusBar1->PanelText(0).isEmpty());
     QCOMPARE(Entries(program.dir.Path()).filter(".xls"), QStringList({"catalogue.xls"}));
@@ -196,7 +196,7 @@ void TestExport::emptyTable()
 {
     Program program;
     QVERIFY(program.Start());
-    const QString path = program.dir.FilePath("vide.xls");
+    const QString path = program.dir.File("vide.xls");
     Export(program, path);
     QCOMPARE(ReadFile(path), Header);
     QCOMPARE(ReadFile(path).size(), 77);
@@ -228,7 +228,7 @@ void TestExport::qualityColumn()
                      Record("etoile", "4", "DVD", "Action", "", "a2"),
                      Record("apres", qualiter, "DVD", "Action", "", "a3")});
     QVERIFY(program.Start());
-    const QString path = program.dir.FilePath("q.xls");
+    const QString path = program.dir.File("q.xls");
     Export(program, path);
     QCOMPARE(ReadFile(path), Header + "premier \t " + stars + " \t DVD \t Action \t Dispo \t a1 \r\n"
                                  + "etoile \t **** \t DVD \t Action \t Dispo \t a2 \r\n" + "apres \t " + stars
@@ -239,7 +239,7 @@ void TestExport::emptyCategoryAndLentFilm()
 {
     Program program({Record("sans genre", "2", "VHS", "", "Jean-Noël Dupré", "b7")});
     QVERIFY(program.Start());
-    const QString path = program.dir.FilePath("e.xls");
+    const QString path = program.dir.File("e.xls");
     Export(program, path);
     // Exactly two blanks between the category's tabs; the borrower as stored.
     QCOMPARE(ReadFile(path), Header + "sans genre \t ** \t VHS \t  \t Jean-No\xebl Dupr\xe9 \t b7 \r\n");
@@ -262,7 +262,7 @@ void TestExport::everyRecordWhateverTheFilter()
     program.ChooseFilter(filter);
     QVERIFY(program.Titles().size() < 3);
     const QStringList shown = program.Titles();
-    const QString path = program.dir.FilePath("tout.xls");
+    const QString path = program.dir.File("tout.xls");
     Export(program, path);
     QCOMPARE(ReadFile(path), Header + "zorro \t * \t DVD \t Action \t Dispo \t z1 \r\n"
                                  + "alamo \t ** \t DVD \t Western \t Dispo \t a1 \r\n"
@@ -274,7 +274,7 @@ void TestExport::nameRememberedAndFileReplaced()
 {
     Program program({Record("zorro", "1", "DVD", "Action", "", "z1")});
     QVERIFY(program.Start());
-    const QString path = program.dir.FilePath("deux.xls");
+    const QString path = program.dir.File("deux.xls");
     WriteFile(path, QByteArray(5000, 'x'));   // longer than the export: nothing of it may remain
     Export(program, path);
     const QByteArray first = ReadFile(path);
@@ -310,12 +310,12 @@ void TestExport::extensionOfATypedName()
     Program program;
     QVERIFY(program.Start());
     QDir(program.dir.Path()).mkdir("dossier.d");
-    Export(program, program.dir.FilePath(typed));
-    QCOMPARE(ReadFile(program.dir.FilePath(written)), Header);
+    Export(program, program.dir.File(typed));
+    QCOMPARE(ReadFile(program.dir.File(written)), Header);
     if (typed != written)
-        QVERIFY(!QFile::exists(program.dir.FilePath(typed)));
+        QVERIFY(!QFile::exists(program.dir.File(typed)));
     Export(program, QString());   // cancelled: only to see what is proposed
-    QCOMPARE(program.dialogs.Texts("SaveFileName").last(), program.dir.FilePath(written));
+    QCOMPARE(program.dialogs.Texts("SaveFileName").last(), program.dir.File(written));
 }
 
 void TestExport::cancelWritesNothing()
@@ -365,7 +365,7 @@ void TestExport::unwritableTarget()
         films << Record(QStringLiteral("film numéro %1").arg(i), "3", "DVD Rip", "Action", "", QString::number(i));
     Program program(films);
     QVERIFY(program.Start());
-    const QString path = program.dir.FilePath(where);
+    const QString path = program.dir.File(where);
     const QString folder = QFileInfo(path).absolutePath();
     const QByteArray old = "ancien contenu\r\n";
     if (where.startsWith("protege"))
@@ -384,7 +384,7 @@ void TestExport::unwritableTarget()
     if (QTest::currentDataTag() == QByteArray("folder of that name"))
         QVERIFY(QDir(program.dir.Path()).mkdir("liste.xls"));
     const QStringList before = Entries(program.dir.Path());
-    const QByteArray table = ReadFile(program.dir.FilePath("film.dbf"));
+    const QByteArray table = ReadFile(program.dir.File("film.dbf"));
 
     {
         std::unique_ptr<LockedDirectory> locked;
@@ -410,7 +410,7 @@ void TestExport::unwritableTarget()
         QCOMPARE(ReadFile(path), old);
     else
         QVERIFY(!QFileInfo(path).isFile());
-    QCOMPARE(ReadFile(program.dir.FilePath("film.dbf")), table);
+    QCOMPARE(ReadFile(program.dir.File("film.dbf")), table);
     QCOMPARE(program.Titles().size(), 50);
 }
 
@@ -418,7 +418,7 @@ void TestExport::replacedFileKeepsItsPermissions()
 {
     Program program;
     QVERIFY(program.Start());
-    const QString path = program.dir.FilePath("partage.xls");
+    const QString path = program.dir.File("partage.xls");
     WriteFile(path, "x");
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0664), 0);
     Export(program, path);
@@ -428,9 +428,9 @@ void TestExport::replacedFileKeepsItsPermissions()
     // A new file gets what any new file gets here (umask), not the
     // owner-only mode of a temporary file.
     const mode_t mask = ::umask(022);
-    Export(program, program.dir.FilePath("neuf.xls"));
+    Export(program, program.dir.File("neuf.xls"));
     ::umask(mask);
-    QCOMPARE(Mode(program.dir.FilePath("neuf.xls")), mode_t(0644));
+    QCOMPARE(Mode(program.dir.File("neuf.xls")), mode_t(0644));
 }
 
 // Several thousand films, well over the megabyte written at a time: every
@@ -444,20 +444,21 @@ void TestExport::largerThanTheWriteBuffer()
     auto borrower = [](int i) {
         return i % 3 ? QString() : QStringLiteral("emprunteur %1 ").arg(i) + QString(40, 'x');
     };
-    CatalogueDir dir;
-    FilmTable::Create(dir.FilePath("film.dbf"), FilmTable::Layout(), QDate(2026, 12, 16), count, [&](int i) {
-        return QStringList{title(i),
-                           QString(),
-                           QString(),
-                           "Science Fiction",
-                           QStringLiteral("r%1").arg(i),
-                           "DVD Rip / Son Screemer",
-                           QString::number(i % 6),
-                           borrower(i)};
+    CatalogueDir dir(CatalogueDir::ProgramFolder);
+    FilmTable::Create(dir.File("film.dbf"), FilmTable::Layout(), QDate(2026, 12, 16), count, [&](int i) {
+        return Film{title(i),
+                    QString(),
+                    QString(),
+                    "Science Fiction",
+                    QStringLiteral("r%1").arg(i),
+                    "DVD Rip / Son Screemer",
+                    QString::number(i % 6),
+                    borrower(i)}
+            .Values();
     });
     Program program({}, &dir);
     QVERIFY(program.Start());
-    const QString path = dir.FilePath("grand.xls");
+    const QString path = dir.File("grand.xls");
     Export(program, path);
 
     QByteArray expected = Header;
@@ -479,9 +480,9 @@ void TestExport::largerThanTheWriteBuffer()
 // written as "?".
 void TestExport::textFromAnotherCodePage()
 {
-    CatalogueDir dir;
+    CatalogueDir dir(CatalogueDir::ProgramFolder);
     {
-        QFile dbf(dir.FilePath("film.dbf"));
+        QFile dbf(dir.File("film.dbf"));
         QVERIFY(dbf.open(QIODevice::ReadWrite));
         dbf.seek(29);           // the language driver byte
         dbf.write("\x02", 1);   // DOS 850
@@ -489,7 +490,7 @@ void TestExport::textFromAnotherCodePage()
     dir.Add({Record("l'été", "1", "DVD", "Action", "", "e1")});
     Program program({}, &dir);
     QVERIFY(program.Start());
-    const QString path = dir.FilePath("dos.xls");
+    const QString path = dir.File("dos.xls");
     Export(program, path);
     QCOMPARE(ReadFile(path), Header + "l'\xe9t\xe9 \t * \t DVD \t Action \t Dispo \t e1 \r\n");
 
@@ -509,7 +510,7 @@ void TestExport::spreadsheetReadsSixColumns()
                      Record("nuit sur la lagune", "4", "DVD Rip / Son Screemer", "Policier", "mon frère", "?"),
                      Record("« Œdipe » à 5 €", "", "VHS", "", "Zoé", "ö-1")});
     QVERIFY(program.Start());
-    const QString path = program.dir.FilePath("tableur.xls");
+    const QString path = program.dir.File("tableur.xls");
     Export(program, path);
 
     QProcess python;
@@ -575,7 +576,7 @@ void TestExport::realSaveDialog()
     };
 
     answer("par_dialogue");
-    const QString written = program.dir.FilePath("par_dialogue.xls");
+    const QString written = program.dir.File("par_dialogue.xls");
     QCOMPARE(ReadFile(written), Header + "zorro \t * \t DVD \t Action \t Dispo \t z1 \r\n");
     answer("par_dialogue.xls");
     Dialogs::Install(scripted);

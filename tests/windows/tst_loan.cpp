@@ -245,7 +245,7 @@ void TestLoan::emptyNameInTheRealMessageBox()
 
 void TestLoan::duplicatesLendTheFirst()
 {
-    CatalogueDir dir;
+    CatalogueDir dir(CatalogueDir::ProgramFolder);
     QVERIFY(UseDuplicateTitles(dir));
     Program program({}, &dir);
     QVERIFY(program.Start());

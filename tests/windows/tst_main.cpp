@@ -241,10 +241,10 @@ void TestMain::startupWithoutUsableTable_data()
 void TestMain::startupWithoutUsableTable()
 {
     QFETCH(QByteArray, content);
-    CatalogueDir dir;
-    QFile::remove(dir.FilePath("film.dbf"));
+    CatalogueDir dir(CatalogueDir::ProgramFolder);
+    QFile::remove(dir.File("film.dbf"));
     if (!content.isNull()) {
-        QFile file(dir.FilePath("film.dbf"));
+        QFile file(dir.File("film.dbf"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
@@ -258,7 +258,7 @@ void TestMain::startupWithoutUsableTable()
     QVERIFY(!Form1 || !Form1->isVisible());
     QVERIFY(!QFile::exists(settings));
     if (!content.isNull()) {
-        QFile file(dir.FilePath("film.dbf"));
+        QFile file(dir.File("film.dbf"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), content);
     }
@@ -269,8 +269,8 @@ void TestMain::startupWithoutUsableTable()
 // asked whether to try again or quit; quitting shows no window.
 void TestMain::startupWhileAnotherProgramHoldsTheTable()
 {
-    CatalogueDir dir;
-    const int other = ::open(QFile::encodeName(dir.FilePath("film.dbf")).constData(), O_RDONLY);
+    CatalogueDir dir(CatalogueDir::ProgramFolder);
+    const int other = ::open(QFile::encodeName(dir.File("film.dbf")).constData(), O_RDONLY);
     QVERIFY(other >= 0);
     QCOMPARE(::flock(other, LOCK_EX), 0);
     PosixFile::SetLockWait(100);
@@ -294,7 +294,7 @@ void TestMain::startupTellsOfALeftoverSetAside()
 {
     Program program({SampleFilm("a1")});
     {
-        QFile journal(program.dir.FilePath(".film.dbf.journal"));
+        QFile journal(program.dir.File(".film.dbf.journal"));
         QVERIFY(journal.open(QIODevice::WriteOnly));
         journal.write("FLMJ0001 written by an older program");
     }
@@ -309,8 +309,8 @@ void TestMain::startupTellsOfALeftoverSetAside()
 // columns need: the message gives both lengths and says which is which.
 void TestMain::recordLengthOneByteShort()
 {
-    CatalogueDir dir;
-    QFile file(dir.FilePath("film.dbf"));
+    CatalogueDir dir(CatalogueDir::ProgramFolder);
+    QFile file(dir.File("film.dbf"));
     QVERIFY(file.open(QIODevice::ReadWrite));
     QByteArray head = file.read(12);
     const int length = quint8(head[10]) | quint8(head[11]) << 8;

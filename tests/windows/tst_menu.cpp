@@ -306,7 +306,7 @@ void TestMenu::returnUnderAll()
 
 void TestMenu::duplicatesMenuAndReturnUseTheFirst()
 {
-    CatalogueDir dir;
+    CatalogueDir dir(CatalogueDir::ProgramFolder);
     QVERIFY(UseDuplicateTitles(dir));
     Program program({}, &dir);
     QVERIFY(program.Start());
@@ -333,7 +333,7 @@ void TestMenu::duplicatesMenuAndReturnUseTheFirst()
 
 void TestMenu::duplicatesDeleteRemovesTheFirst()
 {
-    CatalogueDir dir;
+    CatalogueDir dir(CatalogueDir::ProgramFolder);
     QVERIFY(UseDuplicateTitles(dir));
     Program program({}, &dir);
     QVERIFY(program.Start());
