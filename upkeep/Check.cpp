@@ -88,10 +88,7 @@ void CheckMemos(const RawTable &table, Report &report)
     // films).
     std::vector<MemoUse> uses;
     uses.reserve(size_t(table.RecordsReadable()));
-    for (int r = 0; r < table.RecordsReadable(); ++r) {
-        const char *record = table.Record(r);
-        if (RawTable::IsDeleted(record))
-            continue;
+    table.ForEachLive([&](int r, const char *record) {
         for (int i = 0; i < h.fields.size(); ++i) {
             const DbfField &f = h.fields[i];
             if (!f.IsMemo())
@@ -104,7 +101,7 @@ void CheckMemos(const RawTable &table, Report &report)
             else if (block != 0)
                 uses.push_back({block, r, i});
         }
-    }
+    });
     std::sort(uses.begin(), uses.end(), [](const MemoUse &a, const MemoUse &b) {
         return a.block != b.block ? a.block < b.block : a.record != b.record ? a.record < b.record : a.field < b.field;
     });
@@ -145,10 +142,7 @@ void CheckValues(const RawTable &table, Report &report)
         const char byte = char(b);
         control[b] = TextRules::HasControl(h.codePage.Decode(&byte, 1), false);
     }
-    for (int r = 0; r < table.RecordsReadable(); ++r) {
-        const char *record = table.Record(r);
-        if (RawTable::IsDeleted(record))
-            continue;
+    table.ForEachLive([&](int r, const char *record) {
         for (int i = 0; i < h.fields.size(); ++i) {
             const DbfField &f = h.fields[i];
             if (f.IsMemo() || !(f.IsText() || f.IsNumber()))
@@ -183,7 +177,7 @@ void CheckValues(const RawTable &table, Report &report)
             once(titles, film, QStringLiteral("fiche %1 : le titre « %2 » figure déjà à la fiche %3"));
         if (ranger >= 0)
             once(locations, ranger, QStringLiteral("fiche %1 : l'emplacement « %2 » est déjà celui de la fiche %3"));
-    }
+    });
 }
 
 }   // namespace
