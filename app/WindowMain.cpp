@@ -6,6 +6,7 @@
 #include "upkeep/PackRecovery.h"
 #include "platform/Application.h"
 #include "windows/Startup.h"
+#include "dbase/Notices.h"
 
 #include <QDir>
 
@@ -39,7 +40,7 @@ int FilmorelWindowMain(int argc, char **argv)
 
     // A pack that a crash interrupted is finished (or undone) before the
     // windows open the table.
-    CataloguePack::RecoverIfIdle(QDir::currentPath() + QStringLiteral("/film.dbf"));
+    CataloguePack::RecoverIfIdle(QDir::currentPath() + QStringLiteral("/film.dbf"), EngineNotices());
 
     Application application(argc, argv);
     // Qt's own buttons and file dialogs speak French too.

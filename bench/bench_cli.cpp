@@ -19,6 +19,7 @@
 #include "upkeep/Pack.h"
 #include "exchange/SpreadsheetImport.h"
 #include "catalogue/Table.h"
+#include "dbase/Notices.h"
 #include "CachedCatalogue.h"
 
 #include <QCoreApplication>
@@ -146,17 +147,19 @@ void BM_ExportCsv(benchmark::State &state)
 {
     const QString source = Catalogue(int(state.range(0)));
     QTemporaryDir dir;
+    NoticeQueue notices;
     for (auto _ : state)
-        ExchangeFile::Export(source + "/film.dbf", dir.path() + "/films.csv");
+        ExchangeFile::Export(source + "/film.dbf", dir.path() + "/films.csv", notices);
 }
 
 void BM_ExportSpreadsheet(benchmark::State &state)
 {
     const QString source = Catalogue(int(state.range(0)));
     QTemporaryDir dir;
+    NoticeQueue notices;
     for (auto _ : state) {
         SpreadsheetFile file(dir.path() + "/films.xls");
-        WriteSpreadsheet(source + "/film.dbf", file);
+        WriteSpreadsheet(source + "/film.dbf", file, notices);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "cli/Command.h"
 #include "cli/Invocation.h"
 #include "cli/Output.h"
+#include "dbase/Notices.h"
 
 namespace {
 
@@ -50,18 +51,19 @@ public:
         const QString tablePath = call.TablePath();
         // A pack that a crash interrupted is finished (or undone) first, as
         // the windows do.
-        CataloguePack::RecoverIfIdle(tablePath);
+        CataloguePack::RecoverIfIdle(tablePath, Output::Notices());
         const bool toOutput = file == QLatin1String("-");
         // Through the open standard output, after what it already holds.
         if (toOutput)
             std::fflush(stdout);
         int films = 0;
         if (exchange) {
-            films = toOutput ? ExchangeFile::Export(tablePath, STDOUT_FILENO) : ExchangeFile::Export(tablePath, file);
+            films = toOutput ? ExchangeFile::Export(tablePath, STDOUT_FILENO, Output::Notices())
+                             : ExchangeFile::Export(tablePath, file, Output::Notices());
         } else {
             const auto spreadsheet = toOutput ? std::make_unique<SpreadsheetFile>(STDOUT_FILENO, encoding)
                                               : std::make_unique<SpreadsheetFile>(file, encoding);
-            films = WriteSpreadsheet(tablePath, *spreadsheet);
+            films = WriteSpreadsheet(tablePath, *spreadsheet, Output::Notices());
         }
         if (!toOutput)
             Output::Report(QStringLiteral("%1 films exportés dans %2.").arg(films).arg(file));

@@ -6,6 +6,8 @@
 #include "upkeep/PackRecovery.h"
 #include "files/PosixFile.h"
 #include "catalogue/Table.h"
+#include "cli/Output.h"
+#include "dbase/Notices.h"
 #include "platform/Exception.h"
 
 Invocation::Invocation(const QCommandLineParser &parser) : m_parser(parser) {}
@@ -42,8 +44,9 @@ QString Invocation::TablePath() const
 
 std::unique_ptr<Table> OpenTable(const QString &tablePath)
 {
-    CataloguePack::RecoverIfIdle(tablePath);
+    CataloguePack::RecoverIfIdle(tablePath, Output::Notices());
     auto table = std::make_unique<Table>();
+    table->SetNotices(Output::Notices());
     table->SetDatabaseName(QFileInfo(tablePath).absolutePath());
     table->SetTableName(QFileInfo(tablePath).fileName());
     table->SetActive(true);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "catalogue/Table.h"
+#include "dbase/Notices.h"
 
 namespace Output {
 
@@ -52,9 +52,15 @@ void Error(const QString &message)
     Write(message, stderr);
 }
 
+NoticeQueue &Notices()
+{
+    static NoticeQueue notices;
+    return notices;
+}
+
 void TellNotices()
 {
-    for (const QString &notice : Table::TakeNotices())
+    for (const QString &notice : Notices().Take())
         Error(notice);
 }
 

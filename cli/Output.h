@@ -6,14 +6,18 @@
 // made safe for a terminal, here and nowhere else.
 #include <QString>
 
+class NoticeQueue;
+
 namespace Output {
 
 // A finding or a summary, on standard output.
 void Report(const QString &message);
 // An error, on standard error.
 void Error(const QString &message);
-// The engine's notices (a leftover journal set aside, a damaged
-// description), on standard error, once each.
+// Where the command's engine posts its notices (a leftover journal set
+// aside, a damaged description): one queue for the run.
+NoticeQueue &Notices();
+// Those notices, on standard error, once each.
 void TellNotices();
 // A text laid out as it is (the help), on standard output.
 void Page(const QString &text);

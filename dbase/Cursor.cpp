@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QMap>
 
+#include "dbase/Clock.h"
+#include "dbase/Notices.h"
 #include "dbase/TableFile.h"
 #include "platform/Exception.h"
 
@@ -10,6 +12,9 @@ struct Cursor::State
 {
     QStringList requiredColumns;
     QString keyColumn;
+    NoticeQueue ownNotices;
+    NoticeSink *notices = &ownNotices;
+    const Clock *clock = &Clock::System();
     QString databaseName;
     QString tableName;
     std::shared_ptr<TableFile> file;
@@ -119,7 +124,7 @@ void Cursor::SetActive(bool active)
     }
     if (d->file)
         return;
-    d->file = TableFile::Open(d->Path(), d->requiredColumns);
+    d->file = TableFile::Open(d->Path(), d->requiredColumns, *d->notices);
     d->record = d->NextLive(0);
     d->eof = d->record < 0;
 }
@@ -215,7 +220,7 @@ QString Cursor::ReadField(int index) const
     // The record may have gone when another program changed the file.
     if (d->record < 0)
         return QString();
-    return d->file->Text(d->record, index);
+    return d->file->Text(d->record, index, *d->notices);
 }
 
 void Cursor::WriteField(int index, const QString &value)
@@ -280,11 +285,11 @@ void Cursor::Post()
         return;
     case State::Mode::Edit:
         if (!d->pending.isEmpty())
-            d->file->PostEdit(d->editRecord, d->pending);
+            d->file->PostEdit(d->editRecord, d->pending, *d->clock, *d->notices);
         d->Drop();
         return;
     case State::Mode::Insert:
-        d->record = d->file->PostInsert(d->pending);
+        d->record = d->file->PostInsert(d->pending, *d->clock);
         d->eof = false;
         d->Drop();
         return;
@@ -312,7 +317,7 @@ void Cursor::Delete()
     if (d->record < 0 || !d->file->IsLive(d->record))
         throw Exception(QStringLiteral("La table « %1 » n'a pas de fiche courante à supprimer").arg(d->file->Path()));
     d->file->CheckWritable();
-    d->file->Delete(d->record);
+    d->file->Delete(d->record, *d->clock);
     const int next = d->NextLive(d->record + 1);
     if (next >= 0) {
         d->record = next;
@@ -343,12 +348,23 @@ void Cursor::PostAll(const QStringList &columns, qsizetype count, const std::fun
     QVector<int> fields;
     for (const QString &column : columns)
         fields.append(IndexOf(column));
-    d->file->PostAll(fields, count, row, replacedKeys, replacedKeys.isEmpty() ? -1 : IndexOf(d->keyColumn));
+    d->file->PostAll(fields, count, row, replacedKeys, replacedKeys.isEmpty() ? -1 : IndexOf(d->keyColumn), *d->clock,
+                     *d->notices);
     d->record = d->NextLive(0);
     d->eof = d->record < 0;
 }
 
+void Cursor::SetNotices(NoticeSink &notices)
+{
+    d->notices = &notices;
+}
+
+void Cursor::SetClock(const Clock &clock)
+{
+    d->clock = &clock;
+}
+
 QStringList Cursor::TakeNotices()
 {
-    return TableFile::TakeNotices();
+    return d->ownNotices.Take();
 }

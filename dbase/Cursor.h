@@ -13,7 +13,9 @@
 #include <functional>
 #include <memory>
 
+class Clock;
 class Cursor;
+class NoticeSink;
 class TableFile;   // the shared, in-memory image of one file (engine internal)
 
 // One column of the cursor's current record. A light handle: it reads and
@@ -79,9 +81,15 @@ public:
     void PostAll(const QStringList &columns, qsizetype count, const std::function<QStringList(qsizetype)> &row,
                  const QStringList &replacedKeys);
 
-    // Things the engine dealt with on its own that the user should be told
-    // (a leftover journal set aside, a damaged description); each once.
-    static QStringList TakeNotices();
+    // Where the engine's notices go (dbase/Notices.h), and the day a change
+    // stamps in the header; both must outlive the cursor. The table's image
+    // is shared by the cursors on one file: a notice of its opening goes to
+    // the sink of the cursor that opened it. Unless told otherwise, a cursor
+    // keeps its notices itself (TakeNotices) and stamps the system's date.
+    void SetNotices(NoticeSink &notices);
+    void SetClock(const Clock &clock);
+    // The notices kept by the cursor itself, each once.
+    QStringList TakeNotices();
 
     // Number of live records (walks do not need it; benchmarks and tests do).
     int RecordCount() const;

@@ -280,14 +280,6 @@ DbfHeader::PastCount DbfHeader::RecordsPast(const char *bytes, qint64 size) cons
     return past;
 }
 
-namespace {
-QDate &TodaySet()
-{
-    static QDate day;
-    return day;
-}
-}   // namespace
-
 QByteArray DbfHeader::DateStamp(const QDate &day)
 {
     QByteArray b(3, '\0');
@@ -295,14 +287,4 @@ QByteArray DbfHeader::DateStamp(const QDate &day)
     b[1] = static_cast<char>(day.month());
     b[2] = static_cast<char>(day.day());
     return b;
-}
-
-QDate DbfHeader::Today()
-{
-    return TodaySet().isValid() ? TodaySet() : QDate::currentDate();
-}
-
-void DbfHeader::SetToday(const QDate &day)
-{
-    TodaySet() = day;
 }

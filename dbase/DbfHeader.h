@@ -46,8 +46,8 @@ struct DbfField
 #if defined(__SSE2__)
         const __m128i blanks = _mm_set1_epi8(' ');
         while (size >= 16
-               && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + size - 16)),
-                                                   blanks))
+               && _mm_movemask_epi8(
+                      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + size - 16)), blanks))
                       == 0xFFFF)
             size -= 16;
 #endif
@@ -82,10 +82,6 @@ struct DbfHeader
     // The date of last update as bytes 1 to 3 hold it: years since 1900,
     // kept within their byte.
     static QByteArray DateStamp(const QDate &day);
-    // The day every writer stamps: the system's, unless a test set another
-    // (an invalid date gives the system's again).
-    static QDate Today();
-    static void SetToday(const QDate &day);
 
     // Bytes a header must have to be parsed fully (known after its first 32).
     static int HeaderLengthOf(const QByteArray &first32);

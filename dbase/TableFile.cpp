@@ -13,7 +13,9 @@
 #include <utility>
 #include <unistd.h>
 
+#include "dbase/Clock.h"
 #include "dbase/Journal.h"
+#include "dbase/Notices.h"
 #include "dbase/TableRegistry.h"
 #include "dbase/ValueEncoder.h"
 #include "files/SystemError.h"
@@ -76,33 +78,6 @@ private:
 }   // namespace
 
 namespace {
-QStringList &Notices()
-{
-    static QStringList notices;
-    return notices;
-}
-// Told once per run: a damaged description is read at every showing.
-QSet<QString> &Told()
-{
-    static QSet<QString> told;
-    return told;
-}
-}
-
-void TableFile::PostNotice(const QString &text)
-{
-    if (!Notices().contains(text) && !Told().contains(text))
-        Notices().append(text);
-}
-
-QStringList TableFile::TakeNotices()
-{
-    for (const QString &text : Notices())
-        Told().insert(text);
-    return std::exchange(Notices(), QStringList());
-}
-
-namespace {
 // The file's canonical path (FILM.DBF for film.dbf too); throws when there
 // is none.
 QString Resolved(const QString &path)
@@ -125,22 +100,22 @@ QString Resolved(const QString &path)
 }
 }   // namespace
 
-std::shared_ptr<TableFile> TableFile::Open(const QString &path, const QStringList &required)
+std::shared_ptr<TableFile> TableFile::Open(const QString &path, const QStringList &required, NoticeSink &notices)
 {
     const QString key = Resolved(path);
     if (auto existing = TableRegistry::Find(key))
         return existing;
-    std::shared_ptr<TableFile> file(new TableFile(key, required));
+    std::shared_ptr<TableFile> file(new TableFile(key, required, notices));
     TableRegistry::Add(key, file);
     return file;
 }
 
-std::unique_ptr<TableFile> TableFile::OpenForScan(const QString &path, const QStringList &required)
+std::unique_ptr<TableFile> TableFile::OpenForScan(const QString &path, const QStringList &required, NoticeSink &notices)
 {
-    return std::unique_ptr<TableFile>(new TableFile(Resolved(path), required, false));
+    return std::unique_ptr<TableFile>(new TableFile(Resolved(path), required, notices, false));
 }
 
-TableFile::TableFile(const QString &path, const QStringList &required, bool image)
+TableFile::TableFile(const QString &path, const QStringList &required, NoticeSink &notices, bool image)
     : m_path(path), m_required(required), m_journal(std::make_unique<Journal>(path))
 {
     // A pack in progress is waited for before the file is opened: opened
@@ -151,11 +126,11 @@ TableFile::TableFile(const QString &path, const QStringList &required, bool imag
         FileLock lock(m_dbf, true);
         QString aside;
         if (Journal::Recover(path, m_dbf, &aside) == Journal::Outcome::SetAside)
-            PostNotice(QStringLiteral("Une modification interrompue par un arrêt brutal n'a pas été reprise dans "
-                                      "la table « %1 » : un autre programme a changé la table depuis, et la "
-                                      "reprendre aurait défait ce changement. Son journal a été mis de côté "
-                                      "sous « %2 ».")
-                           .arg(path, aside));
+            notices.Post(QStringLiteral("Une modification interrompue par un arrêt brutal n'a pas été reprise dans "
+                                        "la table « %1 » : un autre programme a changé la table depuis, et la "
+                                        "reprendre aurait défait ce changement. Son journal a été mis de côté "
+                                        "sous « %2 ».")
+                             .arg(path, aside));
         if (image)
             Load();
     } else {
@@ -338,19 +313,19 @@ void TableFile::Refresh()
 }
 
 // Apart from the walks' reading of the other columns, which must stay quick.
-QString TableFile::MemoText(int record, const DbfField &f, const char *pointer) const
+QString TableFile::MemoText(int record, const DbfField &f, const char *pointer, NoticeSink &notices) const
 {
-    const QByteArray text = MemoBytes(record, f, pointer);
+    const QByteArray text = MemoBytes(record, f, pointer, notices);
     return text.isNull() ? QString() : m_header.codePage.Decode(text.constData(), text.size());
 }
 
-QByteArray TableFile::ScanText(int record, int field, const char *bytes) const
+QByteArray TableFile::ScanText(int record, int field, const char *bytes, NoticeSink &notices) const
 {
     const DbfField &f = m_header.fields[field];
-    return MemoBytes(record, f, bytes + f.offset);
+    return MemoBytes(record, f, bytes + f.offset, notices);
 }
 
-QByteArray TableFile::MemoBytes(int record, const DbfField &f, const char *pointer) const
+QByteArray TableFile::MemoBytes(int record, const DbfField &f, const char *pointer, NoticeSink &notices) const
 {
     quint32 block = 0;
     if (!m_memo || !MemoFile::ParsePointer(pointer, f.length, f.binaryMemoPointer, &block) || block == 0)
@@ -358,14 +333,14 @@ QByteArray TableFile::MemoBytes(int record, const DbfField &f, const char *point
     QString damage;
     const QByteArray text = m_memo->Read(block, NextMemoStart(block) - block, &damage);
     if (!damage.isEmpty())
-        PostNotice(QStringLiteral("La description de la fiche n° %1 est endommagée dans « %2 » (%3) : "
-                                  "seul ce qui en est lisible est montré")
-                       .arg(record + 1)
-                       .arg(m_memo->Path(), damage));
+        notices.Post(QStringLiteral("La description de la fiche n° %1 est endommagée dans « %2 » (%3) : "
+                                    "seul ce qui en est lisible est montré")
+                         .arg(record + 1)
+                         .arg(m_memo->Path(), damage));
     return text.isNull() ? QByteArray("") : text;
 }
 
-QString TableFile::Text(int record, int field) const
+QString TableFile::Text(int record, int field, NoticeSink &notices) const
 {
     if (record < 0 || record >= PhysicalCount() || field < 0 || field >= m_header.fields.size())
         return QString();
@@ -381,7 +356,7 @@ QString TableFile::Text(int record, int field) const
         // Kept once read: a batch then tells an unchanged text without
         // reading it again.
         if (text.isNull()) {
-            text = MemoText(record, f, p);
+            text = MemoText(record, f, p, notices);
             if (text.isNull())
                 text = QLatin1String("");
         }
@@ -493,8 +468,8 @@ bool TableFile::TextKnown(int record, int field) const
     return field < m_decoded.size() && record < m_decoded[field].size() && !m_decoded[field][record].isNull();
 }
 
-void TableFile::EncodeRecord(char *buffer, qsizetype at, const QVector<int> &fields, const QStringList &values,
-                             int record, NewTexts *texts, bool batch) const
+void TableFile::EncodeRecord(NoticeSink *notices, char *buffer, qsizetype at, const QVector<int> &fields,
+                             const QStringList &values, int record, NewTexts *texts, bool batch) const
 {
     const ValueEncoder encoder(m_header, m_memo ? m_memo->Kind() : m_header.memoKind, m_path);
     for (int i = 0; i < fields.size(); ++i) {
@@ -507,7 +482,7 @@ void TableFile::EncodeRecord(char *buffer, qsizetype at, const QVector<int> &fie
             continue;
         }
         const QByteArray bytes = encoder.Encode(field, values[i]);
-        if (record < 0 || (batch && !TextKnown(record, field)) || Text(record, field) != values[i])
+        if (record < 0 || (batch && !TextKnown(record, field)) || Text(record, field, *notices) != values[i])
             texts->Add(at + f.offset, field, bytes);
     }
 }
@@ -533,19 +508,19 @@ void TableFile::WriteTexts(char *buffer, const NewTexts &texts, QVector<quint32>
 }
 
 QByteArray TableFile::BuildRecord(const QByteArray &base, const QMap<int, QString> &changes, int record,
-                                  QVector<quint32> *released, bool *memoWritten)
+                                  QVector<quint32> *released, bool *memoWritten, NoticeSink *notices)
 {
     // Every value is checked before anything is written.
     QByteArray out = base;
     NewTexts texts;
-    EncodeRecord(out.data(), 0, changes.keys(), changes.values(), record, &texts);
+    EncodeRecord(notices, out.data(), 0, changes.keys(), changes.values(), record, &texts);
     WriteTexts(out.data(), texts, released, memoWritten);
     return out;
 }
 
-QByteArray TableFile::DateBytes() const
+QByteArray TableFile::DateBytes(const Clock &clock)
 {
-    return DbfHeader::DateStamp(DbfHeader::Today());
+    return DbfHeader::DateStamp(clock.Today());
 }
 
 FileLock TableFile::BeginChange()
@@ -568,7 +543,7 @@ void TableFile::AfterWrite()
     m_snapshot = FileSnapshot::AfterOwnWrite(m_dbf.Stat());
 }
 
-void TableFile::PostEdit(int record, const QMap<int, QString> &changes)
+void TableFile::PostEdit(int record, const QMap<int, QString> &changes, const Clock &clock, NoticeSink &notices)
 {
     const FileLock lock = BeginChange();
     if (!IsLive(record))
@@ -581,7 +556,7 @@ void TableFile::PostEdit(int record, const QMap<int, QString> &changes)
     bool memoWritten = false;
     MemoUndo undo(m_memo.get());
     undo.Guard([&] {
-        const QByteArray updated = BuildRecord(base, changes, record, &released, &memoWritten);
+        const QByteArray updated = BuildRecord(base, changes, record, &released, &memoWritten, &notices);
         if (updated == base)
             return;
         // A record overwritten in place spans sectors: through the journal.
@@ -589,8 +564,8 @@ void TableFile::PostEdit(int record, const QMap<int, QString> &changes)
         if (memoWritten)
             sequence.MemoTextsWritten();
         sequence.Overwrite(m_header.headerLength + at, updated);
-        if (DateBytes() != m_dbf.ReadAt(1, 3))
-            sequence.Overwrite(1, DateBytes());
+        if (DateBytes(clock) != m_dbf.ReadAt(1, 3))
+            sequence.Overwrite(1, DateBytes(clock));
         undo.Run(sequence, CommitSequence::Overwrites::AllTogether);
         AdjustMemoStarts(base.constData(), updated.constData());
         std::copy(updated.begin(), updated.end(), m_records.Data() + at);
@@ -612,7 +587,7 @@ QByteArray TableFile::BlankRecord() const
     return blank;
 }
 
-int TableFile::PostInsert(const QMap<int, QString> &values)
+int TableFile::PostInsert(const QMap<int, QString> &values, const Clock &clock)
 {
     const FileLock lock = BeginChange();
     QVector<quint32> released;
@@ -620,10 +595,10 @@ int TableFile::PostInsert(const QMap<int, QString> &values)
     MemoUndo undo(m_memo.get());
     int inserted = -1;
     undo.Guard([&] {
-        const QByteArray record = BuildRecord(BlankRecord(), values, -1, &released, &memoWritten);
+        const QByteArray record = BuildRecord(BlankRecord(), values, -1, &released, &memoWritten, nullptr);
 
         const quint32 count = m_header.recordCount + 1;
-        QByteArray header = DateBytes();
+        QByteArray header = DateBytes(clock);
         header.resize(7);
         qToLittleEndian(count, header.data() + 3);
         const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * m_header.recordLength;
@@ -654,7 +629,7 @@ int TableFile::PostInsert(const QMap<int, QString> &values)
     return inserted;
 }
 
-void TableFile::Delete(int record)
+void TableFile::Delete(int record, const Clock &clock)
 {
     const FileLock lock = BeginChange();
     if (!IsLive(record))
@@ -662,8 +637,8 @@ void TableFile::Delete(int record)
     const qint64 at = qint64(record) * m_header.recordLength;
     CommitSequence sequence = Sequence();
     sequence.Overwrite(m_header.headerLength + at, QByteArray("*"));
-    if (DateBytes() != m_dbf.ReadAt(1, 3))
-        sequence.Overwrite(1, DateBytes());
+    if (DateBytes(clock) != m_dbf.ReadAt(1, 3))
+        sequence.Overwrite(1, DateBytes(clock));
     sequence.Run(CommitSequence::Overwrites::EachAlone);
     AdjustMemoStarts(m_records.Data() + at, nullptr);
     m_records.Data()[at] = '*';
@@ -681,7 +656,7 @@ void TableFile::Delete(int record)
 }
 
 void TableFile::PostAll(const QVector<int> &fields, qsizetype count, const std::function<QStringList(qsizetype)> &row,
-                        const QStringList &replaced, int titleField)
+                        const QStringList &replaced, int titleField, const Clock &clock, NoticeSink &notices)
 {
     const FileLock lock = BeginChange();
     if (count == 0)
@@ -704,7 +679,7 @@ void TableFile::PostAll(const QVector<int> &fields, qsizetype count, const std::
         holders.reserve(replacedTitles.size());
         for (int r = 0; r < PhysicalCount(); ++r)
             if (IsLive(r)) {
-                const QString &title = Text(r, titleField);
+                const QString &title = Text(r, titleField, notices);
                 if (replacedTitles.contains(title)) {
                     Holder &holder = holders[title];
                     if (holder.count++ == 0)
@@ -724,7 +699,7 @@ void TableFile::PostAll(const QVector<int> &fields, qsizetype count, const std::
         if (holder.count != 1) {
             QStringList numbers;
             for (int r = 0; r < PhysicalCount(); ++r)
-                if (IsLive(r) && Text(r, titleField) == title)
+                if (IsLive(r) && Text(r, titleField, notices) == title)
                     numbers << QString::number(r + 1);
             throw Exception(holder.count == 0
                                 ? QStringLiteral("Le film « %1 » à remplacer n'est plus dans la table « %2 » : rien "
@@ -758,14 +733,14 @@ void TableFile::PostAll(const QVector<int> &fields, qsizetype count, const std::
         if (target[i] < 0) {
             const qint64 at = qint64(a++) * length;
             std::copy(blank.begin(), blank.end(), appended + at);
-            EncodeRecord(appended, at, fields, row(i), -1, &texts);
+            EncodeRecord(&notices, appended, at, fields, row(i), -1, &texts);
             appended[at] = '*';
         } else {
             // Columns the row does not give keep what the record holds.
             const qint64 at = qint64(k++) * length;
             const char *old = m_records.Data() + qint64(target[i]) * length;
             std::copy(old, old + length, replacements.Data() + at);
-            EncodeRecord(replacements.Data(), at, fields, row(i), target[i], &replacedTexts, true);
+            EncodeRecord(&notices, replacements.Data(), at, fields, row(i), target[i], &replacedTexts, true);
         }
     }
     appended[size] = '\x1A';
@@ -794,7 +769,7 @@ void TableFile::PostAll(const QVector<int> &fields, qsizetype count, const std::
         replacedTexts.clear();
         const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * length;
         const quint32 recordCount = m_header.recordCount + quint32(appendedRows);
-        QByteArray header = DateBytes();
+        QByteArray header = DateBytes(clock);
         header.resize(7);
         qToLittleEndian(recordCount, header.data() + 3);
 

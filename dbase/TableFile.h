@@ -23,7 +23,9 @@
 #include "files/Presence.h"
 #include "dbase/RecordImage.h"
 
+class Clock;
 class Journal;
+class NoticeSink;
 
 class TableFile
 {
@@ -31,13 +33,16 @@ public:
     // The image of the file at `path`, shared with the other cursors of the
     // process; opened (and checked for the `required` columns) when no cursor
     // holds it yet. Throws Exception when the table cannot be used.
-    static std::shared_ptr<TableFile> Open(const QString &path, const QStringList &required);
+    // What the engine deals with on its own at the opening (a leftover
+    // journal set aside) is posted to `notices`.
+    static std::shared_ptr<TableFile> Open(const QString &path, const QStringList &required, NoticeSink &notices);
     // The same file for one pass over its records read straight from the
     // file, with no image in memory: an export reads each record once, and
     // needs neither the image's memory nor the time to fill it. Not shared
     // with cursors; only Scan() and ScanText() serve, and Header() once a
     // scan has read it.
-    static std::unique_ptr<TableFile> OpenForScan(const QString &path, const QStringList &required);
+    static std::unique_ptr<TableFile> OpenForScan(const QString &path, const QStringList &required,
+                                                  NoticeSink &notices);
     ~TableFile();
 
     const QString &Path() const { return m_path; }
@@ -46,11 +51,6 @@ public:
     // holds until it changes.
     quint64 Generation() const { return m_generation; }
     bool ReadOnly() const { return m_dbf.ReadOnly(); }
-
-    // What the engine found and dealt with on its own (a leftover journal
-    // set aside, a damaged description), for the user to be told once.
-    static void PostNotice(const QString &text);
-    static QStringList TakeNotices();
 
     // Re-reads the file if another program changed it since it was read.
     void Refresh();
@@ -62,7 +62,9 @@ public:
         return record >= 0 && record < PhysicalCount()
                && m_records.Data()[qint64(record) * m_header.recordLength] != '*';
     }
-    QString Text(int record, int field) const;
+    // A damaged description is posted to `notices`, and what of it is
+    // readable returned.
+    QString Text(int record, int field, NoticeSink &notices) const;
 
     // Calls visit(record, bytes) for each live record in file order, with
     // the file read-locked throughout; the header is read again first.
@@ -71,7 +73,7 @@ public:
     void Scan(bool texts, Visit &&visit);
     // The raw bytes, in the table's code page, of the memo column `field`
     // of the record being visited.
-    QByteArray ScanText(int record, int field, const char *bytes) const;
+    QByteArray ScanText(int record, int field, const char *bytes, NoticeSink &notices) const;
 
     // Throws when the value cannot be written into the column as it is.
     void Check(int field, const QString &value) const;
@@ -79,9 +81,11 @@ public:
 
     // Each writes before it returns; they return or throw with the file as it
     // was (a crash in between leaves it as before or as after).
-    void PostEdit(int record, const QMap<int, QString> &changes);
-    int PostInsert(const QMap<int, QString> &values);
-    void Delete(int record);
+    // `clock` gives the day stamped in the header; a stored description
+    // found damaged on the way is posted to `notices`.
+    void PostEdit(int record, const QMap<int, QString> &changes, const Clock &clock, NoticeSink &notices);
+    int PostInsert(const QMap<int, QString> &values, const Clock &clock);
+    void Delete(int record, const Clock &clock);
     // Writes `count` rows (row(i) gives a value for every column of
     // `fields`, in that order; it is asked for each row once or twice and
     // need not keep them), all or nothing: a row whose column `titleField`
@@ -90,10 +94,10 @@ public:
     // others are appended. Throws, with nothing written, when a replaced
     // title is held by no record or by several.
     void PostAll(const QVector<int> &fields, qsizetype count, const std::function<QStringList(qsizetype)> &row,
-                 const QStringList &replaced, int titleField);
+                 const QStringList &replaced, int titleField, const Clock &clock, NoticeSink &notices);
 
 private:
-    TableFile(const QString &path, const QStringList &required, bool image = true);
+    TableFile(const QString &path, const QStringList &required, NoticeSink &notices, bool image = true);
 
     void Load();                                         // the caller holds a lock on the file
     DbfHeader ReadHeader(const struct stat &st) const;   // checked for the required columns
@@ -151,8 +155,10 @@ private:
     // A text of `record` given again keeps its place. In a `batch`, a null
     // value keeps the record's own, and a text is told unchanged only when
     // it was read before: else it is written anew rather than read back.
-    void EncodeRecord(char *buffer, qsizetype at, const QVector<int> &fields, const QStringList &values, int record,
-                      NewTexts *texts, bool batch = false) const;
+    // A stored description read to be compared may be found damaged: told
+    // to `notices` (none when record < 0 or `batch`, which read none).
+    void EncodeRecord(NoticeSink *notices, char *buffer, qsizetype at, const QVector<int> &fields,
+                      const QStringList &values, int record, NewTexts *texts, bool batch = false) const;
     bool TextKnown(int record, int field) const;
     // Writes the texts into the memo file (*memoWritten set), to be synced by
     // the commit sequence, and their pointers into `buffer`; the blocks they
@@ -160,10 +166,10 @@ private:
     void WriteTexts(char *buffer, const NewTexts &texts, QVector<quint32> *released, bool *memoWritten);
     // The record with `changes` written in, its new texts written too.
     QByteArray BuildRecord(const QByteArray &base, const QMap<int, QString> &changes, int record,
-                           QVector<quint32> *released, bool *memoWritten);
+                           QVector<quint32> *released, bool *memoWritten, NoticeSink *notices);
     QByteArray BlankRecord() const;
     void EnsureMemoUsage();
-    QByteArray DateBytes() const;
+    static QByteArray DateBytes(const Clock &clock);
     CommitSequence Sequence();
     // The first step of every change: the file writable, locked for this
     // process alone, and read again if another program changed it.
@@ -184,8 +190,8 @@ private:
     void ForgetDecoded(int record = -1);
     // The first block of the next text after `block`, or `block` when none.
     quint32 NextMemoStart(quint32 block) const;
-    QString MemoText(int record, const DbfField &f, const char *pointer) const;
-    QByteArray MemoBytes(int record, const DbfField &f, const char *pointer) const;
+    QString MemoText(int record, const DbfField &f, const char *pointer, NoticeSink &notices) const;
+    QByteArray MemoBytes(int record, const DbfField &f, const char *pointer, NoticeSink &notices) const;
     const std::vector<quint32> &LiveMemoStarts() const;             // sorted, a start once per record
     void AdjustMemoStarts(const char *before, const char *after);   // a live record changed, came or went
     mutable std::vector<quint32> m_memoStarts;

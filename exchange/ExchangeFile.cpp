@@ -49,11 +49,10 @@ public:
 #if defined(__SSE2__)
             if (end - p >= 16) {
                 const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-                const __m128i signs =
-                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')),
-                                              _mm_cmpeq_epi8(block, _mm_set1_epi8('"'))),
-                                 _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
-                                              _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
+                const __m128i signs = _mm_or_si128(
+                    _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')), _mm_cmpeq_epi8(block, _mm_set1_epi8('"'))),
+                    _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                 _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
                 if (_mm_movemask_epi8(_mm_or_si128(block, signs)) == 0) {
                     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), block);
                     out += 16;
@@ -171,9 +170,9 @@ void AppendBytes(Lines &out, QByteArrayView value, const CodePage &codePage, con
     out.SetEnd(o);
 }
 
-int ExportCatalogue(const QString &tablePath, FileReplacement &file)
+int ExportCatalogue(const QString &tablePath, FileReplacement &file, NoticeSink &notices)
 {
-    const std::unique_ptr<TableFile> table = TableFile::OpenForScan(tablePath, FilmTable::ColumnNames());
+    const std::unique_ptr<TableFile> table = TableFile::OpenForScan(tablePath, FilmTable::ColumnNames(), notices);
     Lines lines(file);
     lines.Append(Headings().join(QLatin1Char(',')).toUtf8() + "\r\n");
     QVector<int> fields;
@@ -194,7 +193,7 @@ int ExportCatalogue(const QString &tablePath, FileReplacement &file)
                 lines.Append(",");
             const DbfField &field = header.fields[fields[c]];
             if (field.IsMemo()) {
-                const QByteArray text = table->ScanText(number, fields[c], record);
+                const QByteArray text = table->ScanText(number, fields[c], record, notices);
                 AppendBytes(lines, text, header.codePage, *utf8);
             } else {
                 AppendBytes(lines, field.ValueIn(record), header.codePage, *utf8);
@@ -210,16 +209,16 @@ int ExportCatalogue(const QString &tablePath, FileReplacement &file)
 
 }   // namespace
 
-int Export(const QString &tablePath, const QString &path)
+int Export(const QString &tablePath, const QString &path, NoticeSink &notices)
 {
     FileReplacement file(path);
-    return ExportCatalogue(tablePath, file);
+    return ExportCatalogue(tablePath, file, notices);
 }
 
-int Export(const QString &tablePath, int fd)
+int Export(const QString &tablePath, int fd, NoticeSink &notices)
 {
     FileReplacement file(fd, QStringLiteral("(sortie standard)"));
-    return ExportCatalogue(tablePath, file);
+    return ExportCatalogue(tablePath, file, notices);
 }
 
 const QStringList &Headings()

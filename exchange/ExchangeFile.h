@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class NoticeSink;
+
 namespace ExchangeFile {
 
 // The header's names, and the table column each stands for, in order.
@@ -21,9 +23,10 @@ QString Unescaped(const QString &value);
 
 // Reads the table at `tablePath` in one pass, straight from its files, and
 // writes every film; `path` is replaced all at once, or nothing changes.
-// Returns the number of films. Throws Exception in French.
-int Export(const QString &tablePath, const QString &path);
+// Returns the number of films. Throws Exception in French; a damaged
+// description is exported as far as it reads and posted to `notices`.
+int Export(const QString &tablePath, const QString &path, NoticeSink &notices);
 // The same through an open descriptor (standard output), as it goes.
-int Export(const QString &tablePath, int fd);
+int Export(const QString &tablePath, int fd, NoticeSink &notices);
 
 }   // namespace ExchangeFile

@@ -197,9 +197,9 @@ void WriteCatalogue(Table &table, SpreadsheetFile &file)
 }
 }   // namespace
 
-int WriteSpreadsheet(const QString &tablePath, SpreadsheetFile &file)
+int WriteSpreadsheet(const QString &tablePath, SpreadsheetFile &file, NoticeSink &notices)
 {
-    const std::unique_ptr<TableFile> table = TableFile::OpenForScan(tablePath, FilmTable::ColumnNames());
+    const std::unique_ptr<TableFile> table = TableFile::OpenForScan(tablePath, FilmTable::ColumnNames(), notices);
     static const char *const kColumns[6] = {"Film", "Qualiter", "ImgSon", "Type", "Dispo", "Ranger"};
     static const char *const kStars[5] = {"", "*", "**", "***", "****"};
     const DbfField *columns[6] = {};

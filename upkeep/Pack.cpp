@@ -1,5 +1,7 @@
 #include "upkeep/Pack.h"
 
+#include "dbase/Clock.h"
+
 #include "dbase/MemoBlock.h"
 
 #include <QFile>
@@ -210,7 +212,7 @@ private:
 
 // Writes the new files (the memo file created first: see the recovery rule)
 // from the old ones, and syncs them.
-Result Rewrite(const RawTable &table, const QString &dbfNew, const QString &memoNew,
+Result Rewrite(const RawTable &table, const QString &dbfNew, const QString &memoNew, const Clock &clock,
                const std::function<void(const QString &)> &created)
 {
     const DbfHeader &h = table.Header();
@@ -225,7 +227,7 @@ Result Rewrite(const RawTable &table, const QString &dbfNew, const QString &memo
     }
     NewFile dbf(dbfNew, table.Path(), [&] { created(dbfNew); });
     QByteArray header(table.Bytes(), h.headerLength);
-    header.replace(1, 3, DbfHeader::DateStamp(DbfHeader::Today()));
+    header.replace(1, 3, DbfHeader::DateStamp(clock.Today()));
     dbf.Append(header.constData(), header.size());
 
     QByteArray record;
@@ -322,7 +324,7 @@ void WriteIntent(const QString &path, const QByteArray &bytes, bool create, cons
 
 }   // namespace
 
-Result Run(const QString &dbfPath)
+Result Run(const QString &dbfPath, const Clock &clock)
 {
     // A pipe or a folder in the table's place is refused before anyone
     // waits on it.
@@ -388,7 +390,7 @@ Result Run(const QString &dbfPath)
             const QByteArray first = FirstSection(QFileInfo(dbfPath).fileName(), intent);
             WriteIntent(n.intent, first, true, [&] { made(n.intent); });
             Step(0);
-            result = Rewrite(table, n.newTable, n.newMemo, made);
+            result = Rewrite(table, n.newTable, n.newMemo, clock, made);
             Step(1);
             intent.newTable = StampOfFile(n.newTable);
             if (table.HasMemo())

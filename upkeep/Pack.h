@@ -38,6 +38,8 @@
 // touched and the user is told. In every other state the pair matches, and
 // only the pack's own files go, the intent record last.
 #include <QString>
+
+#include "dbase/Clock.h"
 #include <QStringList>
 #include <functional>
 
@@ -53,7 +55,8 @@ struct Result
 // Packs the table at `dbfPath`. Throws BusyException when another process
 // has the table open, Exception (French) when the files are damaged or
 // cannot be written; in both cases the table is as it was.
-Result Run(const QString &dbfPath);
+// The new header is dated by `clock`.
+Result Run(const QString &dbfPath, const Clock &clock = Clock::System());
 
 // For tests: called after each numbered step above; an exception other than
 // Exception thrown from it stops the pack right there, as a crash would,

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QPair>
 
-#include "dbase/TableFile.h"
+#include "dbase/Notices.h"
 #include "files/Presence.h"
 #include "platform/Exception.h"
 #include "upkeep/PackIntent.h"
@@ -126,7 +126,7 @@ bool Recover(const QString &dbfPath)
     return plan.found;
 }
 
-void RecoverIfIdle(const QString &dbfPath)
+void RecoverIfIdle(const QString &dbfPath, NoticeSink &notices)
 {
     if (Leftovers(dbfPath).isEmpty())
         return;
@@ -137,7 +137,7 @@ void RecoverIfIdle(const QString &dbfPath)
         Recover(dbfPath);
     } catch (const Exception &e) {
         // The table opens as it is; the user is told what is left.
-        TableFile::PostNotice(e.Message());
+        notices.Post(e.Message());
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class NoticeSink;
+
 namespace CataloguePack {
 
 // The files an interrupted pack of this program left beside the table, its
@@ -18,7 +20,7 @@ QString Unfinishable(const QString &dbfPath);
 // when it cannot be finished nor undone.
 bool Recover(const QString &dbfPath);
 // Recover() at start-up, when no other process has the table open; a pack
-// that cannot be finished is told as an engine notice.
-void RecoverIfIdle(const QString &dbfPath);
+// that cannot be finished is posted to `notices`.
+void RecoverIfIdle(const QString &dbfPath, NoticeSink &notices);
 
 }   // namespace CataloguePack

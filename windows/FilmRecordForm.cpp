@@ -1,4 +1,6 @@
 #include "windows/FilmRecordForm.h"
+#include "windows/Startup.h"
+#include "dbase/Notices.h"
 
 #include "catalogue/Categories.h"
 #include "catalogue/TextRules.h"
@@ -63,6 +65,7 @@ TFilmRecordForm::TFilmRecordForm(const Look &look)
     BuildControls(look);
     Table1->SetDatabaseName(QDir::currentPath());
     Table1->SetTableName(QStringLiteral("film.dbf"));
+    Table1->SetNotices(EngineNotices());
     Table1->SetActive(true);
     LimitToColumns();
 }

@@ -1,4 +1,6 @@
 #include "windows/Main_Tivro.h"
+#include "windows/Startup.h"
+#include "dbase/Notices.h"
 
 #include "platform/Application.h"
 #include "platform/RegionalFormats.h"
@@ -23,6 +25,7 @@ TForm1::TForm1()
     Table1 = std::make_unique<Table>();
     Table1->SetDatabaseName(QDir::currentPath());
     Table1->SetTableName(QStringLiteral("film.dbf"));
+    Table1->SetNotices(EngineNotices());
     Table1->SetActive(true);
 
     Guard([this] { FormCreate(); });

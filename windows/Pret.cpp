@@ -1,4 +1,6 @@
 #include "windows/Pret.h"
+#include "windows/Startup.h"
+#include "dbase/Notices.h"
 
 #include "catalogue/Film.h"
 #include "catalogue/TextRules.h"
@@ -30,6 +32,7 @@ TForm3::TForm3() : TModalForm(MainWindow::Widget()), Table1(std::make_unique<Tab
 
     Table1->SetDatabaseName(QDir::currentPath());
     Table1->SetTableName(QStringLiteral("film.dbf"));
+    Table1->SetNotices(EngineNotices());
     Table1->SetActive(true);
     // A name longer than the column would be refused: typing stops there,
     // and a longer paste is refused with a word.

@@ -1,6 +1,6 @@
 #include "windows/Startup.h"
 
-#include "catalogue/Table.h"
+#include "dbase/Notices.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
@@ -56,9 +56,15 @@ void DestroyWindows()
     Form1 = nullptr;
 }
 
+NoticeQueue &EngineNotices()
+{
+    static NoticeQueue notices;
+    return notices;
+}
+
 void ShowEngineNotices(QWidget *parent)
 {
-    for (const QString &notice : Table::TakeNotices())
+    for (const QString &notice : EngineNotices().Take())
         Dialogs::Current().Message(parent, notice);
 }
 

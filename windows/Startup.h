@@ -10,7 +10,11 @@ class Application;
 // program ends with exit code 0, without showing the main window.
 int RunProgram(Application &application);
 
+class NoticeQueue;
 class QWidget;
-// Tells the user, one message each, what the table engine found and dealt
-// with on its own (a leftover journal set aside, a damaged description).
+// Where every window's cursor posts what the table engine found and dealt
+// with on its own (a leftover journal set aside, a damaged description):
+// one queue for the run, so that each is told once.
+NoticeQueue &EngineNotices();
+// Tells the user those notices, one message each.
 void ShowEngineNotices(QWidget *parent);

@@ -16,6 +16,7 @@
 #include "dbase/CommitSequence.h"
 #include "files/DiskEvents.h"
 #include "catalogue/FilmTable.h"
+#include "dbase/Clock.h"
 #include "dbase/Journal.h"
 #include "files/PosixFile.h"
 #include "dbase/TableFile.h"
@@ -40,10 +41,10 @@ Film Sample(const QString &title, const QString &descrip = QStringLiteral("texte
     return {title, "/a/" + title + ".jpg", descrip, "Action", "r " + title, "DVD Rip", "2", QString()};
 }
 
-QStringList Titles(const QString &dir)
+QStringList Titles(const CatalogueDir &dir)
 {
     QStringList titles;
-    for (const Film &f : ReadAllFilms(dir))
+    for (const Film &f : dir.Films())
         titles << f.title;
     return titles;
 }
@@ -90,9 +91,7 @@ private slots:
 void TestDamage::cleanup()
 {
     DiskEvents::Install(nullptr);
-    DbfHeader::SetToday(QDate());
     PosixFile::SetLockWait(5000);
-    Table::TakeNotices();
 }
 
 void TestDamage::countBelowWhatTheFileHolds_data()
@@ -180,17 +179,17 @@ void TestDamage::leftoverJournal()
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(all);
     }
-    Table::TakeNotices();
+    dir.TakeNotices();
 
     for (int start = 0; start < 2; ++start) {
-        const QList<Film> films = ReadAllFilms(dir.Path());
+        const QList<Film> films = dir.Films();
         QStringList seen;
         for (const Film &f : films)
             seen << f.title;
         if (expected.size() > films.size())
             seen << films[films.size() - 2].borrower;
         QCOMPARE(seen, expected);
-        const QStringList notices = Table::TakeNotices();
+        const QStringList notices = dir.TakeNotices();
         QCOMPARE(notices.size(), setAside && start == 0 ? 1 : 0);
         if (!notices.isEmpty())
             QVERIFY2(notices[0].contains("mis de côté"), qPrintable(notices[0]));
@@ -218,9 +217,9 @@ void TestDamage::editLeavesNoLeftover()
         t->Edit();
         t->Delete();
     }
-    QCOMPARE(Titles(dir.Path()), QStringList{"gardé"});
-    QCOMPARE(Titles(dir.Path()), QStringList{"gardé"});
-    QVERIFY(Table::TakeNotices().isEmpty());
+    QCOMPARE(Titles(dir), QStringList{"gardé"});
+    QCOMPARE(Titles(dir), QStringList{"gardé"});
+    QVERIFY(dir.TakeNotices().isEmpty());
 }
 
 // A dBASE III text that lost its end marker: shown up to the next text or
@@ -253,13 +252,13 @@ void TestDamage::unterminatedDescription()
     QVERIFY(damaged[0].startsWith("début du texte  "));
     QVERIFY(!damaged[0].contains("suivant") && !damaged[0].contains(QChar(0)));
     QVERIFY(damaged[2].startsWith("texte du dernier  ") && !damaged[2].contains(QChar(0)));
-    const QStringList notices = Table::TakeNotices();
+    const QStringList notices = dir.TakeNotices();
     QCOMPARE(notices.size(), 2);
     QVERIFY2(notices[0].contains("fiche n° 1") && notices[0].contains("endommagée"), qPrintable(notices[0]));
 
     AddFilm(*t, Sample("ajouté", "un nouveau texte"));
     QCOMPARE(descriptions(), damaged + QStringList{"un nouveau texte"});
-    QCOMPARE(ReadAllFilms(dir.Path()).last().description, QString("un nouveau texte"));
+    QCOMPARE(dir.Films().last().description, QString("un nouveau texte"));
     // Not directly against the unterminated last text (block 3): a reader
     // that runs on past its end meets a free block first.
     const QByteArray pointer = ReadAll(dir.File()).mid(kHeader + 3 * kRecord + kDescrip, 10);
@@ -281,9 +280,9 @@ void TestDamage::endlessDescriptionIsBounded()
     const QString text = t->FieldByName("Descrip").AsString();
     QVERIFY(text.size() <= (16 << 20));
     QVERIFY(text.startsWith("xxxx"));
-    QCOMPARE(Table::TakeNotices().size(), 1);
+    QCOMPARE(dir.TakeNotices().size(), 1);
     AddFilm(*t, Sample("après", "court"));
-    QCOMPARE(ReadAllFilms(dir.Path()).last().description, QString("court"));
+    QCOMPARE(dir.Films().last().description, QString("court"));
     QVERIFY(QFileInfo(dir.File("film.dbt")).size() < (21 << 20) + 4 * kBlock);
 }
 
@@ -305,10 +304,10 @@ void TestDamage::absurdDbase4Length()
     auto t = dir.Open();
     t->First();
     QCOMPARE(t->FieldByName("Descrip").AsString(), QString("texte abîmé"));
-    QCOMPARE(Table::TakeNotices().size(), 1);
+    QCOMPARE(dir.TakeNotices().size(), 1);
     AddFilm(*t, Sample("après", "un texte"));
     QVERIFY(QFileInfo(dir.File("film.dbt")).size() <= 8 * kBlock);
-    const QList<Film> films = ReadAllFilms(dir.Path());
+    const QList<Film> films = dir.Films();
     QCOMPARE(films[0].description, QString("texte abîmé"));
     QCOMPARE(films[1].description, QString("un texte"));
 }
@@ -328,7 +327,7 @@ void TestDamage::textOverDeletedFilmsBlocks()
     const QString text = QString("d").repeated(1900);
     AddFilm(*t, Sample("d", text));
     QCOMPARE(ReadAll(dir.File()).mid(kHeader + 3 * kRecord + kDescrip, 10).trimmed(), QByteArray("1"));
-    QCOMPARE(ReadAllFilms(dir.Path()).last().description, text);
+    QCOMPARE(dir.Films().last().description, text);
 }
 
 // The memo header's next free block, damaged to 2 billion: the next text
@@ -344,7 +343,7 @@ void TestDamage::absurdNextFreeBlock()
     auto t = dir.Open();
     AddFilm(*t, Sample("après", "un texte"));
     QVERIFY(QFileInfo(dir.File("film.dbt")).size() <= 4 * kBlock);
-    QCOMPARE(ReadAllFilms(dir.Path()).last().description, QString("un texte"));
+    QCOMPARE(dir.Films().last().description, QString("un texte"));
 }
 
 void TestDamage::descriptionOfWholeBlocks_data()
@@ -371,7 +370,7 @@ void TestDamage::descriptionOfWholeBlocks()
         auto t = dir.Open();
         AddFilm(*t, Sample("après", "le suivant"));
     }
-    const QList<Film> films = ReadAllFilms(dir.Path());
+    const QList<Film> films = dir.Films();
     QCOMPARE(films[0].description, first);
     QCOMPARE(films[1].description, QString("écrit aussitôt"));
     QCOMPARE(films[2].description, QString("le suivant"));
@@ -393,7 +392,7 @@ void TestDamage::flagInTheLastByteOfASector()
                       [](int i) { return Sample(QStringLiteral("film %1").arg(i)).Values(); });
     auto t = dir.Open();
     AddFilm(*t, Sample("au bord"));
-    QCOMPARE(ReadAllFilms(dir.Path()).last().title, QString("au bord"));
+    QCOMPARE(dir.Films().last().title, QString("au bord"));
 }
 
 // A batch (an import) with one value that cannot be stored writes nothing
@@ -418,8 +417,8 @@ void TestDamage::batchIsAllOrNothing()
     QCOMPARE(dir.Fingerprint(), before);
 
     t->PostAll(columns, {record("c", "un texte"), record("a", "remplacé"), record("d", "deux")}, {"a"});
-    QCOMPARE(Titles(dir.Path()), (QStringList{"a", "b", "c", "d"}));
-    const QList<Film> films = ReadAllFilms(dir.Path());
+    QCOMPARE(Titles(dir), (QStringList{"a", "b", "c", "d"}));
+    const QList<Film> films = dir.Films();
     QCOMPARE(films[0].description, QString("remplacé"));
     QCOMPARE(films[3].location, QString("r d"));
     QCOMPARE(t->RecordCount(), 4);
@@ -569,7 +568,7 @@ void TestDamage::lockedByAnotherProgram()
     QCOMPARE(dir.Fingerprint(), before);
     ::close(other);
     AddFilm(*t, Sample("après"));
-    QCOMPARE(Titles(dir.Path()), (QStringList{"avant", "après"}));
+    QCOMPARE(Titles(dir), (QStringList{"avant", "après"}));
 }
 
 // Without a journal an edit could be half-made by a power loss: it is
@@ -590,7 +589,7 @@ void TestDamage::journalCannotBeWritten()
              qPrintable(error));
     QCOMPARE(dir.Fingerprint(), before);
     AddFilm(*t, Sample("autre"));
-    QCOMPARE(Titles(dir.Path()), (QStringList{"film", "autre"}));
+    QCOMPARE(Titles(dir), (QStringList{"film", "autre"}));
 }
 
 // A journal that the previous version of the program left (the old bytes
@@ -621,8 +620,8 @@ void TestDamage::journalOfTheEarlierFormatIsCompleted()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(journal);
     f.close();
-    QCOMPARE(ReadAllFilms(dir.Path()).first().borrower, QString("Paul"));
-    QVERIFY(Table::TakeNotices().isEmpty());
+    QCOMPARE(dir.Films().first().borrower, QString("Paul"));
+    QVERIFY(dir.TakeNotices().isEmpty());
     QVERIFY(!ReadAll(Journal::PathFor(dir.File())).startsWith("FLMJ"));
 }
 
@@ -687,8 +686,8 @@ void TestDamage::failedChangeLeavesTheFilesAsTheyWere()
     if (failure == "journal")
         QVERIFY(QDir(dir.Path()).rmdir(QFileInfo(Journal::PathFor(dir.File())).fileName()));
     AddFilm(*t, Sample("après", longText));
-    QCOMPARE(Titles(dir.Path()), (QStringList{"a", "après"}));
-    QCOMPARE(ReadAllFilms(dir.Path()).last().description, longText);
+    QCOMPARE(Titles(dir), (QStringList{"a", "après"}));
+    QCOMPARE(dir.Films().last().description, longText);
 }
 
 // What may be written may be read back whole, and no more: a longer text is
@@ -699,8 +698,8 @@ void TestDamage::descriptionLimitIsOneLimit()
     auto t = dir.Open();
     const qint64 limit = qint64(16) << 20;
     AddFilm(*t, Sample("au plus juste", QString(limit, 'x')));
-    QCOMPARE(ReadAllFilms(dir.Path()).first().description.size(), limit);
-    QVERIFY(Table::TakeNotices().isEmpty());
+    QCOMPARE(dir.Films().first().description.size(), limit);
+    QVERIFY(dir.TakeNotices().isEmpty());
     const QByteArray before = dir.Fingerprint();
     const QString error = Thrown([&] { AddFilm(*t, Sample("trop long", QString(limit + 1, 'x'))); });
     QVERIFY2(error.contains("trop long") && error.contains("16 Mo"), qPrintable(error));
@@ -730,8 +729,8 @@ void TestDamage::textWrittenBehindAnUnendedOne()
     const QByteArray memo = ReadAll(dir.File("film.dbt"));
     QCOMPARE(memo.mid(start, end - start), old.mid(start, end - start));
     QCOMPARE(memo.at(end), '\x1A');
-    QCOMPARE(ReadAllFilms(dir.Path()).first().description, damaged);
-    QCOMPARE(ReadAllFilms(dir.Path()).last().description, QString("le texte d'après"));
+    QCOMPARE(dir.Films().first().description, damaged);
+    QCOMPARE(dir.Films().last().description, QString("le texte d'après"));
     // As another dBASE III reader reads it: up to the first end mark.
     QCOMPARE(memo.mid(start, memo.indexOf('\x1A', start) - start), old.mid(start, end - start));
 }
@@ -753,21 +752,22 @@ void TestDamage::headerDateOnALaterDay()
     auto t = dir.Open();
     AddFilm(*t, Sample("un"));
     AddFilm(*t, Sample("deux"));
-    DbfHeader::SetToday(QDate(2031, 5, 17));
+    FixedClock clock(QDate(2031, 5, 17));
+    t->SetClock(clock);
     t->First();
     t->Edit();
     t->FieldByName("Dispo").SetAsString("Paul");
     t->Post();
     QCOMPARE(ReadAll(dir.File()).mid(1, 3), QByteArray("\x83\x05\x11"));
-    DbfHeader::SetToday(QDate(2031, 5, 18));
+    clock.Set(QDate(2031, 5, 18));
     t->First();
     t->Delete();
     QCOMPARE(ReadAll(dir.File()).mid(1, 3), QByteArray("\x83\x05\x12"));
     // The pack stamps the same day, and a year past what the byte holds
     // stays at its highest rather than wrapping round to 1900.
     t.reset();
-    DbfHeader::SetToday(QDate(2256, 5, 19));
-    CataloguePack::Run(dir.File());
+    clock.Set(QDate(2256, 5, 19));
+    CataloguePack::Run(dir.File(), clock);
     QCOMPARE(ReadAll(dir.File()).mid(1, 3), QByteArray("\x83\xFF\x05\x13").mid(1));
 }
 
@@ -820,14 +820,14 @@ void TestDamage::foreignQuirks()
         Patch(dbf, kHeader + kRecord, record + '\x1A');
         Patch(dbf, kCountAt, Le32(2));
     }
-    const QList<Film> films = ReadAllFilms(dir.Path());
+    const QList<Film> films = dir.Films();
     QCOMPARE(films.size(), 1);
     QCOMPARE((QStringList{films[0].title, films[0].description, films[0].quality}), expected);
     {
         auto t = dir.Open();
         AddFilm(*t, Sample("ajouté", "nouveau texte"));
     }
-    const QList<Film> after = ReadAllFilms(dir.Path());
+    const QList<Film> after = dir.Films();
     QCOMPARE(after.size(), 2);
     QCOMPARE(after[0], films[0]);
     QCOMPARE(after[1].description, QString("nouveau texte"));

@@ -37,10 +37,10 @@ void AddAwkwardFilms(Table &t)
 
 // The exchange file as its rules say, from the films a cursor reads: the
 // account the one-pass writer is held to.
-QByteArray ExchangeOf(const QString &dir)
+QByteArray ExchangeOf(const QString &dir, NoticeSink &notices)
 {
     QByteArray out = ExchangeFile::Headings().join(',').toUtf8() + "\r\n";
-    for (const Film &film : ReadAllFilms(dir)) {
+    for (const Film &film : ReadAllFilms(dir, &notices)) {
         QStringList cells;
         for (const QString &column : ExchangeFile::Columns()) {
             QString value = ExchangeFile::Escaped(film.Column(column));
@@ -60,7 +60,6 @@ class TestOnePass : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { Table::TakeNotices(); }
     void onePassWritesTheCursorsBytes_data();
     void onePassWritesTheCursorsBytes();
 };
@@ -111,16 +110,18 @@ void TestOnePass::onePassWritesTheCursorsBytes()
     prepare(scanned);
 
     QTemporaryDir out;
+    NoticeQueue told;
     {
         auto t = walked.Open();
+        t->SetNotices(told);
         WriteSpreadsheet(*t, out.filePath("cursor.xls"));
     }
-    const QByteArray exchange = ExchangeOf(walked.Path());
-    const QString cursorNotices = Table::TakeNotices().join('\n').replace(walked.Path(), scanned.Path());
+    const QByteArray exchange = ExchangeOf(walked.Path(), told);
+    const QString cursorNotices = told.Take().join('\n').replace(walked.Path(), scanned.Path());
     SpreadsheetFile spreadsheet(out.filePath("scan.xls"));
-    const int films = WriteSpreadsheet(scanned.File(), spreadsheet);
-    QCOMPARE(ExchangeFile::Export(scanned.File(), out.filePath("scan.csv")), films);
-    QCOMPARE(Table::TakeNotices().join('\n'), cursorNotices);
+    const int films = WriteSpreadsheet(scanned.File(), spreadsheet, told);
+    QCOMPARE(ExchangeFile::Export(scanned.File(), out.filePath("scan.csv"), told), films);
+    QCOMPARE(told.Take().join('\n'), cursorNotices);
     QCOMPARE(films, ReadAllFilms(scanned.Path()).size());
 
     QCOMPARE(ReadAll(out.filePath("scan.xls")), ReadAll(out.filePath("cursor.xls")));

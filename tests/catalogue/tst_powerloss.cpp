@@ -20,6 +20,7 @@
 #include "dbase/DbfHeader.h"
 #include "files/DiskEvents.h"
 #include "dbase/Journal.h"
+#include "dbase/Notices.h"
 #include "upkeep/Pack.h"
 #include "upkeep/PackRecovery.h"
 #include "exchange/SpreadsheetExport.h"
@@ -30,6 +31,14 @@
 #include "tests/support/Failures.h"
 
 namespace {
+
+// What the engine told the program's cursors, as the windows' queue holds it:
+// each notice once for the run.
+NoticeQueue &Told()
+{
+    static NoticeQueue told;
+    return told;
+}
 
 struct Stop
 {};
@@ -285,7 +294,7 @@ QString State(const QString &dir, bool records = false)
 {
     QStringList lines;
     try {
-        for (const Film &film : ReadAllFilms(dir))
+        for (const Film &film : ReadAllFilms(dir, &Told()))
             lines << film.Values().join('|');
     } catch (const Exception &e) {
         lines << "ERREUR " + e.Message();
@@ -361,8 +370,9 @@ bool JournalLeft(const QString &dir)
 // table opened (a leftover journal completed).
 void OpenTable(const QString &dir)
 {
-    CataloguePack::RecoverIfIdle(QDir(dir).filePath("film.dbf"));
+    CataloguePack::RecoverIfIdle(QDir(dir).filePath("film.dbf"), Told());
     Table t;
+    t.SetNotices(Told());
     t.SetDatabaseName(dir);
     t.SetTableName("film.dbf");
     try {
@@ -462,7 +472,7 @@ void TestPowerLoss::everyPointOfAChange()
                                 .arg(steps)
                                 .arg(when, fates, found)));
         // A restart after a plain crash has nothing to set aside.
-        const QStringList notices = Table::TakeNotices();
+        const QStringList notices = Told().Take();
         QVERIFY2(notices.isEmpty(), qPrintable(QString("%1, step %2: %3").arg(op).arg(stop).arg(notices.join(" "))));
         ++cases;
     };
@@ -539,13 +549,13 @@ void TestPowerLoss::anotherProgramsChangeAfterACrash()
             QMap<QString, Film> films;
             QStringList titles;
             const QString refused = Thrown([&] {
-                for (const Film &film : ReadAllFilms(dir)) {
+                for (const Film &film : ReadAllFilms(dir, &Told())) {
                     titles << film.title;
                     films.insert(film.title, film);
                 }
             });
             QVERIFY2(refused.isEmpty(), qPrintable(QString("step %1 (%2): %3").arg(stop).arg(fates, refused)));
-            Table::TakeNotices();
+            Told().Take();
             const QString where = QString("%1 %2, step %3 of %4 (%5): %6")
                                       .arg(op, change)
                                       .arg(stop)

@@ -504,7 +504,7 @@ void TestCli::packInterruptedAtEachStepRecovers()
     QVERIFY2(check.out.contains("un compactage a été interrompu"), qPrintable(check.out));
 
     // The next start recovers, the table and its memo file agree again.
-    CataloguePack::RecoverIfIdle(dir.File());
+    CataloguePack::RecoverIfIdle(dir.File(), dir.Notices());
     QVERIFY(CataloguePack::Leftovers(dir.File()).isEmpty());
     QCOMPARE(ReadAllFilms(dir.Path()), films);
     for (const CatalogueCheck::Finding &f : CatalogueCheck::Run(dir.File()))

@@ -131,7 +131,7 @@ void TestPack::foreignFilesAreLeftAlone()
     QList<Film> films = ReadAllFilms(dir.Path());
 
     if (command == "start") {
-        CataloguePack::RecoverIfIdle(dir.File());
+        CataloguePack::RecoverIfIdle(dir.File(), dir.Notices());
     } else if (command == "check") {
         const Outcome outcome = Filmorel(dir.Path(), {"check"});
         QCOMPARE(outcome.out, QStringLiteral("Aucun problème trouvé.\n"));
@@ -216,7 +216,7 @@ void TestPack::packStoppedAtEachStepComesBack()
         films.removeAt(1);
     }
 
-    CataloguePack::RecoverIfIdle(dir.File());
+    CataloguePack::RecoverIfIdle(dir.File(), dir.Notices());
     QCOMPARE(PackFilesIn(dir.Path()), QStringList());
     QVERIFY(CataloguePack::Leftovers(dir.File()).isEmpty());
     // Every film, with its description as it was, and the other change.
@@ -251,8 +251,10 @@ void TestPack::packStoppedBetweenSwitchesWithBothFilesChangedIsLeftAlone()
     const QStringList leftovers = PackFilesIn(dir.Path());
     QCOMPARE(leftovers.size(), 4);   // the intent, the new table, both old files
 
-    CataloguePack::RecoverIfIdle(dir.File());
+    CataloguePack::RecoverIfIdle(dir.File(), dir.Notices());
     QCOMPARE(dir.Fingerprint(), before);
+    const QStringList notices = dir.TakeNotices();
+    QVERIFY2(notices.size() == 1 && notices[0].contains("ni terminé ni défait"), qPrintable(notices.join('\n')));
     const Outcome check = Filmorel(dir.Path(), {"check"});
     QCOMPARE(check.code, 1);
     QVERIFY2(check.out.contains("ne peut être ni terminé ni défait"), qPrintable(check.out));

@@ -76,6 +76,7 @@ void CatalogueDir::UseFixture(const QString &name)
 std::unique_ptr<Table> CatalogueDir::Open(const QString &name) const
 {
     auto table = std::make_unique<Table>();
+    table->SetNotices(m_notices);
     table->SetDatabaseName(Path());
     table->SetTableName(name);
     table->SetActive(true);
@@ -100,7 +101,7 @@ void CatalogueDir::Add(const QList<Film> &films) const
 
 QList<Film> CatalogueDir::Films() const
 {
-    return ReadAllFilms(Path());
+    return ReadAllFilms(Path(), &m_notices);
 }
 
 void AddFilm(Table &table, const Film &film)
@@ -111,9 +112,11 @@ void AddFilm(Table &table, const Film &film)
     table.Post();
 }
 
-QList<Film> ReadAllFilms(const QString &dir)
+QList<Film> ReadAllFilms(const QString &dir, NoticeSink *notices)
 {
     Table table;
+    if (notices)
+        table.SetNotices(*notices);
     table.SetDatabaseName(dir);
     table.SetTableName("film.dbf");
     table.SetActive(true);

@@ -4,6 +4,7 @@
 // needs one, is Film::Values().
 #include "catalogue/Film.h"
 #include "catalogue/Table.h"
+#include "dbase/Notices.h"
 
 #include <QList>
 #include <QString>
@@ -35,24 +36,31 @@ public:
     QString File(const QString &name = QStringLiteral("film.dbf")) const { return m_dir.filePath(name); }
     // Copies a committed fixture (tests/fixtures/dbf/<name>.*) in as film.*.
     void UseFixture(const QString &name);
+    // A cursor that posts the engine's notices to this directory's queue.
     std::unique_ptr<Table> Open(const QString &name = QStringLiteral("film.dbf")) const;
     // Every file's bytes, to prove that a refusal wrote nothing.
     QByteArray Fingerprint() const;
 
     // Appends films in table order through a cursor of its own.
     void Add(const QList<Film> &films) const;
-    // Every live record, in table order, read through a fresh cursor.
+    // Every live record, in table order, read through a fresh cursor that
+    // posts to this directory's queue.
     QList<Film> Films() const;
+    // What the engine told the cursors of this directory, each once.
+    QStringList TakeNotices() const { return m_notices.Take(); }
+    NoticeSink &Notices() const { return m_notices; }
 
 private:
     QTemporaryDir m_dir;
     QString m_previousDir;   // set when the current directory was moved here
+    mutable NoticeQueue m_notices;
 };
 
 // Inserts and posts a film, every column written in the table's order.
 void AddFilm(Table &table, const Film &film);
-// Every live record of the film.dbf in `dir`, read through a new cursor.
-QList<Film> ReadAllFilms(const QString &dir);
+// Every live record of the film.dbf in `dir`, read through a new cursor
+// (that posts to `notices` when given).
+QList<Film> ReadAllFilms(const QString &dir, NoticeSink *notices = nullptr);
 // A film from its values in column order (missing ones empty), as another
 // reader lists them.
 Film FilmFromValues(const QStringList &values);
