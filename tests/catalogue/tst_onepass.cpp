@@ -33,6 +33,8 @@ void AddAwkwardFilms(Table &t)
     AddFilm(t, {"'déjà cité", "", "+33 6 12", "", "?", "", "4", "Léa"});
     AddFilm(t, {"@somme", "", "'", "Policier", "-rayon", "Screemer", "", "Dispo"});
     AddFilm(t, {"été, \"rouge\"", "", "", "Thrillier", "a,b", "", "1", "x"});
+    // A no-break space is a blank before the sign, as the rule says.
+    AddFilm(t, {"insécable", "", "", "", "r5", "", "2", QString(QChar(0xA0)) + "=A1+1"});
 }
 
 // The exchange file as its rules say, from the films a cursor reads: the
