@@ -10,12 +10,12 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
 #include <unistd.h>
+#include <utility>
 
-#include "files/CodePage.h"
+#include "exchange/CsvReader.h"
 #include "exchange/ExchangeFile.h"
 #include "catalogue/FilmTable.h"
 #include "dbase/MemoFile.h"
@@ -74,225 +74,6 @@ QString ColumnFor(const QString &heading)
         return all;
     }();
     return names.value(Folded(heading));
-}
-
-// Calls visit(start, end) for each line of `text`, its end left out. A line
-// ends at LF, CR LF or a lone CR: the decoder and the readers below count
-// lines alike, so that a line number means the same to all of them.
-template <typename Text, typename Visit>
-void ForEachLine(const Text &text, Visit visit)
-{
-    const qsizetype size = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (text[i] != u'\n' && text[i] != u'\r')
-            continue;
-        visit(start, i);
-        if (text[i] == u'\r' && i + 1 < size && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < size)
-        visit(start, size);
-}
-
-struct Decoded
-{
-    QString text;
-    QString encoding;
-    QVector<int> unreadable;   // lines of a UTF-8 file that are not UTF-8, in order
-};
-
-bool IsUtf8(QByteArrayView bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(bytes);   // decodes only when made a string
-    return !utf8.hasError();
-}
-
-// A file that is not UTF-8 throughout is a Windows-1252 file, or a UTF-8 file
-// into which a few lines were pasted from elsewhere. Windows-1252 text hardly
-// ever forms a UTF-8 sequence by chance (it takes an "Ã" before a "©"), while
-// each of its accented letters breaks one: so as many lines of good UTF-8
-// with accents as broken lines, or more, say UTF-8, and the broken lines are
-// set aside; reading the whole file in the other code page would garble
-// every accented letter of it.
-Decoded Decode(QByteArray bytes)
-{
-    Decoded d;
-    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
-    if (marked)
-        bytes.remove(0, 3);
-    d.encoding = QStringLiteral("UTF-8");
-    {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        d.text = utf8.decode(bytes);
-        if (!utf8.hasError())
-            return d;
-    }
-    int accented = 0;
-    ForEachLine(bytes, [&](qsizetype start, qsizetype end) {
-        const QByteArrayView line(bytes.constData() + start, end - start);
-        const bool plain = std::all_of(line.begin(), line.end(), [](char c) { return uchar(c) < 0x80; });
-        if (plain)
-            d.unreadable.append(0);
-        else if (IsUtf8(line))
-            ++accented, d.unreadable.append(0);
-        else
-            d.unreadable.append(1);
-    });
-    const int broken = int(std::count(d.unreadable.cbegin(), d.unreadable.cend(), 1));
-    if (!marked && accented < std::max(broken, 1)) {
-        d.unreadable.clear();
-        d.encoding = QStringLiteral("Windows-1252");
-        d.text = CodePage::Windows1252().Decode(bytes.constData(), int(bytes.size()));
-        return d;
-    }
-    // Line by line; a broken line is read as Windows-1252 only so that its
-    // quotes and separators keep the lines after it in step; it is refused.
-    const QVector<int> flags = std::exchange(d.unreadable, {});
-    d.text.clear();
-    d.text.reserve(bytes.size());
-    qsizetype done = 0;
-    int line = 0;
-    ForEachLine(bytes, [&](qsizetype start, qsizetype end) {
-        d.text += QLatin1String(bytes.constData() + done, start - done);   // the line ends before
-        const QByteArrayView content(bytes.constData() + start, end - start);
-        if (flags[line]) {
-            d.unreadable.append(line + 1);
-            d.text += CodePage::Windows1252().Decode(content.data(), int(content.size()));
-        } else {
-            d.text += QString::fromUtf8(content);
-        }
-        ++line;
-        done = end;
-    });
-    d.text += QLatin1String(bytes.constData() + done, bytes.size() - done);
-    return d;
-}
-
-struct RawRow
-{
-    int line;   // first and last lines of the file it takes
-    int last;
-    QStringList fields;
-};
-
-// The export's own lines: " \t " between fields, a blank before every
-// record line's end; values are as the table holds them, never quoted.
-template <typename Emit>
-void SplitExport(const QString &text, Emit &&take)
-{
-    int line = 0;
-    ForEachLine(text, [&](qsizetype start, qsizetype end) {
-        ++line;
-        if (line == 1 || start == end)
-            return;
-        QStringList fields = text.mid(start, end - start).split(QLatin1Char('\t'));
-        for (int f = 0; f < fields.size(); ++f) {
-            if (f > 0 && fields[f].startsWith(QLatin1Char(' ')))
-                fields[f].remove(0, 1);
-            if (fields[f].endsWith(QLatin1Char(' ')))
-                fields[f].chop(1);
-        }
-        take(RawRow{line, line, std::move(fields)});
-    });
-}
-
-// CSV as spreadsheets write it: fields in double quotes may hold the
-// separator, quotes (doubled) and line ends.
-// Each row goes to take() as soon as it is read, blank ones left out (they
-// hold no film), so that the file's rows are never all held as strings.
-template <typename Emit>
-void SplitDelimited(const QString &text, QChar separator, qsizetype from, int firstLine, Emit &&take)
-{
-    RawRow row{firstLine, firstLine, {}};
-    QString field;
-    bool quoted = false, wasQuoted = false;
-    int line = firstLine, quoteLine = 0;
-    const auto endField = [&] {
-        row.fields.append(field);
-        field.clear();
-        wasQuoted = false;
-    };
-    const auto endRow = [&](int last) {
-        endField();
-        row.last = last;
-        const qsizetype width = row.fields.size();
-        bool blank = true;
-        for (const QString &f : row.fields)
-            blank = blank && f.trimmed().isEmpty();
-        if (!blank)
-            take(std::move(row));
-        row = RawRow{line, line, {}};
-        row.fields.reserve(width);
-    };
-    for (qsizetype i = from; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
-                    field += text[++i];
-                else
-                    quoted = false;
-            } else {
-                qsizetype end = i;
-                while (end < text.size() && text[end] != QLatin1Char('"')) {
-                    if (text[end] == QLatin1Char('\n')
-                        || (text[end] == QLatin1Char('\r')
-                            && (end + 1 == text.size() || text[end + 1] != QLatin1Char('\n'))))
-                        ++line;
-                    ++end;
-                }
-                field += QStringView(text).mid(i, end - i);
-                i = end - 1;
-            }
-        } else if (c == QLatin1Char('"') && field.isEmpty() && !wasQuoted) {
-            quoted = wasQuoted = true;
-            quoteLine = line;
-        } else if (c != separator && c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
-            // The rest of an unquoted field in one piece.
-            qsizetype end = i + 1;
-            while (end < text.size() && text[end] != separator && text[end] != QLatin1Char('\n')
-                   && text[end] != QLatin1Char('\r'))
-                ++end;
-            if (field.isEmpty())
-                field = text.mid(i, end - i);
-            else
-                field += QStringView(text).mid(i, end - i);
-            i = end - 1;
-        } else if (c == separator) {
-            endField();
-        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            ++line;
-            endRow(line - 1);
-        }
-    }
-    // Read on, the rest of the file would be one value: every film after the
-    // quote would be lost in it without a word.
-    if (quoted)
-        throw Exception(QStringLiteral("Ligne %1 : un guillemet ouvert à cette ligne n'est jamais fermé ; "
-                                       "fichier refusé, rien n'est importé")
-                            .arg(quoteLine));
-    if (!field.isEmpty() || !row.fields.isEmpty() || wasQuoted)
-        endRow(line);
-}
-
-QChar GuessSeparator(const QString &headerLine)
-{
-    if (headerLine.contains(QLatin1Char('\t')))
-        return QLatin1Char('\t');
-    return headerLine.count(QLatin1Char(';')) > headerLine.count(QLatin1Char(',')) ? QLatin1Char(';')
-                                                                                   : QLatin1Char(',');
-}
-
-// The first of the lines `first` to `last` that is not UTF-8, or 0.
-int UnreadableLine(const QVector<int> &unreadable, int first, int last)
-{
-    const auto at = std::lower_bound(unreadable.cbegin(), unreadable.cend(), first);
-    return at != unreadable.cend() && *at <= last ? *at : 0;
 }
 
 // A rating as lists write it: a number (decimal point or comma), a
@@ -514,39 +295,15 @@ Sheet Parse(const QByteArray &bytes, const QString &name)
     Sheet sheet;
     sheet.name = name;
     sheet.folder = QDir::currentPath();
-    const Decoded decoded = Decode(bytes);
-    sheet.encoding = decoded.encoding;
-    const QString &text = decoded.text;
-    const auto lineEnd = [&](qsizetype from) {
-        while (from < text.size() && text[from] != u'\n' && text[from] != u'\r')
-            ++from;
-        return from;
-    };
-    const auto nextLine = [&](qsizetype end) {
-        if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n')
-            return end + 2;
-        return std::min(end + 1, text.size());
-    };
-
-    // A spreadsheet's "sep=;" line names the separator of the lines after it.
-    qsizetype headerStart = 0;
-    int headerLine = 1;
-    {
-        static const QRegularExpression sepLine(QStringLiteral("^\"?sep=(.)\"?\\s*$"),
-                                                QRegularExpression::CaseInsensitiveOption);
-        const qsizetype end = lineEnd(0);
-        const QRegularExpressionMatch sep = sepLine.match(text.left(end));
-        if (sep.hasMatch()) {
-            sheet.separator = sep.captured(1).front();
-            headerStart = nextLine(end);
-            headerLine = 2;
-        }
-    }
-    const qsizetype headerEnd = lineEnd(headerStart);
-    const QString header = text.mid(headerStart, headerEnd - headerStart);
+    const CsvReader reader(bytes);
+    sheet.encoding = reader.Encoding();
+    const int headerLine = reader.HeaderLine();
+    const QString header = reader.HeaderText();
     if (header.trimmed().isEmpty())
         throw Exception(QStringLiteral("Le fichier « %1 » n'a pas de ligne d'en-tête (noms des colonnes)").arg(name));
-    sheet.crLf = headerEnd + 1 < text.size() && text[headerEnd] == u'\r' && text[headerEnd + 1] == u'\n';
+    sheet.crLf = reader.CrLf();
+    // The export's header holds tabs: the reader takes the tab for it.
+    sheet.separator = reader.Separator();
 
     // The header's names give the columns; each row after it is checked and
     // kept as soon as it is read.
@@ -576,40 +333,39 @@ Sheet Parse(const QByteArray &bytes, const QString &name)
                     .arg(headerLine)
                     .arg(name));
     };
-    const auto takeRow = [&](const RawRow &raw) {
-        if (const int broken = UnreadableLine(decoded.unreadable, raw.line, raw.last)) {
-            sheet.refused.append(
-                {raw.line, broken == raw.line
-                               ? QStringLiteral("caractères illisibles en UTF-8")
-                               : QStringLiteral("caractères illisibles en UTF-8 à la ligne %1").arg(broken)});
-            return;
-        }
-        bool extra = false;
-        for (qsizetype f = sheet.columns.size(); f < raw.fields.size(); ++f)
-            extra = extra || !raw.fields[f].trimmed().isEmpty();
-        if (extra)
-            sheet.refused.append({raw.line, QStringLiteral("valeur hors des colonnes de l'en-tête")});
+    const auto takeRow = [&](const CsvReader::Row &row) {
+        if (row.fault.isEmpty())
+            sheet.rows.Append(row.line, row.cells);
         else
-            sheet.rows.Append(raw.line, raw.fields);
+            sheet.refused.append({row.line, row.fault});
     };
+    bool first = true;
     if (header == kExportHeader && headerLine == 1) {
         sheet.layout = Layout::Export;
-        sheet.separator = QLatin1Char('\t');
         takeHeadings(kExportHeader.split(QStringLiteral(" \t ")));
-        SplitExport(text, takeRow);
+        // Its own lines: " \t " between values, a blank before every record
+        // line's end; values are as the table holds them, never quoted.
+        reader.Read(CsvReader::Quoting::None, [&](CsvReader::Row &row) {
+            if (std::exchange(first, false))
+                return;
+            for (int f = 0; f < row.cells.size(); ++f) {
+                QString &cell = row.cells[f];
+                if (f > 0 && cell.startsWith(QLatin1Char(' ')))
+                    cell.remove(0, 1);
+                if (cell.endsWith(QLatin1Char(' ')))
+                    cell.chop(1);
+            }
+            takeRow(row);
+        });
     } else {
-        if (sheet.separator.isNull())
-            sheet.separator = GuessSeparator(header);
-        bool first = true;
-        SplitDelimited(text, sheet.separator, headerStart, headerLine, [&](RawRow &&raw) {
-            if (!first) {
-                takeRow(raw);
+        reader.Read(CsvReader::Quoting::Quoted, [&](CsvReader::Row &row) {
+            if (!std::exchange(first, false)) {
+                takeRow(row);
                 return;
             }
-            first = false;
-            if (raw.fields == ExchangeFile::Headings())
+            if (row.cells == ExchangeFile::Headings())
                 sheet.layout = Layout::Exchange;
-            takeHeadings(raw.fields);
+            takeHeadings(row.cells);
         });
         if (first)
             takeHeadings({});
