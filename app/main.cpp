@@ -15,6 +15,11 @@
 #else
 #include "app/WindowMain.h"
 #endif
+#if defined(__unix__) || defined(__APPLE__)
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -63,10 +68,25 @@ int OpenWindows(int argc, char **argv)
 }
 #endif
 
+// A caller that closed standard input, output or error (a script's "&-")
+// would let the next file opened take its number: the table, which the
+// output or an error message would then be written into. Each closed one
+// is held by /dev/null, read-only, so that writing to it fails as it
+// should, and nothing else ever gets that number.
+void HoldClosedStandardFiles()
+{
+#if defined(__unix__) || defined(__APPLE__)
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && ::open("/dev/null", O_RDONLY) != fd)
+            return;   // nothing more can be done; /dev/null itself is missing
+#endif
+}
+
 }   // namespace
 
 int main(int argc, char *argv[])
 {
+    HoldClosedStandardFiles();
     // A command needs no display: it runs before any window is thought of.
     if (CommandLine::Wanted(argc, argv))
         return CommandLine::Run(argc, argv);

@@ -27,6 +27,8 @@ QString SystemReason(int error)
     case EINVAL:
     case EILSEQ:
         return QStringLiteral("le système refuse ce nom");
+    case EBADF:
+        return QStringLiteral("il n'est pas ouvert pour cet usage");
     case EIO:
         return QStringLiteral("erreur d'entrée-sortie du support");
     case EMFILE:

@@ -70,6 +70,8 @@ private slots:
     void packInterruptedAtEachStepRecovers();
     void exportToStandardOutputKeepsWhatItHolds_data();
     void exportToStandardOutputKeepsWhatItHolds();
+    void closedStandardFilesAreNeverTheTable_data();
+    void closedStandardFilesAreNeverTheTable();
     void exportWritesControlCharactersAsBlanks();
     void exportWritesFormulasAsTexts();
     void exportEncoding_data();
@@ -565,6 +567,37 @@ void TestCli::exportToStandardOutputKeepsWhatItHolds()
     WriteFile(dir.File("sortie.txt"), "hier\n");
     QCOMPARE(Shell(dir.Path(), command), 0);
     QCOMPARE(ReadAll(dir.File("sortie.txt")), before + ReadAll(dir.File("liste")) + after);
+}
+
+void TestCli::closedStandardFilesAreNeverTheTable_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("error");   // what erreurs.txt says, when it is kept
+    QTest::newRow("the exchange file, output closed")
+        << "\"$FILMOREL\" export --csv - >&- 2> erreurs.txt"
+        << "Impossible d'écrire le fichier (sortie standard) : il n'est pas ouvert pour cet usage.\n";
+    QTest::newRow("the button's file, all three closed") << "\"$FILMOREL\" export - <&- >&- 2>&-"
+                                                         << "";
+    QTest::newRow("the exchange file, all three closed") << "\"$FILMOREL\" export --csv - <&- >&- 2>&-"
+                                                         << "";
+}
+
+// A script that closed the standard files: the output fails as it should,
+// and neither it nor a message is ever written into the table, which would
+// otherwise be opened under the number a closed one left free.
+void TestCli::closedStandardFilesAreNeverTheTable()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, error);
+    CatalogueDir dir(CatalogueDir::Empty);
+    MakeSmallCatalogue(dir.Path());
+    const QByteArray before = dir.Fingerprint();
+    QCOMPARE(Shell(dir.Path(), command), 1);
+    if (!error.isEmpty()) {
+        QCOMPARE(QString::fromUtf8(ReadAll(dir.File("erreurs.txt"))), error);
+        QFile::remove(dir.File("erreurs.txt"));
+    }
+    QCOMPARE(dir.Fingerprint(), before);
 }
 
 // A tab or a line end that another program stored in a value would split
