@@ -1,5 +1,7 @@
 #include "catalogue/TextRules.h"
 
+#include "files/CodePage.h"
+
 #include <QTextBoundaryFinder>
 
 namespace TextRules {
@@ -76,6 +78,16 @@ QString OneLineFieldFault(const QString &field, const QString &text)
 // comparison, a bracket, a quote, a pipe or an exclamation mark ("-2+3",
 // "@SUM(1)", "+A1&A2"). Blanks and line breaks before the sign are passed
 // over, as some spreadsheets drop them.
+bool LooksLikeFormula(QByteArrayView value, const CodePage &codePage)
+{
+    if (value.isEmpty())
+        return false;
+    const auto first = static_cast<unsigned char>(value.front());
+    if (first != '=' && first != '+' && first != '-' && first != '@' && first > ' ' && first < 0x80)
+        return false;
+    return LooksLikeFormula(codePage.Decode(value.data(), int(value.size())));
+}
+
 bool LooksLikeFormula(const QString &value)
 {
     // Nearly every value begins with a letter or a digit: told at once (the

@@ -3,7 +3,10 @@
 // everything that writes films (the windows now, an import later): the form
 // the table keeps, and the checks that refuse a text with a French message
 // naming the field, before anything is written.
+#include <QByteArrayView>
 #include <QString>
+
+class CodePage;
 
 namespace TextRules {
 
@@ -37,5 +40,10 @@ QString OneLineFieldFault(const QString &field, const QString &text);
 // as a formula ("=HYPERLINK(...)", "+cmd|' /C calc'!A0") rather than show
 // it; plain titles that begin with a sign ("-30 degrés", "@home") are not.
 bool LooksLikeFormula(const QString &value);
+// The same for a value as bytes of a single-byte code page, as the exports
+// read them: only a sign, a blank, a control or a letter outside ASCII (a
+// no-break space is a blank) may begin a formula, so nearly every value is
+// told by its first byte, without decoding it.
+bool LooksLikeFormula(QByteArrayView value, const CodePage &codePage);
 
 }   // namespace TextRules

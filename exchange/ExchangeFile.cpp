@@ -147,13 +147,7 @@ private:
 // must be, as spreadsheets write it back.
 void AppendBytes(Lines &out, QByteArrayView value, const CodePage &codePage, const Utf8Bytes &utf8)
 {
-    // Only a sign, a blank or a letter outside ASCII (a no-break space) may
-    // begin what a spreadsheet runs: any other value is told by its first
-    // byte, without decoding it.
-    const auto first = value.isEmpty() ? 'a' : static_cast<unsigned char>(value.front());
-    const bool mayRun = first == '=' || first == '+' || first == '-' || first == '@' || first <= ' ' || first >= 0x80;
-    const bool escaped =
-        first == '\'' || (mayRun && TextRules::LooksLikeFormula(codePage.Decode(value.data(), int(value.size()))));
+    const bool escaped = (!value.isEmpty() && value.front() == '\'') || TextRules::LooksLikeFormula(value, codePage);
     char *const begin = out.Room(4 + value.size() * 3);
     char *o = begin;
     if (escaped)

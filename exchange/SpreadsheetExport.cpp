@@ -87,14 +87,12 @@ void SpreadsheetFile::WriteRecord(const QByteArrayView (&values)[6])
 {
     // A value that a spreadsheet would run as a formula (stored by another
     // program: the import refuses them) goes out behind an apostrophe, the
-    // spreadsheets' mark of a text, so that opening the file runs nothing;
-    // a letter first (nearly every value) is told without a call.
+    // spreadsheets' mark of a text, so that opening the file runs nothing.
     bool formula[6];
     qsizetype length = 5 * 3 + 3;
     for (int i = 0; i < 6; ++i) {
         const QByteArrayView value = values[i];
-        formula[i] = !value.isEmpty() && static_cast<unsigned char>(value.front()) <= '@'
-                     && TextRules::LooksLikeFormula(CodePage::Windows1252().Decode(value.data(), int(value.size())));
+        formula[i] = TextRules::LooksLikeFormula(value, CodePage::Windows1252());
         length += value.size() + (formula[i] ? 1 : 0);
     }
     const qsizetype at = m_buffer.size();

@@ -623,12 +623,15 @@ void TestCli::exportWritesFormulasAsTexts()
     CatalogueDir dir(CatalogueDir::Empty);
     MakeCatalogue(dir.Path(),
                   {{"=HYPERLINK(\"http://x\")", "/x.jpg", "", "", "?", "DVD Rip", "3", "+cmd|' /C calc'!A0"},
-                   {"-30 degrés", "/x.jpg", "", "", "@home", "DVD Rip", "3", ""}});
+                   {"-30 degrés", "/x.jpg", "", "", "@home", "DVD Rip", "3", ""},
+                   {QString(QChar(0xA0)) + "=A1+1", "/x.jpg", "", "", "r3", "DVD Rip", "3", ""}});
     const Outcome outcome = Filmorel(dir.Path(), {"export", "-"});
     QCOMPARE(outcome.code, 0);
     const QList<QByteArray> lines = outcome.bytes.split('\n');
     QCOMPARE(lines[1], QByteArray("'=HYPERLINK(\"http://x\") \t *** \t DVD Rip \t  \t '+cmd|' /C calc'!A0 \t ? \r"));
     QCOMPARE(lines[2], QByteArray("-30 degr\xe9s \t *** \t DVD Rip \t  \t Dispo \t @home \r"));
+    // A no-break space before the sign is a blank, as the rule passes over.
+    QCOMPARE(lines[3], QByteArray("'\xA0=A1+1 \t *** \t DVD Rip \t  \t Dispo \t r3 \r"));
 }
 
 void TestCli::exportEncoding_data()
