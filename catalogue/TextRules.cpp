@@ -78,13 +78,8 @@ QString OneLineFieldFault(const QString &field, const QString &text)
 // comparison, a bracket, a quote, a pipe or an exclamation mark ("-2+3",
 // "@SUM(1)", "+A1&A2"). Blanks and line breaks before the sign are passed
 // over, as some spreadsheets drop them.
-bool LooksLikeFormula(QByteArrayView value, const CodePage &codePage)
+bool LooksLikeFormulaDecoded(QByteArrayView value, const CodePage &codePage)
 {
-    if (value.isEmpty())
-        return false;
-    const auto first = static_cast<unsigned char>(value.front());
-    if (first != '=' && first != '+' && first != '-' && first != '@' && first > ' ' && first < 0x80)
-        return false;
     return LooksLikeFormula(codePage.Decode(value.data(), int(value.size())));
 }
 

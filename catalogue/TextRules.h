@@ -44,6 +44,15 @@ bool LooksLikeFormula(const QString &value);
 // read them: only a sign, a blank, a control or a letter outside ASCII (a
 // no-break space is a blank) may begin a formula, so nearly every value is
 // told by its first byte, without decoding it.
-bool LooksLikeFormula(QByteArrayView value, const CodePage &codePage);
+bool LooksLikeFormulaDecoded(QByteArrayView value, const CodePage &codePage);
+inline bool LooksLikeFormula(QByteArrayView value, const CodePage &codePage)
+{
+    if (value.isEmpty())
+        return false;
+    const auto first = static_cast<unsigned char>(value.front());
+    if (first != '=' && first != '+' && first != '-' && first != '@' && first > ' ' && first < 0x80)
+        return false;
+    return LooksLikeFormulaDecoded(value, codePage);
+}
 
 }   // namespace TextRules
