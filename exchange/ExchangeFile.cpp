@@ -1,5 +1,6 @@
 #include "exchange/ExchangeFile.h"
 
+#include "files/ChunkedOutput.h"
 #include "files/FileReplacement.h"
 #include "catalogue/FilmTable.h"
 #include "dbase/TableFile.h"
@@ -16,10 +17,6 @@
 namespace ExchangeFile {
 
 namespace {
-
-// Written out in pieces of this size, so that the disk is already busy
-// while the rest of the catalogue is read.
-constexpr qsizetype kChunk = 1 << 20;
 
 // Each byte of a single-byte code page as UTF-8, so that a table's bytes
 // are converted without a string per value.
@@ -101,51 +98,10 @@ private:
     std::array<char, 256> m_size{};
 };
 
-// The file's lines, built in one buffer that goes out a megabyte at a time.
-class Lines
-{
-public:
-    explicit Lines(FileReplacement &file) : m_file(file), m_bytes(kChunk + 4096, Qt::Uninitialized) {}
-
-    // Room for `size` more bytes at End().
-    char *Room(qsizetype size)
-    {
-        if (m_used + size > m_bytes.size()) {
-            Flush();
-            if (size > m_bytes.size())
-                m_bytes.resize(size);
-        }
-        return End();
-    }
-    char *End() { return m_bytes.data() + m_used; }
-    void SetEnd(const char *end) { m_used = end - m_bytes.constData(); }
-    void Append(QByteArrayView bytes)
-    {
-        std::memcpy(Room(bytes.size()), bytes.data(), size_t(bytes.size()));
-        m_used += bytes.size();
-    }
-    // Once a line is whole: the disk is kept busy while the rest is read.
-    void LineEnded()
-    {
-        if (m_used >= kChunk)
-            Flush();
-    }
-    void Flush()
-    {
-        m_file.Write(m_bytes.constData(), m_used);
-        m_used = 0;
-    }
-
-private:
-    FileReplacement &m_file;
-    QByteArray m_bytes;
-    qsizetype m_used = 0;
-};
-
 // A value from the bytes a table holds: an apostrophe before what a
 // spreadsheet would run (or what starts with one), quoted only when it
 // must be, as spreadsheets write it back.
-void AppendBytes(Lines &out, QByteArrayView value, const CodePage &codePage, const Utf8Bytes &utf8)
+void AppendBytes(ChunkedOutput &out, QByteArrayView value, const CodePage &codePage, const Utf8Bytes &utf8)
 {
     const bool escaped = (!value.isEmpty() && value.front() == '\'') || TextRules::LooksLikeFormula(value, codePage);
     char *const begin = out.Room(4 + value.size() * 3);
@@ -167,7 +123,7 @@ void AppendBytes(Lines &out, QByteArrayView value, const CodePage &codePage, con
 int ExportCatalogue(const QString &tablePath, FileReplacement &file, NoticeSink &notices)
 {
     const std::unique_ptr<TableFile> table = TableFile::OpenForScan(tablePath, FilmTable::ColumnNames(), notices);
-    Lines lines(file);
+    ChunkedOutput lines(file);
     lines.Append(Headings().join(QLatin1Char(',')).toUtf8() + "\r\n");
     QVector<int> fields;
     std::unique_ptr<Utf8Bytes> utf8;

@@ -1,5 +1,6 @@
 #include "exchange/SpreadsheetExport.h"
 
+#include "files/ChunkedOutput.h"
 #include "files/CodePage.h"
 #include "files/FileReplacement.h"
 #include "catalogue/FilmTable.h"
@@ -21,9 +22,17 @@
 namespace {
 
 const char kSeparator[] = " \t ";
-// Written out in pieces of this size, so that the disk is already busy
-// while the rest of the catalogue is read.
-constexpr qsizetype kChunk = 1 << 20;
+
+// The lines are made in Windows-1252; a file asked for in UTF-8 gets them
+// converted as they go out.
+std::unique_ptr<ChunkedOutput> OutputOf(FileReplacement &file, SpreadsheetFile::Encoding encoding)
+{
+    if (encoding == SpreadsheetFile::Encoding::Windows1252)
+        return std::make_unique<ChunkedOutput>(file);
+    return std::make_unique<ChunkedOutput>(file, [](QByteArrayView bytes) {
+        return CodePage::Windows1252().Decode(bytes.data(), int(bytes.size())).toUtf8();
+    });
+}
 
 // Whether any byte is below 0x20, eight bytes at a time: the export looks
 // at every byte of the catalogue, and nearly always finds none.
@@ -45,22 +54,19 @@ bool AnyControl(const char *bytes, qsizetype size)
 }   // namespace
 
 SpreadsheetFile::SpreadsheetFile(const QString &path, Encoding encoding)
-    : m_file(std::make_unique<FileReplacement>(path)), m_encoding(encoding)
-{
-    m_buffer.reserve(kChunk + 4096);
-}
+    : m_file(std::make_unique<FileReplacement>(path)), m_out(OutputOf(*m_file, encoding))
+{}
 
 SpreadsheetFile::SpreadsheetFile(int fd, Encoding encoding)
-    : m_file(std::make_unique<FileReplacement>(fd, QStringLiteral("(sortie standard)"))), m_encoding(encoding)
-{
-    m_buffer.reserve(kChunk + 4096);
-}
+    : m_file(std::make_unique<FileReplacement>(fd, QStringLiteral("(sortie standard)"))),
+      m_out(OutputOf(*m_file, encoding))
+{}
 
 SpreadsheetFile::~SpreadsheetFile() = default;
 
 void SpreadsheetFile::WriteHeader()
 {
-    m_buffer.append("Titre Film \t Qualit\xe9 Globale \t Son/Image \t Type \t Disponibilit\xe9 \t Rangement\r\n");
+    m_out->Append("Titre Film \t Qualit\xe9 Globale \t Son/Image \t Type \t Disponibilit\xe9 \t Rangement\r\n");
 }
 
 void SpreadsheetFile::WriteRecord(const QString &title, const QString &quality, const QString &source,
@@ -88,16 +94,15 @@ void SpreadsheetFile::WriteRecord(const QByteArrayView (&values)[6])
     // A value that a spreadsheet would run as a formula (stored by another
     // program: the import refuses them) goes out behind an apostrophe, the
     // spreadsheets' mark of a text, so that opening the file runs nothing.
+    static const CodePage windows1252 = CodePage::Windows1252();
     bool formula[6];
     qsizetype length = 5 * 3 + 3;
     for (int i = 0; i < 6; ++i) {
         const QByteArrayView value = values[i];
-        formula[i] = TextRules::LooksLikeFormula(value, CodePage::Windows1252());
+        formula[i] = TextRules::LooksLikeFormula(value, windows1252);
         length += value.size() + (formula[i] ? 1 : 0);
     }
-    const qsizetype at = m_buffer.size();
-    m_buffer.resize(at + length);
-    char *out = m_buffer.data() + at;
+    char *out = m_out->Room(length);
     for (int i = 0; i < 6; ++i) {
         if (i > 0) {
             std::memcpy(out, kSeparator, 3);
@@ -117,8 +122,8 @@ void SpreadsheetFile::WriteRecord(const QByteArrayView (&values)[6])
         out += size;
     }
     std::memcpy(out, " \r\n", 3);
-    if (m_buffer.size() >= kChunk)
-        Flush();
+    m_out->SetEnd(out + 3);
+    m_out->LineEnded();
 }
 
 char *SpreadsheetFile::Encode(const QString &text, char *out, const QString &title)
@@ -131,21 +136,9 @@ char *SpreadsheetFile::Encode(const QString &text, char *out, const QString &tit
     return out + text.size();
 }
 
-void SpreadsheetFile::Flush()
-{
-    if (m_encoding == Encoding::Utf8) {
-        const QByteArray utf8 = CodePage::Windows1252().Decode(m_buffer.constData(), int(m_buffer.size())).toUtf8();
-        m_file->Write(utf8.constData(), utf8.size());
-        m_buffer.resize(0);
-        return;
-    }
-    m_file->Write(m_buffer.constData(), m_buffer.size());
-    m_buffer.resize(0);
-}
-
 void SpreadsheetFile::Close()
 {
-    Flush();
+    m_out->Flush();
     m_file->Commit();
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <memory>
 
+class ChunkedOutput;
 class FileReplacement;
 class NoticeSink;
 class Table;
@@ -48,11 +49,9 @@ private:
     // Writes text's bytes at out and returns the end; `title` names the film
     // in the refusal.
     static char *Encode(const QString &text, char *out, const QString &title);
-    void Flush();
     std::unique_ptr<FileReplacement> m_file;
-    Encoding m_encoding;
-    QByteArray m_buffer;   // Windows-1252, whatever the file's encoding
-    QByteArray m_values;   // a record's values, encoded
+    std::unique_ptr<ChunkedOutput> m_out;   // Windows-1252, whatever the file's encoding
+    QByteArray m_values;                    // a record's values, encoded
 };
 
 // "*" to "****" for "1" to "4" exactly; anything else has no stars.
