@@ -41,20 +41,27 @@ struct DbfField
     {
         const char *p = record + offset;
         int size = length;
-        // Most of a column is padding: sixteen or eight blanks at a time
-        // first.
+        // Most of a column is padding: the last byte that is neither a blank
+        // nor a NUL is found sixteen bytes at a time.
 #if defined(__SSE2__)
-        const __m128i blanks = _mm_set1_epi8(' ');
-        while (size >= 16
-               && _mm_movemask_epi8(
-                      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + size - 16)), blanks))
-                      == 0xFFFF)
+        while (size >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + size - 16));
+            const unsigned padding = unsigned(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(block, _mm_setzero_si128()))));
+            if (padding != 0xFFFF) {
+                size -= 16 - (32 - __builtin_clz(~padding & 0xFFFF));
+                return Leading(p, size);
+            }
             size -= 16;
+        }
 #endif
-        while (size >= 8 && std::memcmp(p + size - 8, "        ", 8) == 0)
-            size -= 8;
         while (size > 0 && (p[size - 1] == ' ' || p[size - 1] == '\0'))
             --size;
+        return Leading(p, size);
+    }
+    // A number's leading blanks go too.
+    QByteArrayView Leading(const char *p, int size) const
+    {
         while (IsNumber() && size > 0 && *p == ' ') {
             ++p;
             --size;

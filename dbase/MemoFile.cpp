@@ -122,9 +122,22 @@ bool MemoFile::ParsePointer(const char *bytes, int size, bool binary, quint32 *b
         *block = Le32(QByteArray::fromRawData(bytes, 4), 0);
         return true;
     }
+    // Mostly blanks, then the digits, right-aligned: read at once.
+    int i = 0;
+    while (i < size && bytes[i] == ' ')
+        ++i;
     quint64 value = 0;
+    int digitsEnd = i;
+    while (digitsEnd < size && digitsEnd - i < 10 && bytes[digitsEnd] >= '0' && bytes[digitsEnd] <= '9')
+        value = value * 10 + quint64(bytes[digitsEnd++] - '0');
+    if (digitsEnd == size && value <= 0xFFFFFFFFull) {
+        *block = static_cast<quint32>(value);
+        return true;
+    }
+    // Anything else (NULs, a blank between digits...) the long way.
+    value = 0;
     bool digits = false;
-    for (int i = 0; i < size; ++i) {
+    for (i = 0; i < size; ++i) {
         const char c = bytes[i];
         if (c == ' ' || c == '\0') {
             if (digits && c == ' ')
@@ -223,25 +236,36 @@ QByteArray MemoFile::ScanAt(qint64 at, qint64 size) const
 {
     const qint64 windowEnd = m_windowStart + m_window.size();
     if (at < m_windowStart || at + size > windowEnd) {
-        m_windowStart = at;
-        m_window = m_file.ReadAt(at, qMax<qint64>(size, 1 << 20));
+        FillWindow(at, qMax<qint64>(size, 1 << 20));
     }
     return m_window.mid(at - m_windowStart, size);
 }
 
+void MemoFile::FillWindow(qint64 at, qint64 size) const
+{
+    // Into the window's own memory: a scan reads a whole memo file through
+    // it, and fresh memory for each megabyte costs the kernel as much again
+    // to clear.
+    m_windowStart = at;
+    m_window.resize(size);
+    m_window.truncate(m_file.ReadSome(at, m_window.data(), size));
+}
+
 QByteArray MemoFile::Bytes(qint64 at, qint64 size) const
 {
-    if (!m_readAhead)
+    if (!m_ahead)
         return m_file.ReadAt(at, size);
-    // Never asked past the end, so that the window is not read again for
-    // each of the last texts.
-    return ScanAt(at, qMax<qint64>(0, qMin(size, m_readAheadSize - at)));
+    const QByteArrayView bytes = m_ahead->At(at, size);
+    return QByteArray(bytes.data(), qMin<qint64>(size, bytes.size()));
 }
 
 void MemoFile::SetReadAhead(bool on)
 {
     m_readAhead = on;
     m_readAheadSize = on ? m_file.Size() : 0;
+    m_ahead.reset();
+    if (on)
+        m_ahead = std::make_unique<ReadAhead>(m_file, m_readAheadSize);
     m_window = QByteArray();
     m_windowStart = 0;
 }
@@ -251,8 +275,7 @@ qint64 MemoFile::ScanTextLength(qint64 at, qint64 maxBytes) const
     qint64 pos = at;
     for (;;) {
         if (pos < m_windowStart || pos >= m_windowStart + m_window.size()) {
-            m_windowStart = pos;
-            m_window = m_file.ReadAt(pos, 1 << 20);
+            FillWindow(pos, 1 << 20);
             if (m_window.isEmpty())
                 return pos - at;   // no terminator before the end of file
         }

@@ -5,10 +5,12 @@
 #include <QByteArray>
 #include <QString>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "dbase/DbfHeader.h"
 #include "files/PosixFile.h"
+#include "files/ReadAhead.h"
 
 class MemoFile
 {
@@ -135,6 +137,8 @@ private:
     void WritePending();
     bool m_readAhead = false;
     qint64 m_readAheadSize = 0;   // the file's length, which cannot change meanwhile
+    mutable std::unique_ptr<ReadAhead> m_ahead;   // while reading ahead
+    void FillWindow(qint64 at, qint64 size) const;
     mutable QByteArray m_window;
     mutable qint64 m_windowStart = 0;
 };

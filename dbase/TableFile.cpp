@@ -190,7 +190,7 @@ std::unique_ptr<MemoFile> TableFile::OpenMemo() const
 }
 
 void TableFile::CheckPointers(const char *rec, quint32 number, const QVector<const DbfField *> &memoFields,
-                              const MemoFile &memo, quint64 blocks) const
+                              const MemoFile &memo, quint64 blocks, std::vector<quint32> *starts) const
 {
     // A pointer beyond the memo file means one of the two files is damaged
     // (or they do not belong together).
@@ -208,6 +208,8 @@ void TableFile::CheckPointers(const char *rec, quint32 number, const QVector<con
                                 .arg(memo.Path())
                                 .arg(number + 1)
                                 .arg(block));
+        if (starts && block != 0)
+            starts->push_back(block);
     }
 }
 
@@ -419,8 +421,17 @@ quint32 TableFile::NextMemoStart(quint32 block) const
 {
     // A reading stops where the next text begins.
     const std::vector<quint32> &starts = LiveMemoStarts();
-    const auto next = std::upper_bound(starts.begin(), starts.end(), block);
-    return next == starts.end() ? block : *next;
+    // Texts are mostly read in the order they lie in the file: the one
+    // after the last text asked for is looked at first.
+    size_t next = m_nextStartHint;
+    if (next < starts.size() && starts[next] == block) {
+        while (next < starts.size() && starts[next] == block)
+            ++next;
+    } else {
+        next = size_t(std::upper_bound(starts.begin(), starts.end(), block) - starts.begin());
+    }
+    m_nextStartHint = next;
+    return next == starts.size() ? block : starts[next];
 }
 
 void TableFile::ForgetDecoded(int record)

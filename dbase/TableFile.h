@@ -11,7 +11,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <exception>
 #include <memory>
+#include <thread>
 #include <vector>
 #include <sys/stat.h>
 
@@ -22,6 +24,8 @@
 #include "files/PosixFile.h"
 #include "files/Presence.h"
 #include "dbase/RecordImage.h"
+#include "files/ReadAhead.h"
+#include "platform/Exception.h"
 
 class Clock;
 class Journal;
@@ -104,21 +108,24 @@ private:
     QVector<const DbfField *> MemoFields() const;
     std::unique_ptr<MemoFile> OpenMemo() const;
     // Throws when a live record's memo pointer is unreadable or points past
-    // the memo file's `blocks`.
+    // the memo file's `blocks`; the first blocks of its texts are added to
+    // *starts when given.
     void CheckPointers(const char *record, quint32 number, const QVector<const DbfField *> &memoFields,
-                       const MemoFile &memo, quint64 blocks) const;
+                       const MemoFile &memo, quint64 blocks, std::vector<quint32> *starts = nullptr) const;
     // The header and memo file as they stand when a scan begins.
     void BeginScan();
-    // Reads every record, a piece at a time into `chunk`, and calls
-    // each(record, bytes) for the live ones.
+    // Reads every record, a piece at a time, and calls each(record, bytes)
+    // for the live ones.
     template <typename Each>
-    void ScanPass(QByteArray &chunk, Each &&each);
+    void ScanPass(Each &&each);
+    // A piece fits the processor's cache: it is read in, then read through.
+    static constexpr qint64 kScanPiece = qint64(256) << 10;
     template <typename Each>
     void ScanRecords(const char *records, qint64 first, qint64 count, Each &&each);
-    // The most a scan that reads descriptions holds of the records, so that
-    // its two passes read the file once: a bigger table is read twice
-    // rather than held.
-    static constexpr qint64 kScanHeld = qint64(256) << 20;
+    // The records from `first` to `end`, read a piece at a time into a
+    // buffer of its own (a second thread may read another range).
+    template <typename Each>
+    void ScanRange(qint64 first, qint64 end, Each &&each) const;
     bool ChangedOnDisk() const;
     void CheckNothingPastCount(const DbfHeader &header, qint64 fileSize) const;
     void FindMemoFile(QString *path, MemoKind *kind) const;
@@ -196,21 +203,42 @@ private:
     void AdjustMemoStarts(const char *before, const char *after);   // a live record changed, came or went
     mutable std::vector<quint32> m_memoStarts;
     mutable bool m_memoStartsKnown = false;
+    mutable size_t m_nextStartHint = 0;   // where NextMemoStart() looks first
     int m_liveCount = 0;
     FileSnapshot m_snapshot;
     quint64 m_generation = 1;
 };
 
 template <typename Each>
-void TableFile::ScanPass(QByteArray &chunk, Each &&each)
+void TableFile::ScanPass(Each &&each)
 {
     const qint64 length = m_header.recordLength;
-    const qint64 perChunk = qMax<qint64>(1, (qint64(1) << 20) / length);
+    const qint64 perChunk = qMax<qint64>(1, kScanPiece / length);
+    const qint64 end = m_header.headerLength + qint64(m_header.recordCount) * length;
+    ReadAhead file(m_dbf, end, perChunk * length);
     for (qint64 first = 0; first < m_header.recordCount; first += perChunk) {
         const qint64 n = qMin(perChunk, qint64(m_header.recordCount) - first);
-        chunk.resize(n * length);
-        m_dbf.ReadAt(m_header.headerLength + first * length, chunk.data(), n * length);
-        ScanRecords(chunk.constData(), first, n, each);
+        const QByteArrayView records = file.At(m_header.headerLength + first * length, n * length);
+        if (records.size() < n * length)
+            throw Exception(QStringLiteral("Le fichier « %1 » a été raccourci pendant sa lecture").arg(m_path));
+        ScanRecords(records.data(), first, n, each);
+    }
+}
+
+template <typename Each>
+void TableFile::ScanRange(qint64 first, qint64 end, Each &&each) const
+{
+    const qint64 length = m_header.recordLength;
+    const qint64 perChunk = qMax<qint64>(1, kScanPiece / length);
+    std::unique_ptr<char[]> chunk(new char[size_t(qMin(perChunk, qMax<qint64>(1, end - first)) * length)]);
+    for (; first < end; first += perChunk) {
+        const qint64 n = qMin(perChunk, end - first);
+        m_dbf.ReadAt(m_header.headerLength + first * length, chunk.get(), n * length);
+        for (qint64 i = 0; i < n; ++i) {
+            const char *record = chunk.get() + i * length;
+            if (record[0] != '*')
+                each(int(first + i), record);
+        }
     }
 }
 
@@ -232,41 +260,51 @@ void TableFile::Scan(bool texts, Visit &&visit)
     BeginScan();
     const QVector<const DbfField *> memoFields = MemoFields();
     const quint64 blocks = m_memo ? m_memo->BlockCount() : 0;
-    QByteArray chunk;
     if (texts && m_memo) {
         // Where each text may end is the next one's start: a first pass
         // finds them, as the image's walk does.
-        // The records are read once when they fit kScanHeld: both passes
-        // then go over the same bytes.
-        m_memoStarts.clear();
-        const auto start = [&](int record, const char *bytes) {
-            CheckPointers(bytes, quint32(record), memoFields, *m_memo, blocks);
-            for (const DbfField *f : memoFields) {
-                quint32 first = 0;
-                if (MemoFile::ParsePointer(bytes + f->offset, f->length, f->binaryMemoPointer, &first) && first)
-                    m_memoStarts.push_back(first);
-            }
-        };
-        const qint64 size = qint64(m_header.recordCount) * m_header.recordLength;
-        RecordImage held;
-        if (size <= kScanHeld) {
-            held = RecordImage(size);
-            m_dbf.ReadAt(m_header.headerLength, held.Data(), size);
-            ScanRecords(held.Data(), 0, m_header.recordCount, start);
-        } else {
-            ScanPass(chunk, start);
+        // The two halves of the file are read side by side: this pass only
+        // reads, and reading from the system's cache is most of its time.
+        // An error is the first in file order, as one reading would find.
+        const qint64 count = m_header.recordCount;
+        const qint64 half = count >= 2 * kScanPiece / m_header.recordLength ? count / 2 : count;
+        std::vector<quint32> later;
+        std::exception_ptr laterError;
+        std::thread second;
+        if (half < count) {
+            second = std::thread([&] {
+                try {
+                    ScanRange(half, count, [&](int record, const char *bytes) {
+                        CheckPointers(bytes, quint32(record), memoFields, *m_memo, blocks, &later);
+                    });
+                } catch (...) {
+                    laterError = std::current_exception();
+                }
+            });
         }
+        m_memoStarts.clear();
+        try {
+            ScanRange(0, half, [&](int record, const char *bytes) {
+                CheckPointers(bytes, quint32(record), memoFields, *m_memo, blocks, &m_memoStarts);
+            });
+        } catch (...) {
+            if (second.joinable())
+                second.join();
+            throw;
+        }
+        if (second.joinable())
+            second.join();
+        if (laterError)
+            std::rethrow_exception(laterError);
+        m_memoStarts.insert(m_memoStarts.end(), later.begin(), later.end());
         std::sort(m_memoStarts.begin(), m_memoStarts.end());
         m_memoStartsKnown = true;
         m_memo->SetReadAhead(true);
-        if (size <= kScanHeld)
-            ScanRecords(held.Data(), 0, m_header.recordCount, visit);
-        else
-            ScanPass(chunk, visit);
+        ScanPass(visit);
         m_memo->SetReadAhead(false);
         return;
     }
-    ScanPass(chunk, [&](int record, const char *bytes) {
+    ScanPass([&](int record, const char *bytes) {
         if (m_memo)
             CheckPointers(bytes, quint32(record), memoFields, *m_memo, blocks);
         visit(record, bytes);

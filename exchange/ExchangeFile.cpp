@@ -40,60 +40,92 @@ public:
         const char *p = value.data();
         const char *const end = p + value.size();
         bool found = false;
-        while (p < end) {
-            // Plain ASCII sixteen or eight bytes at a time: nearly every
-            // value is, and few hold a sign that calls for quotes.
 #if defined(__SSE2__)
-            if (end - p >= 16) {
-                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-                const __m128i signs = _mm_or_si128(
-                    _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')), _mm_cmpeq_epi8(block, _mm_set1_epi8('"'))),
-                    _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
-                                 _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
-                if (_mm_movemask_epi8(_mm_or_si128(block, signs)) == 0) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), block);
-                    out += 16;
-                    p += 16;
-                    continue;
-                }
-            }
-#endif
-            if (end - p >= 8) {
-                quint64 word;
-                std::memcpy(&word, p, 8);
-                if (!(word & kHigh)) {
-                    std::memcpy(out, p, 8);
-                    if (!Has(word, ',') && !Has(word, '"') && !Has(word, '\r') && !Has(word, '\n')) {
-                        out += 8;
-                        p += 8;
-                        continue;
-                    }
-                }
-            }
-            const auto b = static_cast<unsigned char>(*p++);
-            if (b < 0x80) {
-                if (b == '"')
-                    *out++ = '"';
-                found = found || b == ',' || b == '"' || b == '\r' || b == '\n';
-                *out++ = char(b);
+        // Sixteen bytes at a time, the few that need care found by one mask;
+        // what lies between them goes out sixteen bytes at a time too (the
+        // bytes stored past it are written over by what follows).
+        alignas(16) char spare[32];
+        while (end - p >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const unsigned care = Care(block);
+            if (care == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), block);
+                out += 16;
+            } else if (end - p >= 32) {
+                out = Block(p, care, 16, out, &found);
             } else {
-                std::memcpy(out, m_bytes[b].data(), 3);
-                out += m_size[b];
+                std::memset(spare, 0, sizeof spare);
+                std::memcpy(spare, p, size_t(end - p));
+                out = Block(spare, care, 16, out, &found);
             }
+            p += 16;
         }
+        if (p < end) {
+            const int n = int(end - p);
+            std::memset(spare, 0, sizeof spare);
+            std::memcpy(spare, p, size_t(n));
+            const unsigned care =
+                Care(_mm_load_si128(reinterpret_cast<const __m128i *>(spare))) & ((1u << n) - 1);
+            out = Block(spare, care, n, out, &found);
+        }
+#else
+        while (p < end) {
+            const auto b = static_cast<unsigned char>(*p++);
+            if (b < 0x80 && b != ',' && b != '"' && b != '\r' && b != '\n')
+                *out++ = char(b);
+            else
+                out = One(b, out, &found);
+        }
+#endif
         *special = found;
         return out;
     }
-    // Whether one of the eight bytes of `word` is `c`.
-    static bool Has(quint64 word, char c)
-    {
-        const quint64 x = word ^ (kLow * static_cast<unsigned char>(c));
-        return (x - kLow) & ~x & kHigh;
-    }
-    static constexpr quint64 kLow = 0x0101010101010101ull;
-    static constexpr quint64 kHigh = 0x8080808080808080ull;
+    // The room Convert() needs for a value of `size` bytes.
+    static qsizetype Room(qsizetype size) { return size * 3 + 32; }
 
 private:
+#if defined(__SSE2__)
+    // The bytes of `block` that need care: outside ASCII, the separator, a
+    // quote or a line end.
+    static unsigned Care(__m128i block)
+    {
+        const __m128i signs = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')), _mm_cmpeq_epi8(block, _mm_set1_epi8('"'))),
+            _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
+        return unsigned(_mm_movemask_epi8(_mm_or_si128(block, signs)));
+    }
+    // The first `n` bytes at `q` (32 of them readable), those of `care`
+    // converted one by one.
+    char *Block(const char *q, unsigned care, int n, char *out, bool *found) const
+    {
+        int i = 0;
+        while (care != 0) {
+            const int k = __builtin_ctz(care);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + i)));
+            out += k - i;
+            out = One(static_cast<unsigned char>(q[k]), out, found);
+            i = k + 1;
+            care &= care - 1;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + i)));
+        return out + (n - i);
+    }
+#endif
+    // A byte that needs care: a quote doubled, a sign noted, any other
+    // byte outside ASCII as UTF-8.
+    char *One(unsigned char b, char *out, bool *found) const
+    {
+        if (b < 0x80) {
+            if (b == '"')
+                *out++ = '"';
+            *found = true;
+            *out++ = char(b);
+            return out;
+        }
+        std::memcpy(out, m_bytes[b].data(), 3);
+        return out + m_size[b];
+    }
+
     std::array<std::array<char, 3>, 256> m_bytes{};
     std::array<char, 256> m_size{};
 };
@@ -104,7 +136,7 @@ private:
 void AppendBytes(ChunkedOutput &out, QByteArrayView value, const CodePage &codePage, const Utf8Bytes &utf8)
 {
     const bool escaped = (!value.isEmpty() && value.front() == '\'') || TextRules::LooksLikeFormula(value, codePage);
-    char *const begin = out.Room(4 + value.size() * 3);
+    char *const begin = out.Room(2 + Utf8Bytes::Room(value.size()));
     char *o = begin;
     if (escaped)
         *o++ = '\'';

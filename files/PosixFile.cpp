@@ -135,9 +135,15 @@ QByteArray PosixFile::ReadAt(qint64 offset, qint64 size) const
 {
     QByteArray out;
     out.resize(size);
+    out.truncate(ReadSome(offset, out.data(), size));
+    return out;
+}
+
+qint64 PosixFile::ReadSome(qint64 offset, char *into, qint64 size) const
+{
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(m_fd, out.data() + done, size - done, offset + done);
+        const ssize_t n = ::pread(m_fd, into + done, size - done, offset + done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -146,8 +152,7 @@ QByteArray PosixFile::ReadAt(qint64 offset, qint64 size) const
             break;
         done += n;
     }
-    out.truncate(done);
-    return out;
+    return done;
 }
 
 void PosixFile::ReadAt(qint64 offset, char *into, qint64 size) const
