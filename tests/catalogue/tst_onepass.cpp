@@ -9,11 +9,11 @@
 #include "exchange/SpreadsheetExport.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/SmallCatalogue.h"
+#include "platform/Exception.h"
 
 namespace {
 
-constexpr int kHeader = 289;
-constexpr int kRecord = 585;
 constexpr int kTitle = 1;
 constexpr int kBlock = 512;
 
@@ -22,8 +22,20 @@ enum class Content {
     Awkward,
     Unended,
     Deleted,
-    Empty
+    Empty,
+    // Thousands of films: the scan reads the table in many pieces, and its
+    // first pass in two halves side by side.
+    Large,
+    LargeRewritten,   // some texts rewritten, so that they lie out of order
+    LargeUnended,     // a text in each half without its end mark
 };
+constexpr int kLarge = 2500;
+
+// The first block of the text of record `record`.
+qint64 TextBlock(const QString &dbf, int record)
+{
+    return ReadAll(dbf).mid(kHeader + record * kRecord + kDescrip, 10).trimmed().toLongLong();
+}
 
 // Values that each rule of the two formats has to get right.
 void AddAwkwardFilms(Table &t)
@@ -64,6 +76,9 @@ class TestOnePass : public QObject
 private slots:
     void onePassWritesTheCursorsBytes_data();
     void onePassWritesTheCursorsBytes();
+    // The first pass reads the two halves of a large table side by side.
+    void damageIsFoundInFileOrder_data();
+    void damageIsFoundInFileOrder();
 };
 
 void TestOnePass::onePassWritesTheCursorsBytes_data()
@@ -78,6 +93,9 @@ void TestOnePass::onePassWritesTheCursorsBytes_data()
     QTest::newRow("descriptions without their end mark") << Content::Unended << "";
     QTest::newRow("deleted films between live ones") << Content::Deleted << "";
     QTest::newRow("no film") << Content::Empty << "";
+    QTest::newRow("thousands of films") << Content::Large << "";
+    QTest::newRow("thousands of films, texts rewritten out of order") << Content::LargeRewritten << "";
+    QTest::newRow("thousands of films, a text in each half without its end") << Content::LargeUnended << "";
 }
 
 void TestOnePass::onePassWritesTheCursorsBytes()
@@ -87,6 +105,39 @@ void TestOnePass::onePassWritesTheCursorsBytes()
     const auto prepare = [&](CatalogueDir &dir) {
         if (content == Content::Fixture) {
             dir.UseFixture(fixture);
+        } else if (content >= Content::Large) {
+            // The same poster path in both copies; texts of one to four
+            // blocks, so that some straddle the pieces the file is read in.
+            QList<Film> films;
+            for (int i = 0; i < kLarge; ++i) {
+                Film film = SmallFilm(QStringLiteral("/nulle/part"), i);
+                film.description += QString((i * 37) % 1900, QLatin1Char('d'));
+                films << film;
+            }
+            MakeCatalogue(dir.Path(), films);
+            if (content == Content::LargeRewritten) {
+                // Rewritten texts go to the end of the memo file, or to a
+                // gap; one is longer than what a reading carries over from
+                // one piece to the next.
+                auto t = dir.Open();
+                int i = 0;
+                for (t->First(); !t->Eof(); t->Next(), ++i) {
+                    if (i % 97 != 5)
+                        continue;
+                    t->Edit();
+                    t->FieldByName("Descrip").SetAsString(
+                        i == 5 ? QString(300000, 'x') + "fin"
+                               : QStringLiteral("Refait %1, plus long qu'avant : %2").arg(i).arg(QString(i, 'y')));
+                    t->Post();
+                }
+            }
+            if (content == Content::LargeUnended) {
+                for (const int record : {300, kLarge - 300}) {
+                    const qint64 at = TextBlock(dir.File(), record) * kBlock;
+                    const qsizetype end = ReadAll(dir.File("film.dbt")).indexOf("\x1A\x1A", at);
+                    Patch(dir.File("film.dbt"), end, QByteArray(2, ' '));
+                }
+            }
         } else if (content != Content::Empty) {
             auto t = dir.Open();
             AddAwkwardFilms(*t);
@@ -128,8 +179,41 @@ void TestOnePass::onePassWritesTheCursorsBytes()
 
     QCOMPARE(ReadAll(out.filePath("scan.xls")), ReadAll(out.filePath("cursor.xls")));
     QCOMPARE(ReadAll(out.filePath("scan.csv")), exchange);
-    if (content == Content::Unended)
+    if (content == Content::Unended || content == Content::LargeUnended)
         QCOMPARE(cursorNotices.count("endommagée"), 2);
+}
+
+void TestOnePass::damageIsFoundInFileOrder_data()
+{
+    QTest::addColumn<QList<int>>("damaged");
+    QTest::addColumn<int>("told");
+    QTest::newRow("in the first half") << QList<int>{100} << 101;
+    QTest::newRow("in the second half") << QList<int>{kLarge - 100} << kLarge - 99;
+    QTest::newRow("in both halves: the first") << QList<int>{kLarge - 100, 100} << 101;
+    QTest::newRow("the last film") << QList<int>{kLarge - 1} << kLarge;
+}
+
+void TestOnePass::damageIsFoundInFileOrder()
+{
+    QFETCH(QList<int>, damaged);
+    QFETCH(int, told);
+    CatalogueDir dir(CatalogueDir::Empty);
+    QList<Film> films;
+    for (int i = 0; i < kLarge; ++i)
+        films << SmallFilm(dir.Path(), i);
+    MakeCatalogue(dir.Path(), films);
+    for (const int record : damaged)
+        Patch(dir.File(), kHeader + record * kRecord + kDescrip, QByteArray("   12x4567"));
+    QTemporaryDir out;
+    NoticeQueue notices;
+    try {
+        ExchangeFile::Export(dir.File(), out.filePath("scan.csv"), notices);
+        QFAIL("the export went through a damaged table");
+    } catch (const Exception &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("la fiche %1 a un renvoi illisible").arg(told)),
+                 qPrintable(e.Message()));
+    }
+    QVERIFY(!QFile::exists(out.filePath("scan.csv")));
 }
 
 QTEST_GUILESS_MAIN(TestOnePass)
