@@ -324,7 +324,30 @@ QString TableFile::MemoText(int record, const DbfField &f, const char *pointer, 
 QByteArray TableFile::ScanText(int record, int field, const char *bytes, NoticeSink &notices) const
 {
     const DbfField &f = m_header.fields[field];
+    if (m_memo && !m_scanStartsAll) {
+        quint32 block = 0;
+        if (!MemoFile::ParsePointer(bytes + f.offset, f.length, f.binaryMemoPointer, &block) || block == 0)
+            return QByteArray();
+        // A text that ends in its first block reads the same wherever the
+        // next one starts.
+        QString damage;
+        const QByteArray text = m_memo->Read(block, 1, &damage);
+        if (damage.isEmpty())
+            return text.isNull() ? QByteArray("") : text;
+        GatherScanStarts(record + 1);
+    }
     return MemoBytes(record, f, bytes + f.offset, notices);
+}
+
+void TableFile::GatherScanStarts(qint64 from) const
+{
+    const QVector<const DbfField *> memoFields = MemoFields();
+    ScanRange(from, m_header.recordCount, [&](int record, const char *bytes) {
+        CheckPointers(bytes, quint32(record), memoFields, *m_memo, m_scanBlocks, &m_memoStarts);
+    });
+    std::sort(m_memoStarts.begin(), m_memoStarts.end());
+    m_memoStartsKnown = true;
+    m_scanStartsAll = true;
 }
 
 QByteArray TableFile::MemoBytes(int record, const DbfField &f, const char *pointer, NoticeSink &notices) const

@@ -11,9 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <exception>
 #include <memory>
-#include <thread>
 #include <vector>
 #include <sys/stat.h>
 
@@ -114,12 +112,17 @@ private:
                        const MemoFile &memo, quint64 blocks, std::vector<quint32> *starts = nullptr) const;
     // The header and memo file as they stand when a scan begins.
     void BeginScan();
+    // The first blocks of the texts of the records from `from` on, added to
+    // those a scan gathered before them: all of them, sorted.
+    void GatherScanStarts(qint64 from) const;
+    mutable bool m_scanStartsAll = false;
+    quint64 m_scanBlocks = 0;   // the memo file's blocks when the scan began
     // Reads every record, a piece at a time, and calls each(record, bytes)
     // for the live ones.
     template <typename Each>
     void ScanPass(Each &&each);
     // A piece fits the processor's cache: it is read in, then read through.
-    static constexpr qint64 kScanPiece = qint64(256) << 10;
+    static constexpr qint64 kScanPiece = qint64(128) << 10;
     template <typename Each>
     void ScanRecords(const char *records, qint64 first, qint64 count, Each &&each);
     // The records from `first` to `end`, read a piece at a time into a
@@ -261,46 +264,21 @@ void TableFile::Scan(bool texts, Visit &&visit)
     const QVector<const DbfField *> memoFields = MemoFields();
     const quint64 blocks = m_memo ? m_memo->BlockCount() : 0;
     if (texts && m_memo) {
-        // Where each text may end is the next one's start: a first pass
-        // finds them, as the image's walk does.
-        // The two halves of the file are read side by side: this pass only
-        // reads, and reading from the system's cache is most of its time.
-        // An error is the first in file order, as one reading would find.
-        const qint64 count = m_header.recordCount;
-        const qint64 half = count >= 2 * kScanPiece / m_header.recordLength ? count / 2 : count;
-        std::vector<quint32> later;
-        std::exception_ptr laterError;
-        std::thread second;
-        if (half < count) {
-            second = std::thread([&] {
-                try {
-                    ScanRange(half, count, [&](int record, const char *bytes) {
-                        CheckPointers(bytes, quint32(record), memoFields, *m_memo, blocks, &later);
-                    });
-                } catch (...) {
-                    laterError = std::current_exception();
-                }
-            });
-        }
+        // Where a text may end is the next text's start. A text that ends
+        // in its first block needs none, and most do: the starts are
+        // gathered as the pass goes, and the rest of them read only when a
+        // longer text needs them (ScanText), so that the table is mostly
+        // read once.
         m_memoStarts.clear();
-        try {
-            ScanRange(0, half, [&](int record, const char *bytes) {
-                CheckPointers(bytes, quint32(record), memoFields, *m_memo, blocks, &m_memoStarts);
-            });
-        } catch (...) {
-            if (second.joinable())
-                second.join();
-            throw;
-        }
-        if (second.joinable())
-            second.join();
-        if (laterError)
-            std::rethrow_exception(laterError);
-        m_memoStarts.insert(m_memoStarts.end(), later.begin(), later.end());
-        std::sort(m_memoStarts.begin(), m_memoStarts.end());
-        m_memoStartsKnown = true;
+        m_memoStartsKnown = false;
+        m_scanStartsAll = false;
+        m_scanBlocks = blocks;
         m_memo->SetReadAhead(true);
-        ScanPass(visit);
+        ScanPass([&](int record, const char *bytes) {
+            if (!m_scanStartsAll)
+                CheckPointers(bytes, quint32(record), memoFields, *m_memo, blocks, &m_memoStarts);
+            visit(record, bytes);
+        });
         m_memo->SetReadAhead(false);
         return;
     }

@@ -64,8 +64,7 @@ public:
             const int n = int(end - p);
             std::memset(spare, 0, sizeof spare);
             std::memcpy(spare, p, size_t(n));
-            const unsigned care =
-                Care(_mm_load_si128(reinterpret_cast<const __m128i *>(spare))) & ((1u << n) - 1);
+            const unsigned care = Care(_mm_load_si128(reinterpret_cast<const __m128i *>(spare))) & ((1u << n) - 1);
             out = Block(spare, care, n, out, &found);
         }
 #else
@@ -81,7 +80,10 @@ public:
         return out;
     }
     // The room Convert() needs for a value of `size` bytes.
-    static qsizetype Room(qsizetype size) { return size * 3 + 32; }
+    static qsizetype Room(qsizetype size)
+    {
+        return size * 3 + 32;
+    }
 
 private:
 #if defined(__SSE2__)
@@ -101,7 +103,8 @@ private:
         int i = 0;
         while (care != 0) {
             const int k = __builtin_ctz(care);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + i)));
             out += k - i;
             out = One(static_cast<unsigned char>(q[k]), out, found);
             i = k + 1;

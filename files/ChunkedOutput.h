@@ -1,7 +1,7 @@
 #pragma once
 // A file written as it is made: the bytes are built in one buffer, which goes
-// out a megabyte at a time, so that the disk is already busy while the rest
-// is read. `convert`, when given, turns each piece into the bytes written (a
+// out 128 KB at a time, so that the disk is already busy while the rest is
+// read, and the buffer stays small enough to be in the processor's cache. `convert`, when given, turns each piece into the bytes written (a
 // code page's text into UTF-8); pieces end only where a line does.
 #include <QByteArray>
 #include <QByteArrayView>
@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype kChunk = qsizetype(1) << 20;
+    static constexpr qsizetype kChunk = qsizetype(128) << 10;
     FileReplacement &m_file;
     Convert m_convert;
     QByteArray m_bytes;

@@ -433,7 +433,7 @@ void TestExport::replacedFileKeepsItsPermissions()
     QCOMPARE(Mode(program.dir.File("neuf.xls")), mode_t(0644));
 }
 
-// Several thousand films, well over the megabyte written at a time: every
+// Several thousand films, many times the 128 KB written at a time: every
 // record once, in table order, byte for byte, across the pieces.
 void TestExport::largerThanTheWriteBuffer()
 {
