@@ -23,11 +23,11 @@ enum class Content {
     Unended,
     Deleted,
     Empty,
-    // Thousands of films: the scan reads the table in many pieces, and its
-    // first pass in two halves side by side.
+    // Thousands of films: the scan reads the table in many pieces, and the
+    // starts of the texts after the first long one apart.
     Large,
     LargeRewritten,   // some texts rewritten, so that they lie out of order
-    LargeUnended,     // a text in each half without its end mark
+    LargeUnended,     // a text near each end without its end mark
 };
 constexpr int kLarge = 2500;
 
@@ -76,7 +76,8 @@ class TestOnePass : public QObject
 private slots:
     void onePassWritesTheCursorsBytes_data();
     void onePassWritesTheCursorsBytes();
-    // The first pass reads the two halves of a large table side by side.
+    // A damaged pointer stops the export wherever it lies, the first in file
+    // order told, and nothing is written.
     void damageIsFoundInFileOrder_data();
     void damageIsFoundInFileOrder();
 };
@@ -95,7 +96,7 @@ void TestOnePass::onePassWritesTheCursorsBytes_data()
     QTest::newRow("no film") << Content::Empty << "";
     QTest::newRow("thousands of films") << Content::Large << "";
     QTest::newRow("thousands of films, texts rewritten out of order") << Content::LargeRewritten << "";
-    QTest::newRow("thousands of films, a text in each half without its end") << Content::LargeUnended << "";
+    QTest::newRow("thousands of films, a text near each end without its end") << Content::LargeUnended << "";
 }
 
 void TestOnePass::onePassWritesTheCursorsBytes()
@@ -187,9 +188,9 @@ void TestOnePass::damageIsFoundInFileOrder_data()
 {
     QTest::addColumn<QList<int>>("damaged");
     QTest::addColumn<int>("told");
-    QTest::newRow("in the first half") << QList<int>{100} << 101;
-    QTest::newRow("in the second half") << QList<int>{kLarge - 100} << kLarge - 99;
-    QTest::newRow("in both halves: the first") << QList<int>{kLarge - 100, 100} << 101;
+    QTest::newRow("near the start") << QList<int>{100} << 101;
+    QTest::newRow("near the end") << QList<int>{kLarge - 100} << kLarge - 99;
+    QTest::newRow("two: the first") << QList<int>{kLarge - 100, 100} << 101;
     QTest::newRow("the last film") << QList<int>{kLarge - 1} << kLarge;
 }
 
