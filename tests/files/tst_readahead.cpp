@@ -1,0 +1,492 @@
+// The reading ahead on its own: a file read in the orders its readers use,
+// every view compared with the file's bytes; a file shortened or failing
+// under the reader; the second thread stopped at any moment.
+#include "files/PosixFile.h"
+#include "files/ReadAhead.h"
+#include "platform/Exception.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+struct Call
+{
+    qint64 at;
+    qint64 least;
+};
+using Plan = QList<Call>;
+Q_DECLARE_METATYPE(Call)
+
+// Where reading fails, and when.
+enum class Failure {
+    Closed,   // the file closed before the reader was made
+    AtOnce,   // the first call
+    Jump,     // a call far from what was read
+    Onward,   // reading on, while a piece is read ahead
+};
+Q_DECLARE_METATYPE(Failure)
+
+// What is done with a reader before it is destroyed.
+enum class Before {
+    Nothing,
+    Onward,
+    JumpBack,
+    End,
+};
+Q_DECLARE_METATYPE(Before)
+
+namespace {
+
+constexpr qint64 kKiB = 1024;
+
+// Bytes without a pattern, so that a view taken from the wrong place or the
+// wrong buffer never matches by chance.
+QByteArray Noise(qint64 size, quint32 seed)
+{
+    std::mt19937 random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(random() >> 24);
+    return bytes;
+}
+
+QString WriteScratch(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("lu.bin"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+std::unique_ptr<ReadAhead> Reader(const PosixFile &file, qint64 end, qint64 piece)
+{
+    // A piece of 0: the one readers get unless they say.
+    return piece > 0 ? std::make_unique<ReadAhead>(file, end, piece) : std::make_unique<ReadAhead>(file, end);
+}
+
+// What is wrong with `view`, the answer to `call` on `original` read up to
+// `end`, the file now stopping at `there`; empty when nothing is.
+QString Wrong(const QByteArray &original, qint64 end, qint64 there, Call call, QByteArrayView view)
+{
+    const QString asked = QStringLiteral("At(%1, %2) gave %3 bytes").arg(call.at).arg(call.least).arg(view.size());
+    if (call.at >= end)
+        return view.isEmpty() ? QString() : asked + QStringLiteral(" from the end on");
+    if (call.at + view.size() > end)
+        return asked + QStringLiteral(", past the end %1").arg(end);
+    const qint64 needed = qMin(call.least, qMin(end, there) - call.at);
+    if (view.size() < needed)
+        return asked + QStringLiteral(", fewer than the %1 there").arg(needed);
+    const char *const expected = original.constData() + call.at;
+    for (qint64 i = 0; i < view.size(); ++i) {
+        if (view[i] != expected[i])
+            return asked + QStringLiteral(", the one at %1 not the file's").arg(call.at + i);
+    }
+    return {};
+}
+
+// Front to back from `from` to `to`, `step` bytes on each time, asking for
+// `least`: a reader that needs `least` bytes at once and uses `step` of them.
+Plan Onward(qint64 from, qint64 to, qint64 step, qint64 least)
+{
+    Plan plan;
+    for (qint64 at = from; at < to; at += step)
+        plan.append({at, least});
+    return plan;
+}
+
+// Runs of onward steps from pseudo-random places: far jumps both ways,
+// steps back into or just before what was read, a little past it, and now
+// and then more than a piece and its carried rest asked at once.
+Plan Scattered(quint32 seed, qint64 size, qint64 piece, int runs)
+{
+    std::mt19937 random(seed);
+    const auto below = [&](qint64 n) { return qint64(random() % quint64(n)); };
+    Plan plan;
+    qint64 at = 0;
+    for (int run = 0; run < runs; ++run) {
+        switch (below(4)) {
+        case 0:
+            at = below(size + piece);
+            break;
+        case 1:
+            at = qMax<qint64>(0, at - 1 - below(2 * piece));
+            break;
+        case 2:
+            at += 1 + below(3 * piece);
+            break;
+        default:
+            break;
+        }
+        for (qint64 steps = 1 + below(12); steps > 0; --steps) {
+            const qint64 least = below(10) == 0 ? 128 * kKiB + below(200 * kKiB) : 1 + below(2 * piece);
+            plan.append({at, least});
+            at += below(least + 1);
+        }
+    }
+    return plan;
+}
+
+// Around every piece boundary: straddling it, one byte back, one byte
+// forward past what was asked, then a whole piece from it.
+Plan Boundaries(qint64 size, qint64 piece)
+{
+    Plan plan;
+    for (qint64 boundary = piece; boundary < size; boundary += piece)
+        plan << Call{boundary - 3, 6} << Call{boundary - 4, 1} << Call{boundary + 4, 2} << Call{boundary, piece};
+    return plan;
+}
+
+// The descriptor this process holds on `path`, -1 unless exactly one: what
+// is behind it can then be changed under PosixFile, without touching the
+// object the second thread reads from.
+int DescriptorOf(const QString &path)
+{
+    const QByteArray wanted = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+    int found = -1;
+    for (int fd = 0; fd < 1024; ++fd) {
+        char target[PATH_MAX];
+        const ssize_t n =
+            ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target);
+        if (n > 0 && QByteArray(target, n) == wanted) {
+            if (found >= 0)
+                return -1;
+            found = fd;
+        }
+    }
+    return found;
+}
+
+}   // namespace
+
+class TestReadAhead : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void patterns_data();
+    void patterns();
+    void sideBySide();
+    void shortened_data();
+    void shortened();
+    void readError_data();
+    void readError();
+    void destroyedWhileReading_data();
+    void destroyedWhileReading();
+};
+
+void TestReadAhead::patterns_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("end");     // -1: the file's size
+    QTest::addColumn<qint64>("piece");   // 0: the default
+    QTest::addColumn<Plan>("plan");
+
+    const qint64 size = 300000;
+    QTest::newRow("byte by byte, a few pieces")
+        << qint64(20000) << qint64(-1) << qint64(4096) << Onward(0, 20002, 1, 1);
+    QTest::newRow("steps smaller than the piece") << size << qint64(-1) << qint64(4096) << Onward(0, size, 1000, 1000);
+    QTest::newRow("steps of the piece") << size << qint64(-1) << qint64(4096) << Onward(0, size, 4096, 4096);
+    QTest::newRow("steps of three pieces and some")
+        << size << qint64(-1) << qint64(5000) << Onward(0, size, 15007, 15007);
+    QTest::newRow("asking more than the step: the rest carried")
+        << size << qint64(-1) << qint64(5000) << Onward(0, size, 3000, 7000);
+    QTest::newRow("steps a byte short of the piece")
+        << size << qint64(-1) << qint64(4096) << Onward(0, size, 4095, 4096);
+    QTest::newRow("asking a few bytes over the piece")
+        << size << qint64(-1) << qint64(4096) << Onward(0, size, 4093, 4099);
+    QTest::newRow("asking nothing") << size << qint64(-1) << qint64(4096) << Onward(0, size, 333, 0);
+    QTest::newRow("asking more than the carry, in small steps")
+        << qint64(700000) << qint64(-1) << qint64(4096) << Onward(0, 700000, 10000, 200000);
+    QTest::newRow("asking more than the carry, in steps of it")
+        << qint64(700000) << qint64(-1) << qint64(4096) << Onward(0, 700000, 150000, 150000);
+    QTest::newRow("the whole file at once, again and from within")
+        << qint64(500000) << qint64(-1) << qint64(4096)
+        << Plan{{0, 500000}, {0, 500000}, {250000, 500000}, {1, 1}, {2, 499998}, {499999, 1}};
+    QTest::newRow("default piece, in steps")
+        << qint64(1500000) << qint64(-1) << qint64(0) << Onward(0, 1500000, 70001, 70001);
+    QTest::newRow("around every boundary") << size << qint64(-1) << qint64(4096) << Boundaries(size, 4096);
+    QTest::newRow("scattered runs, seed 1")
+        << qint64(400000) << qint64(-1) << qint64(4096) << Scattered(1, 400000, 4096, 400);
+    QTest::newRow("scattered runs, seed 2")
+        << qint64(400000) << qint64(-1) << qint64(5000) << Scattered(2, 400000, 5000, 400);
+    QTest::newRow("scattered runs, default piece")
+        << qint64(1500000) << qint64(-1) << qint64(0) << Scattered(3, 1500000, 256 * kKiB, 200);
+    QTest::newRow("at and past the end") << qint64(10000) << qint64(-1) << qint64(4096)
+                                         << Plan{{9990, 100},     {9999, 1},    {10000, 1}, {10001, 5},
+                                                 {9999, 5},       {20000, 1},   {0, 10000}, {10000, 0},
+                                                 {5000, 1 << 20}, {9000, 2000}, {10000, 1}};
+    QTest::newRow("end before the file's, front to back")
+        << size << qint64(123457) << qint64(4096)
+        << Onward(0, size, 3000, 5000) + Plan{{123456, 1}, {123456, 100}, {100000, 1 << 20}, {123457, 1}};
+    QTest::newRow("end before the file's, scattered")
+        << size << qint64(200001) << qint64(5000) << Scattered(4, size, 5000, 300);
+    QTest::newRow("end at the first byte")
+        << qint64(5000) << qint64(1) << qint64(4096) << Plan{{0, 1}, {0, 100}, {1, 1}, {0, 0}, {2, 4096}, {0, 1}};
+    QTest::newRow("a file shorter than a piece")
+        << qint64(100) << qint64(-1) << qint64(4096) << Onward(0, 110, 7, 10) + Plan{{0, 200}, {50, 50}};
+    QTest::newRow("an empty file") << qint64(0) << qint64(-1) << qint64(4096)
+                                   << Plan{{0, 1}, {0, 0}, {1, 1}, {0, 100000}, {4096, 4096}};
+}
+
+void TestReadAhead::patterns()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, end);
+    QFETCH(qint64, piece);
+    QFETCH(Plan, plan);
+    if (end < 0)
+        end = size;
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray original = Noise(size, 7);
+    const QString path = WriteScratch(dir, original);
+    QVERIFY(!path.isEmpty());
+    PosixFile file;
+    file.OpenForReading(path);
+    const auto reader = Reader(file, end, piece);
+    for (int i = 0; i < plan.size(); ++i) {
+        const QByteArrayView view = reader->At(plan[i].at, plan[i].least);
+        QString wrong = Wrong(original, end, size, plan[i], view);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("call %1: %2").arg(i).arg(wrong)));
+        // The view stays valid while the next piece is read: now and then the
+        // second thread is given time to write where it should not.
+        if (i % 64 == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            wrong = Wrong(original, end, size, plan[i], view);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("call %1, a while after: %2").arg(i).arg(wrong)));
+        }
+    }
+}
+
+// Two readers of one file, each its half, their calls alternating: neither's
+// view changes with the other's reading.
+void TestReadAhead::sideBySide()
+{
+    const qint64 size = 300000;
+    const qint64 middle = 150001;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray original = Noise(size, 11);
+    const QString path = WriteScratch(dir, original);
+    QVERIFY(!path.isEmpty());
+    PosixFile file;
+    file.OpenForReading(path);
+    ReadAhead first(file, middle, 4096);
+    ReadAhead second(file, size, 5000);
+    Call firstCall{0, 3000};
+    Call secondCall{middle, 5000};
+    QByteArrayView firstView;
+    while (firstCall.at <= middle || secondCall.at <= size) {
+        firstView = first.At(firstCall.at, firstCall.least);
+        QString wrong = Wrong(original, middle, size, firstCall, firstView);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("first: ") + wrong));
+        const QByteArrayView secondView = second.At(secondCall.at, secondCall.least);
+        wrong = Wrong(original, size, size, secondCall, secondView);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("second: ") + wrong));
+        wrong = Wrong(original, middle, size, firstCall, firstView);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("first, after the second's call: ") + wrong));
+        firstCall.at += 2000;
+        secondCall.at += 3001;
+    }
+}
+
+void TestReadAhead::shortened_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("piece");
+    QTest::addColumn<qint64>("step");
+    QTest::addColumn<qint64>("least");
+    QTest::addColumn<int>("cutAfter");   // calls
+    QTest::addColumn<qint64>("cutTo");
+
+    QTest::newRow("before any reading") << qint64(400000) << qint64(4096) << qint64(1000) << qint64(1000) << 0
+                                        << qint64(100000);
+    QTest::newRow("ahead of the reader, within a piece")
+        << qint64(400000) << qint64(4096) << qint64(1000) << qint64(1000) << 50 << qint64(120001);
+    QTest::newRow("just past what the reader holds")
+        << qint64(400000) << qint64(5000) << qint64(3000) << qint64(5000) << 20 << qint64(63017);
+    QTest::newRow("behind the reader") << qint64(400000) << qint64(4096) << qint64(2000) << qint64(2000) << 40
+                                       << qint64(30000);
+    QTest::newRow("to nothing") << qint64(400000) << qint64(4096) << qint64(4096) << qint64(4096) << 10 << qint64(0);
+    QTest::newRow("while more than the carry is asked")
+        << qint64(1000000) << qint64(4096) << qint64(50000) << qint64(200000) << 2 << qint64(150000);
+    QTest::newRow("default piece") << qint64(2000000) << qint64(0) << qint64(4096) << qint64(4096) << 10
+                                   << qint64(300000);
+}
+
+// Another program shortens the file while it is read: the views hold fewer
+// bytes, never any that were not in the file, and soon none past its new end.
+void TestReadAhead::shortened()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, piece);
+    QFETCH(qint64, step);
+    QFETCH(qint64, least);
+    QFETCH(int, cutAfter);
+    QFETCH(qint64, cutTo);
+    // What a reader may hold from before the cut: what was asked or carried,
+    // and the pieces around it.
+    const qint64 held = 2 * (qMax(least, 128 * kKiB) + (piece > 0 ? piece : 256 * kKiB));
+    QVERIFY2(cutTo + held < size, "the row must leave a stretch where the cut is seen");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray original = Noise(size, 5);
+    const QString path = WriteScratch(dir, original);
+    QVERIFY(!path.isEmpty());
+    PosixFile file;
+    file.OpenForReading(path);
+    const auto reader = Reader(file, size, piece);
+    const Plan plan = Onward(0, size + step, step, least);
+    qint64 there = size;
+    bool shorter = false;
+    for (int i = 0; i < plan.size(); ++i) {
+        if (i == cutAfter) {
+            QVERIFY(QFile::resize(path, cutTo));
+            there = cutTo;
+        }
+        const QByteArrayView view = reader->At(plan[i].at, plan[i].least);
+        const QString wrong = Wrong(original, size, there, plan[i], view);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("call %1: %2").arg(i).arg(wrong)));
+        if (plan[i].at >= cutTo + held)
+            QVERIFY2(view.isEmpty(), qPrintable(QStringLiteral("At(%1) gave %2 bytes, the file cut at %3")
+                                                    .arg(plan[i].at)
+                                                    .arg(view.size())
+                                                    .arg(cutTo)));
+        shorter = shorter || (plan[i].at < size && view.size() < qMin(least, size - plan[i].at));
+    }
+    QVERIFY(shorter);
+}
+
+void TestReadAhead::readError_data()
+{
+    QTest::addColumn<Failure>("failure");
+    QTest::newRow("the file closed") << Failure::Closed;
+    QTest::newRow("at the first call") << Failure::AtOnce;
+    QTest::newRow("at a jump") << Failure::Jump;
+    QTest::newRow("reading on, a piece read ahead") << Failure::Onward;
+}
+
+// A reading that fails throws Exception, whichever thread read; once the
+// file reads again, so does the reader, with the right bytes.
+void TestReadAhead::readError()
+{
+    QFETCH(Failure, failure);
+    const qint64 size = 300000;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray original = Noise(size, 3);
+    const QString path = WriteScratch(dir, original);
+    QVERIFY(!path.isEmpty());
+    PosixFile file;
+    file.OpenForReading(path);
+    if (failure == Failure::Closed) {
+        file.Close();
+        ReadAhead reader(file, size, 4096);
+        QVERIFY_THROWS_EXCEPTION(Exception, reader.At(0, 100));
+        return;
+    }
+
+    const int fd = DescriptorOf(path);
+    QVERIFY(fd >= 0);
+    ReadAhead reader(file, size, 4096);
+    qint64 at = 0;
+    if (failure != Failure::AtOnce) {
+        for (; at < 40000; at += 1000) {
+            const QString wrong = Wrong(original, size, size, {at, 1000}, reader.At(at, 1000));
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        }
+    }
+    // A directory behind the descriptor: reading it fails (EISDIR) in
+    // whichever thread reads next, with no change to the PosixFile object.
+    const int saved = ::dup(fd);
+    const int directory = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(saved >= 0 && directory >= 0);
+    QVERIFY(::dup2(directory, fd) == fd);
+    ::close(directory);
+
+    if (failure == Failure::Jump)
+        at = 250000;
+    QString message;
+    for (; at < size; at += 1000) {
+        try {
+            const QString wrong = Wrong(original, size, size, {at, 1000}, reader.At(at, 1000));
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        } catch (const Exception &e) {
+            message = e.Message();
+            break;
+        }
+        QVERIFY2(failure == Failure::Onward, qPrintable(QStringLiteral("At(%1) read a broken file").arg(at)));
+    }
+    QVERIFY2(::dup2(saved, fd) == fd, "the file given back");
+    ::close(saved);
+    QVERIFY2(at < size, "no call failed");
+    QVERIFY2(message.contains(QFileInfo(path).fileName()), qPrintable(message));
+
+    for (const qint64 end = qMin(size, at + 20000); at < end; at += 1000) {
+        const QString wrong = Wrong(original, size, size, {at, 1000}, reader.At(at, 1000));
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("after the failure: ") + wrong));
+    }
+}
+
+void TestReadAhead::destroyedWhileReading_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::newRow("before any call") << Before::Nothing;
+    QTest::newRow("right after reading on") << Before::Onward;
+    QTest::newRow("right after a jump back, a piece still asked") << Before::JumpBack;
+    QTest::newRow("at the end") << Before::End;
+}
+
+// The second thread stopped whatever it is at: reading a large piece,
+// between two, or idle; nothing hangs or reads into freed memory.
+void TestReadAhead::destroyedWhileReading()
+{
+    QFETCH(Before, before);
+    const qint64 size = 3 << 20;
+    const qint64 piece = 1 << 20;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray original = Noise(size, 9);
+    const QString path = WriteScratch(dir, original);
+    QVERIFY(!path.isEmpty());
+    PosixFile file;
+    file.OpenForReading(path);
+    for (int i = 0; i < 300; ++i) {
+        ReadAhead reader(file, size, piece);
+        Plan plan;
+        switch (before) {
+        case Before::Nothing:
+            break;
+        case Before::Onward:
+            plan = {{0, 100}, {50, 100000}};
+            break;
+        case Before::JumpBack:
+            plan = {{0, 100}, {50, 100000}, {100000, 10}, {10, 10}};
+            break;
+        case Before::End:
+            plan = {{size - 10, 5}, {size - 8, 8}, {size, 1}};
+            break;
+        }
+        for (const Call &call : plan) {
+            const QString wrong = Wrong(original, size, size, call, reader.At(call.at, call.least));
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        }
+        // Now early, now late in the reading of the piece asked.
+        std::this_thread::sleep_for(std::chrono::microseconds(i % 8 * 40));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestReadAhead)
+#include "tst_readahead.moc"
