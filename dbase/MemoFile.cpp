@@ -124,6 +124,8 @@ bool MemoFile::ParsePointer(const char *bytes, int size, bool binary, quint32 *b
     }
     // Mostly blanks, then the digits, right-aligned: read at once.
     int i = 0;
+    while (i + 8 <= size && std::memcmp(bytes + i, "        ", 8) == 0)
+        i += 8;
     while (i < size && bytes[i] == ' ')
         ++i;
     quint64 value = 0;
@@ -230,6 +232,33 @@ QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
     if (nul >= 0)
         text.truncate(nul);
     return text;
+}
+
+bool MemoFile::ShortText(quint32 block, QByteArrayView *text) const
+{
+    const qint64 at = qint64(block) * m_blockSize;
+    if (!m_ahead || block < FirstDataBlock() || at >= m_readAheadSize)
+        return false;
+    const qint64 room = qMin<qint64>(m_readAheadSize - at, m_blockSize);
+    const QByteArrayView bytes = m_ahead->At(at, room);
+    if (bytes.size() < room)
+        return false;
+    const char *const first = bytes.data();
+    if (m_kind != MemoKind::Dbase3 && MemoBlock::HasHead(m_kind, first, room)) {
+        const qint64 length = MemoBlock::RecordedLength(m_kind, first, room);
+        if (length < 0 || length > room - MemoBlock::kHeadSize)
+            return false;
+        QByteArrayView inside(first + MemoBlock::kHeadSize, length);
+        if (m_kind == MemoKind::Dbase4)
+            inside.truncate(MemoBlock::Dbase4End(inside.data(), inside.size()));
+        *text = inside;
+        return true;
+    }
+    const void *const end = std::memchr(first, MemoBlock::kEndMark, size_t(room));
+    if (!end)
+        return false;
+    *text = QByteArrayView(first, static_cast<const char *>(end) - first);
+    return true;
 }
 
 QByteArray MemoFile::ScanAt(qint64 at, qint64 size) const

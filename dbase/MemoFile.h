@@ -3,6 +3,7 @@
 // and writes new memos into blocks that no live record uses, so that a record
 // always points at a complete text, whatever moment a crash strikes.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <map>
 #include <memory>
@@ -49,6 +50,11 @@ public:
     // What a format adds around a text (a length header, or the end mark).
     static constexpr qint64 kEnvelope = 8;
     QByteArray Read(quint32 block, quint32 limit, QString *damage) const;
+    // While reading ahead: the text at `block` when it ends within that
+    // block, sound, as Read() would return it whatever its limit; a view
+    // of the window, valid until the next reading. False otherwise: Read()
+    // then says why.
+    bool ShortText(quint32 block, QByteArrayView *text) const;
     // Texts read one after the other in file order (a pass over every
     // record) come from a large window, so that the file is read in a few
     // big reads rather than one per text. Only while nothing is written.

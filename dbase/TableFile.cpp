@@ -321,22 +321,22 @@ QString TableFile::MemoText(int record, const DbfField &f, const char *pointer, 
     return text.isNull() ? QString() : m_header.codePage.Decode(text.constData(), text.size());
 }
 
-QByteArray TableFile::ScanText(int record, int field, const char *bytes, NoticeSink &notices) const
+QByteArrayView TableFile::ScanText(int record, int field, const char *bytes, NoticeSink &notices) const
 {
     const DbfField &f = m_header.fields[field];
     if (m_memo && !m_scanStartsAll) {
         quint32 block = 0;
         if (!MemoFile::ParsePointer(bytes + f.offset, f.length, f.binaryMemoPointer, &block) || block == 0)
-            return QByteArray();
+            return {};
         // A text that ends in its first block reads the same wherever the
         // next one starts.
-        QString damage;
-        const QByteArray text = m_memo->Read(block, 1, &damage);
-        if (damage.isEmpty())
-            return text.isNull() ? QByteArray("") : text;
+        QByteArrayView text;
+        if (m_memo->ShortText(block, &text))
+            return text;
         GatherScanStarts(record + 1);
     }
-    return MemoBytes(record, f, bytes + f.offset, notices);
+    m_scanText = MemoBytes(record, f, bytes + f.offset, notices);
+    return m_scanText;
 }
 
 void TableFile::GatherScanStarts(qint64 from) const

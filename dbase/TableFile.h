@@ -74,8 +74,8 @@ public:
     template <typename Visit>
     void Scan(bool texts, Visit &&visit);
     // The raw bytes, in the table's code page, of the memo column `field`
-    // of the record being visited.
-    QByteArray ScanText(int record, int field, const char *bytes, NoticeSink &notices) const;
+    // of the record being visited; valid until the next call.
+    QByteArrayView ScanText(int record, int field, const char *bytes, NoticeSink &notices) const;
 
     // Throws when the value cannot be written into the column as it is.
     void Check(int field, const QString &value) const;
@@ -116,6 +116,7 @@ private:
     // those a scan gathered before them: all of them, sorted.
     void GatherScanStarts(qint64 from) const;
     mutable bool m_scanStartsAll = false;
+    mutable QByteArray m_scanText;   // what ScanText() returned, when it was read
     quint64 m_scanBlocks = 0;   // the memo file's blocks when the scan began
     // Reads every record, a piece at a time, and calls each(record, bytes)
     // for the live ones.

@@ -178,7 +178,7 @@ int ExportCatalogue(const QString &tablePath, FileReplacement &file, NoticeSink 
                 lines.Append(",");
             const DbfField &field = header.fields[fields[c]];
             if (field.IsMemo()) {
-                const QByteArray text = table->ScanText(number, fields[c], record, notices);
+                const QByteArrayView text = table->ScanText(number, fields[c], record, notices);
                 AppendBytes(lines, text, header.codePage, *utf8);
             } else {
                 AppendBytes(lines, field.ValueIn(record), header.codePage, *utf8);

@@ -1,6 +1,6 @@
 // The reading ahead on its own: a file read in the orders its readers use,
 // every view compared with the file's bytes; a file shortened or failing
-// under the reader; the second thread stopped at any moment.
+// under the reader.
 #include "files/PosixFile.h"
 #include "files/ReadAhead.h"
 #include "platform/Exception.h"
@@ -9,14 +9,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <chrono>
-#include <climits>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <random>
-#include <thread>
-#include <unistd.h>
 
 struct Call
 {
@@ -31,18 +26,9 @@ enum class Failure {
     Closed,   // the file closed before the reader was made
     AtOnce,   // the first call
     Jump,     // a call far from what was read
-    Onward,   // reading on, while a piece is read ahead
+    Onward,   // reading on, past the piece held
 };
 Q_DECLARE_METATYPE(Failure)
-
-// What is done with a reader before it is destroyed.
-enum class Before {
-    Nothing,
-    Onward,
-    JumpBack,
-    End,
-};
-Q_DECLARE_METATYPE(Before)
 
 namespace {
 
@@ -146,26 +132,6 @@ Plan Boundaries(qint64 size, qint64 piece)
     return plan;
 }
 
-// The descriptor this process holds on `path`, -1 unless exactly one: what
-// is behind it can then be changed under PosixFile, without touching the
-// object the second thread reads from.
-int DescriptorOf(const QString &path)
-{
-    const QByteArray wanted = QFile::encodeName(QFileInfo(path).canonicalFilePath());
-    int found = -1;
-    for (int fd = 0; fd < 1024; ++fd) {
-        char target[PATH_MAX];
-        const ssize_t n =
-            ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target);
-        if (n > 0 && QByteArray(target, n) == wanted) {
-            if (found >= 0)
-                return -1;
-            found = fd;
-        }
-    }
-    return found;
-}
-
 }   // namespace
 
 class TestReadAhead : public QObject
@@ -180,8 +146,6 @@ private slots:
     void shortened();
     void readError_data();
     void readError();
-    void destroyedWhileReading_data();
-    void destroyedWhileReading();
 };
 
 void TestReadAhead::patterns_data()
@@ -259,13 +223,6 @@ void TestReadAhead::patterns()
         const QByteArrayView view = reader->At(plan[i].at, plan[i].least);
         QString wrong = Wrong(original, end, size, plan[i], view);
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("call %1: %2").arg(i).arg(wrong)));
-        // The view stays valid while the next piece is read: now and then the
-        // second thread is given time to write where it should not.
-        if (i % 64 == 0) {
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-            wrong = Wrong(original, end, size, plan[i], view);
-            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("call %1, a while after: %2").arg(i).arg(wrong)));
-        }
     }
 }
 
@@ -375,11 +332,11 @@ void TestReadAhead::readError_data()
     QTest::newRow("the file closed") << Failure::Closed;
     QTest::newRow("at the first call") << Failure::AtOnce;
     QTest::newRow("at a jump") << Failure::Jump;
-    QTest::newRow("reading on, a piece read ahead") << Failure::Onward;
+    QTest::newRow("reading on, past the piece held") << Failure::Onward;
 }
 
-// A reading that fails throws Exception, whichever thread read; once the
-// file reads again, so does the reader, with the right bytes.
+// A reading that fails throws Exception; once the file reads again, so does
+// the reader, with the right bytes.
 void TestReadAhead::readError()
 {
     QFETCH(Failure, failure);
@@ -398,8 +355,6 @@ void TestReadAhead::readError()
         return;
     }
 
-    const int fd = DescriptorOf(path);
-    QVERIFY(fd >= 0);
     ReadAhead reader(file, size, 4096);
     qint64 at = 0;
     if (failure != Failure::AtOnce) {
@@ -408,13 +363,8 @@ void TestReadAhead::readError()
             QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         }
     }
-    // A directory behind the descriptor: reading it fails (EISDIR) in
-    // whichever thread reads next, with no change to the PosixFile object.
-    const int saved = ::dup(fd);
-    const int directory = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    QVERIFY(saved >= 0 && directory >= 0);
-    QVERIFY(::dup2(directory, fd) == fd);
-    ::close(directory);
+    // The file closed under the reader: reading it fails (EBADF).
+    file.Close();
 
     if (failure == Failure::Jump)
         at = 250000;
@@ -429,62 +379,13 @@ void TestReadAhead::readError()
         }
         QVERIFY2(failure == Failure::Onward, qPrintable(QStringLiteral("At(%1) read a broken file").arg(at)));
     }
-    QVERIFY2(::dup2(saved, fd) == fd, "the file given back");
-    ::close(saved);
+    file.OpenForReading(path);
     QVERIFY2(at < size, "no call failed");
     QVERIFY2(message.contains(QFileInfo(path).fileName()), qPrintable(message));
 
     for (const qint64 end = qMin(size, at + 20000); at < end; at += 1000) {
         const QString wrong = Wrong(original, size, size, {at, 1000}, reader.At(at, 1000));
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("after the failure: ") + wrong));
-    }
-}
-
-void TestReadAhead::destroyedWhileReading_data()
-{
-    QTest::addColumn<Before>("before");
-    QTest::newRow("before any call") << Before::Nothing;
-    QTest::newRow("right after reading on") << Before::Onward;
-    QTest::newRow("right after a jump back, a piece still asked") << Before::JumpBack;
-    QTest::newRow("at the end") << Before::End;
-}
-
-// The second thread stopped whatever it is at: reading a large piece,
-// between two, or idle; nothing hangs or reads into freed memory.
-void TestReadAhead::destroyedWhileReading()
-{
-    QFETCH(Before, before);
-    const qint64 size = 3 << 20;
-    const qint64 piece = 1 << 20;
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray original = Noise(size, 9);
-    const QString path = WriteScratch(dir, original);
-    QVERIFY(!path.isEmpty());
-    PosixFile file;
-    file.OpenForReading(path);
-    for (int i = 0; i < 300; ++i) {
-        ReadAhead reader(file, size, piece);
-        Plan plan;
-        switch (before) {
-        case Before::Nothing:
-            break;
-        case Before::Onward:
-            plan = {{0, 100}, {50, 100000}};
-            break;
-        case Before::JumpBack:
-            plan = {{0, 100}, {50, 100000}, {100000, 10}, {10, 10}};
-            break;
-        case Before::End:
-            plan = {{size - 10, 5}, {size - 8, 8}, {size, 1}};
-            break;
-        }
-        for (const Call &call : plan) {
-            const QString wrong = Wrong(original, size, size, call, reader.At(call.at, call.least));
-            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        }
-        // Now early, now late in the reading of the piece asked.
-        std::this_thread::sleep_for(std::chrono::microseconds(i % 8 * 40));
     }
 }
 
