@@ -124,8 +124,11 @@ bool MemoFile::ParsePointer(const char *bytes, int size, bool binary, quint32 *b
     }
     // Mostly blanks, then the digits, right-aligned: read at once.
     int i = 0;
-    while (i + 8 <= size && std::memcmp(bytes + i, "        ", 8) == 0)
-        i += 8;
+    for (quint64 word; i + 8 <= size; i += 8) {
+        std::memcpy(&word, bytes + i, 8);
+        if (word != 0x2020202020202020ull)
+            break;
+    }
     while (i < size && bytes[i] == ' ')
         ++i;
     quint64 value = 0;

@@ -44,7 +44,7 @@ public:
         // Sixteen bytes at a time, the few that need care found by one mask;
         // what lies between them goes out sixteen bytes at a time too (the
         // bytes stored past it are written over by what follows).
-        alignas(16) char spare[32];
+        alignas(16) char spare[32] = {};
         while (end - p >= 16) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             const unsigned care = Care(block);
@@ -54,16 +54,15 @@ public:
             } else if (end - p >= 32) {
                 out = Block(p, care, 16, out, &found);
             } else {
-                std::memset(spare, 0, sizeof spare);
-                std::memcpy(spare, p, size_t(end - p));
+                std::memcpy(spare, p, 16);
+                Tail(spare + 16, p + 16, int(end - p) - 16);
                 out = Block(spare, care, 16, out, &found);
             }
             p += 16;
         }
         if (p < end) {
             const int n = int(end - p);
-            std::memset(spare, 0, sizeof spare);
-            std::memcpy(spare, p, size_t(n));
+            Tail(spare, p, n);
             const unsigned care = Care(_mm_load_si128(reinterpret_cast<const __m128i *>(spare))) & ((1u << n) - 1);
             out = Block(spare, care, n, out, &found);
         }
@@ -87,6 +86,22 @@ public:
 
 private:
 #if defined(__SSE2__)
+    // Copies the last 1 to 15 bytes of a value in a few fixed-size moves
+    // (overlapping when need be) rather than a call for each short value.
+    static void Tail(char *to, const char *from, int n)
+    {
+        if (n >= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 4, from + n - 4, 4);
+        } else if (n > 0) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    }
     // The bytes of `block` that need care: outside ASCII, the separator, a
     // quote or a line end.
     static unsigned Care(__m128i block)
@@ -173,12 +188,13 @@ int ExportCatalogue(const QString &tablePath, FileReplacement &file, NoticeSink 
             utf8 = std::make_unique<Utf8Bytes>(header.codePage);
         }
         ++films;
-        for (int c = 0; c < fields.size(); ++c) {
+        const QVector<int> &columns = fields;
+        for (int c = 0; c < columns.size(); ++c) {
             if (c > 0)
                 lines.Append(",");
-            const DbfField &field = header.fields[fields[c]];
+            const DbfField &field = header.fields[columns[c]];
             if (field.IsMemo()) {
-                const QByteArrayView text = table->ScanText(number, fields[c], record, notices);
+                const QByteArrayView text = table->ScanText(number, columns[c], record, notices);
                 AppendBytes(lines, text, header.codePage, *utf8);
             } else {
                 AppendBytes(lines, field.ValueIn(record), header.codePage, *utf8);

@@ -25,6 +25,9 @@ enum class Content {
     Empty,
     // Thousands of films: the scan reads the table in many pieces, and the
     // starts of the texts after the first long one apart.
+    // Values of every length up to 40 bytes with a sign that calls for care
+    // at every place that matters to a conversion sixteen bytes at a time.
+    Lengths,
     Large,
     LargeRewritten,   // some texts rewritten, so that they lie out of order
     LargeUnended,     // a text near each end without its end mark
@@ -94,6 +97,7 @@ void TestOnePass::onePassWritesTheCursorsBytes_data()
     QTest::newRow("descriptions without their end mark") << Content::Unended << "";
     QTest::newRow("deleted films between live ones") << Content::Deleted << "";
     QTest::newRow("no film") << Content::Empty << "";
+    QTest::newRow("signs at every place in values of every length") << Content::Lengths << "";
     QTest::newRow("thousands of films") << Content::Large << "";
     QTest::newRow("thousands of films, texts rewritten out of order") << Content::LargeRewritten << "";
     QTest::newRow("thousands of films, a text near each end without its end") << Content::LargeUnended << "";
@@ -106,6 +110,24 @@ void TestOnePass::onePassWritesTheCursorsBytes()
     const auto prepare = [&](CatalogueDir &dir) {
         if (content == Content::Fixture) {
             dir.UseFixture(fixture);
+        } else if (content == Content::Lengths) {
+            QList<Film> films;
+            for (int length = 1; length <= 40; ++length) {
+                for (const int at : {0, 1, 7, 8, 14, 15, 16, 17, 31, 32, length / 2, length - 2, length - 1}) {
+                    if (at < 0 || at >= length)
+                        continue;
+                    for (const QChar sign : {QChar(u','), QChar(u'"'), QChar(u'é'), QChar(u'\n'), QChar(0xA0)}) {
+                        QString value(length, QLatin1Char('a' + length % 26));
+                        value[at] = sign;
+                        Film film = SmallFilm(QStringLiteral("/nulle/part"), films.size());
+                        film.title = value + QString::number(films.size());
+                        film.location = value.left(20);
+                        film.description = value;
+                        films << film;
+                    }
+                }
+            }
+            MakeCatalogue(dir.Path(), films);
         } else if (content >= Content::Large) {
             // The same poster path in both copies; texts of one to four
             // blocks, so that some straddle the pieces the file is read in.
