@@ -54,6 +54,17 @@ struct DbfField
             }
             size -= 16;
         }
+        // A short value: the sixteen bytes that end it, when the record
+        // holds them, those before it counted as padding.
+        if (size > 0 && offset + size >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + size - 16));
+            const unsigned padding =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')),
+                                                        _mm_cmpeq_epi8(block, _mm_setzero_si128()))))
+                | ((1u << (16 - size)) - 1);
+            size = padding == 0xFFFF ? 0 : size - 16 + (32 - __builtin_clz(~padding & 0xFFFF));
+            return Leading(p, size);
+        }
 #endif
         while (size > 0 && (p[size - 1] == ' ' || p[size - 1] == '\0'))
             --size;
