@@ -333,16 +333,20 @@ QByteArrayView TableFile::ScanText(int record, int field, const char *bytes, Not
         QByteArrayView text;
         if (m_memo->ShortText(block, &text))
             return text;
-        GatherScanStarts(record + 1);
+        GatherScanStarts();
     }
     m_scanText = MemoBytes(record, f, bytes + f.offset, notices);
     return m_scanText;
 }
 
-void TableFile::GatherScanStarts(qint64 from) const
+void TableFile::GatherScanStarts() const
 {
+    // Every record: those the scan has passed were checked and do not throw;
+    // the others are checked before their texts are read.
     const QVector<const DbfField *> memoFields = MemoFields();
-    ScanRange(from, m_header.recordCount, [&](int record, const char *bytes) {
+    m_memoStarts.clear();
+    m_memoStarts.reserve(size_t(m_header.recordCount) * size_t(memoFields.size()));
+    ScanRange(0, m_header.recordCount, [&](int record, const char *bytes) {
         CheckPointers(bytes, quint32(record), memoFields, *m_memo, m_scanBlocks, &m_memoStarts);
     });
     std::sort(m_memoStarts.begin(), m_memoStarts.end());

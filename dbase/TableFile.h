@@ -112,12 +112,12 @@ private:
                        const MemoFile &memo, quint64 blocks, std::vector<quint32> *starts = nullptr) const;
     // The header and memo file as they stand when a scan begins.
     void BeginScan();
-    // The first blocks of the texts of the records from `from` on, added to
-    // those a scan gathered before them: all of them, sorted.
-    void GatherScanStarts(qint64 from) const;
+    // The first blocks of the texts of every live record, sorted, read
+    // apart from the scan.
+    void GatherScanStarts() const;
     mutable bool m_scanStartsAll = false;
     mutable QByteArray m_scanText;   // what ScanText() returned, when it was read
-    quint64 m_scanBlocks = 0;   // the memo file's blocks when the scan began
+    quint64 m_scanBlocks = 0;        // the memo file's blocks when the scan began
     // Reads every record, a piece at a time, and calls each(record, bytes)
     // for the live ones.
     template <typename Each>
@@ -266,10 +266,9 @@ void TableFile::Scan(bool texts, Visit &&visit)
     const quint64 blocks = m_memo ? m_memo->BlockCount() : 0;
     if (texts && m_memo) {
         // Where a text may end is the next text's start. A text that ends
-        // in its first block needs none, and most do: the starts are
-        // gathered as the pass goes, and the rest of them read only when a
-        // longer text needs them (ScanText), so that the table is mostly
-        // read once.
+        // in its first block needs none, and most do: the starts are read
+        // only when a longer text needs them (ScanText), so that the table
+        // is mostly read once.
         m_memoStarts.clear();
         m_memoStartsKnown = false;
         m_scanStartsAll = false;
@@ -277,7 +276,7 @@ void TableFile::Scan(bool texts, Visit &&visit)
         m_memo->SetReadAhead(true);
         ScanPass([&](int record, const char *bytes) {
             if (!m_scanStartsAll)
-                CheckPointers(bytes, quint32(record), memoFields, *m_memo, blocks, &m_memoStarts);
+                CheckPointers(bytes, quint32(record), memoFields, *m_memo, blocks);
             visit(record, bytes);
         });
         m_memo->SetReadAhead(false);

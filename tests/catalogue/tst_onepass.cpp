@@ -210,20 +210,29 @@ void TestOnePass::damageIsFoundInFileOrder_data()
 {
     QTest::addColumn<QList<int>>("damaged");
     QTest::addColumn<int>("told");
-    QTest::newRow("near the start") << QList<int>{100} << 101;
-    QTest::newRow("near the end") << QList<int>{kLarge - 100} << kLarge - 99;
-    QTest::newRow("two: the first") << QList<int>{kLarge - 100, 100} << 101;
-    QTest::newRow("the last film") << QList<int>{kLarge - 1} << kLarge;
+    QTest::addColumn<int>("longText");   // a film whose text runs over blocks, -1: none
+    QTest::newRow("near the start") << QList<int>{100} << 101 << -1;
+    QTest::newRow("near the end") << QList<int>{kLarge - 100} << kLarge - 99 << -1;
+    QTest::newRow("two: the first") << QList<int>{kLarge - 100, 100} << 101 << -1;
+    QTest::newRow("the last film") << QList<int>{kLarge - 1} << kLarge << -1;
+    // The long text has the other texts' starts read before it is: that
+    // reading meets the damage first.
+    QTest::newRow("after a long text") << QList<int>{kLarge - 100} << kLarge - 99 << 10;
+    QTest::newRow("two after a long text: the first") << QList<int>{kLarge - 100, 100} << 101 << 10;
+    QTest::newRow("before a long text") << QList<int>{5} << 6 << 10;
 }
 
 void TestOnePass::damageIsFoundInFileOrder()
 {
     QFETCH(QList<int>, damaged);
     QFETCH(int, told);
+    QFETCH(int, longText);
     CatalogueDir dir(CatalogueDir::Empty);
     QList<Film> films;
     for (int i = 0; i < kLarge; ++i)
         films << SmallFilm(dir.Path(), i);
+    if (longText >= 0)
+        films[longText].description = QString(2000, QLatin1Char('l'));
     MakeCatalogue(dir.Path(), films);
     for (const int record : damaged)
         Patch(dir.File(), kHeader + record * kRecord + kDescrip, QByteArray("   12x4567"));
