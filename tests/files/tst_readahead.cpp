@@ -45,14 +45,24 @@ QByteArray Noise(qint64 size, quint32 seed)
     return bytes;
 }
 
-QString WriteScratch(const QTemporaryDir &dir, const QByteArray &bytes)
+// A scratch file of noise, open for reading.
+struct Scratch
 {
-    const QString path = dir.filePath(QStringLiteral("lu.bin"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
-}
+    Scratch(qint64 size, quint32 seed) : original(Noise(size, seed)), path(dir.filePath(QStringLiteral("lu.bin")))
+    {
+        QFile out(path);
+        if (dir.isValid() && out.open(QIODevice::WriteOnly) && out.write(original) == original.size()) {
+            out.close();
+            file.OpenForReading(path);
+        }
+    }
+    bool Ready() const { return file.IsOpen(); }
+
+    QTemporaryDir dir;
+    QByteArray original;
+    QString path;
+    PosixFile file;
+};
 
 std::unique_ptr<ReadAhead> Reader(const PosixFile &file, qint64 end, qint64 piece)
 {
@@ -211,13 +221,10 @@ void TestReadAhead::patterns()
     if (end < 0)
         end = size;
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray original = Noise(size, 7);
-    const QString path = WriteScratch(dir, original);
-    QVERIFY(!path.isEmpty());
-    PosixFile file;
-    file.OpenForReading(path);
+    Scratch scratch(size, 7);
+    QVERIFY(scratch.Ready());
+    const QByteArray &original = scratch.original;
+    PosixFile &file = scratch.file;
     const auto reader = Reader(file, end, piece);
     for (int i = 0; i < plan.size(); ++i) {
         const QByteArrayView view = reader->At(plan[i].at, plan[i].least);
@@ -232,13 +239,10 @@ void TestReadAhead::sideBySide()
 {
     const qint64 size = 300000;
     const qint64 middle = 150001;
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray original = Noise(size, 11);
-    const QString path = WriteScratch(dir, original);
-    QVERIFY(!path.isEmpty());
-    PosixFile file;
-    file.OpenForReading(path);
+    Scratch scratch(size, 11);
+    QVERIFY(scratch.Ready());
+    const QByteArray &original = scratch.original;
+    PosixFile &file = scratch.file;
     ReadAhead first(file, middle, 4096);
     ReadAhead second(file, size, 5000);
     Call firstCall{0, 3000};
@@ -294,23 +298,20 @@ void TestReadAhead::shortened()
     QFETCH(qint64, cutTo);
     // What a reader may hold from before the cut: what was asked or carried,
     // and the pieces around it.
-    const qint64 held = 2 * (qMax(least, 128 * kKiB) + (piece > 0 ? piece : 256 * kKiB));
+    const qint64 held = 2 * (qMax(least, 128 * kKiB) + (piece > 0 ? piece : 128 * kKiB));
     QVERIFY2(cutTo + held < size, "the row must leave a stretch where the cut is seen");
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray original = Noise(size, 5);
-    const QString path = WriteScratch(dir, original);
-    QVERIFY(!path.isEmpty());
-    PosixFile file;
-    file.OpenForReading(path);
+    Scratch scratch(size, 5);
+    QVERIFY(scratch.Ready());
+    const QByteArray &original = scratch.original;
+    PosixFile &file = scratch.file;
     const auto reader = Reader(file, size, piece);
     const Plan plan = Onward(0, size + step, step, least);
     qint64 there = size;
     bool shorter = false;
     for (int i = 0; i < plan.size(); ++i) {
         if (i == cutAfter) {
-            QVERIFY(QFile::resize(path, cutTo));
+            QVERIFY(QFile::resize(scratch.path, cutTo));
             there = cutTo;
         }
         const QByteArrayView view = reader->At(plan[i].at, plan[i].least);
@@ -341,13 +342,10 @@ void TestReadAhead::readError()
 {
     QFETCH(Failure, failure);
     const qint64 size = 300000;
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray original = Noise(size, 3);
-    const QString path = WriteScratch(dir, original);
-    QVERIFY(!path.isEmpty());
-    PosixFile file;
-    file.OpenForReading(path);
+    Scratch scratch(size, 3);
+    QVERIFY(scratch.Ready());
+    const QByteArray &original = scratch.original;
+    PosixFile &file = scratch.file;
     if (failure == Failure::Closed) {
         file.Close();
         ReadAhead reader(file, size, 4096);
@@ -379,9 +377,9 @@ void TestReadAhead::readError()
         }
         QVERIFY2(failure == Failure::Onward, qPrintable(QStringLiteral("At(%1) read a broken file").arg(at)));
     }
-    file.OpenForReading(path);
+    file.OpenForReading(scratch.path);
     QVERIFY2(at < size, "no call failed");
-    QVERIFY2(message.contains(QFileInfo(path).fileName()), qPrintable(message));
+    QVERIFY2(message.contains(QFileInfo(scratch.path).fileName()), qPrintable(message));
 
     for (const qint64 end = qMin(size, at + 20000); at < end; at += 1000) {
         const QString wrong = Wrong(original, size, size, {at, 1000}, reader.At(at, 1000));
