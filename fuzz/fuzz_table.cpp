@@ -1,5 +1,6 @@
-// libFuzzer target for the table and memo readers (and a write on top of
-// what they accepted). An input is a table file, optionally followed by
+// libFuzzer target for the table and memo readers: the two exports, which
+// read the files as they write, and the cursor (with a write on top of what
+// it accepted). An input is a table file, optionally followed by
 // kMemoSeparator and the bytes of its memo file. Whatever the bytes, the
 // engine must either work or throw its Exception: no crash, hang or leak.
 #include <QByteArray>
@@ -13,6 +14,9 @@
 #include "FuzzFiles.h"
 #include "catalogue/FilmTable.h"
 #include "catalogue/Table.h"
+#include "dbase/Notices.h"
+#include "exchange/ExchangeFile.h"
+#include "exchange/SpreadsheetExport.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -27,6 +31,16 @@ QString WorkDir()
 void Put(const QString &name, const QByteArray &bytes)
 {
     FuzzPut(WorkDir(), name, bytes);
+}
+
+// The one-pass readings, before anything is written.
+void Export()
+{
+    NoticeQueue notices;
+    const QString table = WorkDir() + "/film.dbf";
+    ExchangeFile::Export(table, WorkDir() + "/out.csv", notices);
+    SpreadsheetFile spreadsheet(WorkDir() + "/out.xls");
+    WriteSpreadsheet(table, spreadsheet, notices);
 }
 
 void Exercise()
@@ -73,12 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Put("film.dbt", memo);
         Put("film.fpt", memo);
     }
-    try {
-        Exercise();
-    } catch (const Exception &e) {
-        // The refusal must say something.
-        if (e.Message().isEmpty())
-            __builtin_trap();
+    for (void (*step)() : {Export, Exercise}) {
+        try {
+            step();
+        } catch (const Exception &e) {
+            // The refusal must say something.
+            if (e.Message().isEmpty())
+                __builtin_trap();
+        }
     }
     return 0;
 }
