@@ -142,7 +142,7 @@ private:
     QByteArray m_pending;   // texts not yet written, from m_pendingAt
     void WritePending();
     bool m_readAhead = false;
-    qint64 m_readAheadSize = 0;   // the file's length, which cannot change meanwhile
+    qint64 m_readAheadSize = 0;                   // the file's length, which cannot change meanwhile
     mutable std::unique_ptr<ReadAhead> m_ahead;   // while reading ahead
     void FillWindow(qint64 at, qint64 size) const;
     mutable QByteArray m_window;

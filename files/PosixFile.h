@@ -30,7 +30,7 @@ public:
     qint64 Size() const { return Stat().st_size; }
     // Reads exactly `size` bytes at `offset` (fewer only at the end of file).
     QByteArray ReadAt(qint64 offset, qint64 size) const;
-    void ReadAt(qint64 offset, char *into, qint64 size) const;   // exactly, or throws
+    void ReadAt(qint64 offset, char *into, qint64 size) const;       // exactly, or throws
     qint64 ReadSome(qint64 offset, char *into, qint64 size) const;   // less only at the end
     // The whole file, when it holds no more than `limit` bytes; a larger one
     // is refused in French (`what` names it: « le fichier à importer »...)
