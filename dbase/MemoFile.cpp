@@ -264,31 +264,15 @@ bool MemoFile::ShortText(quint32 block, QByteArrayView *text) const
     return true;
 }
 
-QByteArray MemoFile::ScanAt(qint64 at, qint64 size) const
+QByteArray MemoFile::ScanAt(ReadAhead &reader, qint64 at, qint64 size)
 {
-    const qint64 windowEnd = m_windowStart + m_window.size();
-    if (at < m_windowStart || at + size > windowEnd) {
-        FillWindow(at, qMax<qint64>(size, 1 << 20));
-    }
-    return m_window.mid(at - m_windowStart, size);
-}
-
-void MemoFile::FillWindow(qint64 at, qint64 size) const
-{
-    // Into the window's own memory: a scan reads a whole memo file through
-    // it, and fresh memory for each megabyte costs the kernel as much again
-    // to clear.
-    m_windowStart = at;
-    m_window.resize(size);
-    m_window.truncate(m_file.ReadSome(at, m_window.data(), size));
+    const QByteArrayView bytes = reader.At(at, size);
+    return QByteArray(bytes.data(), qMin<qint64>(size, bytes.size()));
 }
 
 QByteArray MemoFile::Bytes(qint64 at, qint64 size) const
 {
-    if (!m_ahead)
-        return m_file.ReadAt(at, size);
-    const QByteArrayView bytes = m_ahead->At(at, size);
-    return QByteArray(bytes.data(), qMin<qint64>(size, bytes.size()));
+    return m_ahead ? ScanAt(*m_ahead, at, size) : m_file.ReadAt(at, size);
 }
 
 void MemoFile::SetReadAhead(bool on)
@@ -298,30 +282,24 @@ void MemoFile::SetReadAhead(bool on)
     m_ahead.reset();
     if (on)
         m_ahead = std::make_unique<ReadAhead>(m_file, m_readAheadSize);
-    m_window = QByteArray();
-    m_windowStart = 0;
 }
 
-qint64 MemoFile::ScanTextLength(qint64 at, qint64 maxBytes) const
+qint64 MemoFile::ScanTextLength(ReadAhead &reader, qint64 at, qint64 maxBytes)
 {
     qint64 pos = at;
     for (;;) {
-        if (pos < m_windowStart || pos >= m_windowStart + m_window.size()) {
-            FillWindow(pos, 1 << 20);
-            if (m_window.isEmpty())
-                return pos - at;   // no terminator before the end of file
-        }
-        const char *begin = m_window.constData() + (pos - m_windowStart);
-        const qint64 available = m_window.size() - (pos - m_windowStart);
-        if (const void *end = std::memchr(begin, MemoBlock::kEndMark, available))
-            return pos + (static_cast<const char *>(end) - begin) - at;
-        pos += available;
+        const QByteArrayView bytes = reader.At(pos, 1);
+        if (bytes.isEmpty())
+            return pos - at;   // no terminator before the end of file
+        if (const void *end = std::memchr(bytes.data(), MemoBlock::kEndMark, size_t(bytes.size())))
+            return pos + (static_cast<const char *>(end) - bytes.data()) - at;
+        pos += bytes.size();
         if (maxBytes > 0 && pos - at >= maxBytes)
             return pos - at;
     }
 }
 
-quint32 MemoFile::ExtentOf(quint32 block, quint32 limit, qint64 fileSize, qint64 *unended) const
+quint32 MemoFile::ExtentOf(ReadAhead &reader, quint32 block, quint32 limit, qint64 fileSize, qint64 *unended) const
 {
     *unended = -1;
     const qint64 at = qint64(block) * m_blockSize;
@@ -331,14 +309,14 @@ quint32 MemoFile::ExtentOf(quint32 block, quint32 limit, qint64 fileSize, qint64
     qint64 room = qMax<qint64>(0, fileSize - at);
     if (limit > 0)
         room = qMin(room, qint64(limit) * m_blockSize);
-    const QByteArray head = ScanAt(at, MemoBlock::kHeadSize);
+    const QByteArray head = ScanAt(reader, at, MemoBlock::kHeadSize);
     qint64 bytes = 0;
     bool open = false;   // no end found: keep a free block after it
     if (MemoBlock::HasHead(m_kind, head.constData(), head.size())) {
         bytes =
             MemoBlock::kHeadSize + qMax<qint64>(0, MemoBlock::RecordedLength(m_kind, head.constData(), head.size()));
     } else {
-        const qint64 length = ScanTextLength(at, room);
+        const qint64 length = ScanTextLength(reader, at, room);
         open = length >= room;
         bytes = length + 2;   // the text and its 1A 1A
         if (open) {
@@ -361,14 +339,10 @@ quint32 MemoFile::ExtentOf(quint32 block, quint32 limit, qint64 fileSize, qint64
 void MemoFile::SetUsageKnown()
 {
     m_usageKnown = true;
-    m_window = QByteArray();
-    m_windowStart = 0;
 }
 
 void MemoFile::ResetUsage()
 {
-    m_window = QByteArray();
-    m_windowStart = 0;
     m_used.clear();
     m_packedKnown = false;
     m_noGapBefore.clear();
@@ -377,14 +351,14 @@ void MemoFile::ResetUsage()
     m_end = 0;
 }
 
-void MemoFile::MarkUsed(quint32 block, quint32 limit, qint64 fileSize)
+void MemoFile::MarkUsed(ReadAhead &reader, quint32 block, quint32 limit, qint64 fileSize)
 {
     if (block == 0 || m_used.count(block))
         return;
     quint32 n = 1;
     qint64 unended = -1;
     try {
-        n = ExtentOf(block, limit, fileSize, &unended);
+        n = ExtentOf(reader, block, limit, fileSize, &unended);
     } catch (const Exception &) {
         // A damaged text still owns its first block; never write over it.
     }
@@ -564,7 +538,8 @@ void MemoFile::ScanUsage(const std::vector<quint32> &starts)
     // next text: one pass over the file, whatever state it is in.
     ResetUsage();
     const qint64 fileSize = m_file.Size();
+    ReadAhead reader(m_file, fileSize);
     for (size_t i = 0; i < starts.size(); ++i)
-        MarkUsed(starts[i], i + 1 < starts.size() ? starts[i + 1] - starts[i] : 0, fileSize);
+        MarkUsed(reader, starts[i], i + 1 < starts.size() ? starts[i + 1] - starts[i] : 0, fileSize);
     SetUsageKnown();
 }

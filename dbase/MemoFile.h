@@ -52,12 +52,12 @@ public:
     QByteArray Read(quint32 block, quint32 limit, QString *damage) const;
     // While reading ahead: the text at `block` when it ends within that
     // block, sound, as Read() would return it whatever its limit; a view
-    // of the window, valid until the next reading. False otherwise: Read()
+    // of the reading's buffer, valid until the next reading. False otherwise: Read()
     // then says why.
     bool ShortText(quint32 block, QByteArrayView *text) const;
     // Texts read one after the other in file order (a pass over every
-    // record) come from a large window, so that the file is read in a few
-    // big reads rather than one per text. Only while nothing is written.
+    // record) come through one reading of the file, front to back, rather
+    // than a reading each. Only while nothing is written.
     void SetReadAhead(bool on);
 
     // Free-space bookkeeping: the extents that live records use, found from
@@ -65,10 +65,6 @@ public:
     void ScanUsage(const std::vector<quint32> &starts);
     void ResetUsage();
     bool UsageKnown() const { return m_usageKnown; }
-    // `limit` (blocks, 0: none) bounds the search for a dBASE III text's
-    // end, which cannot run into the next text of the file; `fileSize` is
-    // the memo's length.
-    void MarkUsed(quint32 block, quint32 limit, qint64 fileSize);
     void SetUsageKnown();
     void Release(quint32 block);
 
@@ -103,13 +99,16 @@ private:
     quint32 FirstDataBlock() const;
     // *unended: where the reading of a dBASE III text without its end mark
     // stops (-1 for a text that has its end).
-    quint32 ExtentOf(quint32 block, quint32 limit, qint64 fileSize, qint64 *unended) const;
+    quint32 ExtentOf(ReadAhead &reader, quint32 block, quint32 limit, qint64 fileSize, qint64 *unended) const;
+    // `limit` (blocks, 0: none) bounds the search for a dBASE III text's
+    // end, which cannot run into the next text of the file; `fileSize` is
+    // the memo's length. The usage scan visits the texts in file order, so
+    // that `reader` reads the file once, front to back.
+    void MarkUsed(ReadAhead &reader, quint32 block, quint32 limit, qint64 fileSize);
     void EndUnendedTextsBefore(qint64 at);
-    // Reads for the usage scan go through a large window: the scan visits
-    // the texts in file order, so the file is read sequentially, once.
-    QByteArray ScanAt(qint64 at, qint64 size) const;
-    QByteArray Bytes(qint64 at, qint64 size) const;   // through the window when reading ahead
-    qint64 ScanTextLength(qint64 at, qint64 maxBytes) const;
+    static QByteArray ScanAt(ReadAhead &reader, qint64 at, qint64 size);
+    QByteArray Bytes(qint64 at, qint64 size) const;   // through m_ahead when reading ahead
+    static qint64 ScanTextLength(ReadAhead &reader, qint64 at, qint64 maxBytes);
     quint32 NextFreeInHeader() const;
     quint32 Allocate(quint32 blocks);
 
@@ -144,7 +143,4 @@ private:
     bool m_readAhead = false;
     qint64 m_readAheadSize = 0;                   // the file's length, which cannot change meanwhile
     mutable std::unique_ptr<ReadAhead> m_ahead;   // while reading ahead
-    void FillWindow(qint64 at, qint64 size) const;
-    mutable QByteArray m_window;
-    mutable qint64 m_windowStart = 0;
 };

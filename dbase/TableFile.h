@@ -23,7 +23,6 @@
 #include "files/Presence.h"
 #include "dbase/RecordImage.h"
 #include "files/ReadAhead.h"
-#include "platform/Exception.h"
 
 class Clock;
 class Journal;
@@ -119,17 +118,12 @@ private:
     mutable QByteArray m_scanText;   // what ScanText() returned, when it was read
     quint64 m_scanBlocks = 0;        // the memo file's blocks when the scan began
     // Reads every record, a piece at a time, and calls each(record, bytes)
-    // for the live ones.
+    // for the live ones. Each pass has its buffer: a text's reading may
+    // need a pass of its own in the middle of another.
     template <typename Each>
-    void ScanPass(Each &&each);
+    void ScanPass(Each &&each) const;
     // A piece fits the processor's cache: it is read in, then read through.
     static constexpr qint64 kScanPiece = qint64(128) << 10;
-    template <typename Each>
-    void ScanRecords(const char *records, qint64 first, qint64 count, Each &&each);
-    // The records from `first` to `end`, read a piece at a time into a
-    // buffer of its own (a second thread may read another range).
-    template <typename Each>
-    void ScanRange(qint64 first, qint64 end, Each &&each) const;
     bool ChangedOnDisk() const;
     void CheckNothingPastCount(const DbfHeader &header, qint64 fileSize) const;
     void FindMemoFile(QString *path, MemoKind *kind) const;
@@ -214,7 +208,7 @@ private:
 };
 
 template <typename Each>
-void TableFile::ScanPass(Each &&each)
+void TableFile::ScanPass(Each &&each) const
 {
     const qint64 length = m_header.recordLength;
     const qint64 perChunk = qMax<qint64>(1, kScanPiece / length);
@@ -224,36 +218,12 @@ void TableFile::ScanPass(Each &&each)
         const qint64 n = qMin(perChunk, qint64(m_header.recordCount) - first);
         const QByteArrayView records = file.At(m_header.headerLength + first * length, n * length);
         if (records.size() < n * length)
-            throw Exception(QStringLiteral("Le fichier « %1 » a été raccourci pendant sa lecture").arg(m_path));
-        ScanRecords(records.data(), first, n, each);
-    }
-}
-
-template <typename Each>
-void TableFile::ScanRange(qint64 first, qint64 end, Each &&each) const
-{
-    const qint64 length = m_header.recordLength;
-    const qint64 perChunk = qMax<qint64>(1, kScanPiece / length);
-    std::unique_ptr<char[]> chunk(new char[size_t(qMin(perChunk, qMax<qint64>(1, end - first)) * length)]);
-    for (; first < end; first += perChunk) {
-        const qint64 n = qMin(perChunk, end - first);
-        m_dbf.ReadAt(m_header.headerLength + first * length, chunk.get(), n * length);
+            m_dbf.Shortened();
         for (qint64 i = 0; i < n; ++i) {
-            const char *record = chunk.get() + i * length;
+            const char *record = records.data() + i * length;
             if (record[0] != '*')
                 each(int(first + i), record);
         }
-    }
-}
-
-template <typename Each>
-void TableFile::ScanRecords(const char *records, qint64 first, qint64 count, Each &&each)
-{
-    const qint64 length = m_header.recordLength;
-    for (qint64 i = 0; i < count; ++i) {
-        const char *record = records + i * length;
-        if (record[0] != '*')
-            each(int(first + i), record);
     }
 }
 
@@ -264,27 +234,23 @@ void TableFile::Scan(bool texts, Visit &&visit)
     BeginScan();
     const QVector<const DbfField *> memoFields = MemoFields();
     const quint64 blocks = m_memo ? m_memo->BlockCount() : 0;
-    if (texts && m_memo) {
-        // Where a text may end is the next text's start. A text that ends
-        // in its first block needs none, and most do: the starts are read
-        // only when a longer text needs them (ScanText), so that the table
-        // is mostly read once.
+    // Where a text may end is the next text's start. A text that ends in
+    // its first block needs none, and most do: the starts are read only
+    // when a longer text needs them (ScanText), so that the table is mostly
+    // read once.
+    const bool readTexts = texts && m_memo;
+    m_scanStartsAll = false;
+    m_scanBlocks = blocks;
+    if (readTexts) {
         m_memoStarts.clear();
         m_memoStartsKnown = false;
-        m_scanStartsAll = false;
-        m_scanBlocks = blocks;
         m_memo->SetReadAhead(true);
-        ScanPass([&](int record, const char *bytes) {
-            if (!m_scanStartsAll)
-                CheckPointers(bytes, quint32(record), memoFields, *m_memo, blocks);
-            visit(record, bytes);
-        });
-        m_memo->SetReadAhead(false);
-        return;
     }
     ScanPass([&](int record, const char *bytes) {
-        if (m_memo)
+        if (m_memo && !m_scanStartsAll)
             CheckPointers(bytes, quint32(record), memoFields, *m_memo, blocks);
         visit(record, bytes);
     });
+    if (readTexts)
+        m_memo->SetReadAhead(false);
 }

@@ -157,17 +157,13 @@ qint64 PosixFile::ReadSome(qint64 offset, char *into, qint64 size) const
 
 void PosixFile::ReadAt(qint64 offset, char *into, qint64 size) const
 {
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(m_fd, into + done, size - done, offset + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            Fail(QStringLiteral("erreur de lecture"), errno);
-        if (n == 0)
-            throw Exception(QStringLiteral("Le fichier « %1 » a été raccourci pendant sa lecture").arg(m_path));
-        done += n;
-    }
+    if (ReadSome(offset, into, size) < size)
+        Shortened();
+}
+
+void PosixFile::Shortened() const
+{
+    throw Exception(QStringLiteral("Le fichier « %1 » a été raccourci pendant sa lecture").arg(m_path));
 }
 
 void PosixFile::WriteAt(qint64 offset, const char *data, qint64 size)

@@ -32,6 +32,8 @@ public:
     QByteArray ReadAt(qint64 offset, qint64 size) const;
     void ReadAt(qint64 offset, char *into, qint64 size) const;       // exactly, or throws
     qint64 ReadSome(qint64 offset, char *into, qint64 size) const;   // less only at the end
+    // Throws: the file holds less than its reading was told it holds.
+    [[noreturn]] void Shortened() const;
     // The whole file, when it holds no more than `limit` bytes; a larger one
     // is refused in French (`what` names it: « le fichier à importer »...)
     // before anything is read, so that no reading grows without bound.
