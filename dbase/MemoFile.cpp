@@ -171,7 +171,7 @@ QByteArray MemoFile::MakePointer(quint32 block, int size, bool binary)
 
 QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
 {
-    const qint64 size = m_readAhead ? m_readAheadSize : m_file.Size();
+    const qint64 size = m_ahead ? m_readAheadSize : m_file.Size();
     const qint64 at = qint64(block) * m_blockSize;
     if (block < FirstDataBlock() || at >= size)
         throw Exception(QStringLiteral("Le fichier mémo « %1 » est endommagé : une description commence au bloc "
@@ -277,7 +277,6 @@ QByteArray MemoFile::Bytes(qint64 at, qint64 size) const
 
 void MemoFile::SetReadAhead(bool on)
 {
-    m_readAhead = on;
     m_readAheadSize = on ? m_file.Size() : 0;
     m_ahead.reset();
     if (on)

@@ -140,7 +140,6 @@ private:
     qint64 m_pendingAt = 0;
     QByteArray m_pending;   // texts not yet written, from m_pendingAt
     void WritePending();
-    bool m_readAhead = false;
     qint64 m_readAheadSize = 0;                   // the file's length, which cannot change meanwhile
     mutable std::unique_ptr<ReadAhead> m_ahead;   // while reading ahead
 };
