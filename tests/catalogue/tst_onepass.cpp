@@ -89,24 +89,38 @@ void TestOnePass::onePassWritesTheCursorsBytes_data()
 {
     QTest::addColumn<Content>("content");
     QTest::addColumn<QString>("fixture");
+    // Written over the first text's recorded length (the memo file's bytes
+    // 516 to 519), when given.
+    QTest::addColumn<QByteArray>("recordedLength");
     for (const char *name :
          {"db3_cp1252", "db3_cp850", "db3_cp437", "foxpro", "dbase4", "dbase7", "libreoffice", "libreoffice_plain"})
-        QTest::newRow(name) << Content::Fixture << name;
-    QTest::newRow("formulas, quotes, line ends, accents") << Content::Awkward << "";
-    QTest::newRow("a tab and a line end stored by another program") << Content::Awkward << "controls";
-    QTest::newRow("descriptions without their end mark") << Content::Unended << "";
-    QTest::newRow("deleted films between live ones") << Content::Deleted << "";
-    QTest::newRow("no film") << Content::Empty << "";
-    QTest::newRow("signs at every place in values of every length") << Content::Lengths << "";
-    QTest::newRow("thousands of films") << Content::Large << "";
-    QTest::newRow("thousands of films, texts rewritten out of order") << Content::LargeRewritten << "";
-    QTest::newRow("thousands of films, a text near each end without its end") << Content::LargeUnended << "";
+        QTest::newRow(name) << Content::Fixture << name << QByteArray();
+    QTest::newRow("formulas, quotes, line ends, accents") << Content::Awkward << "" << QByteArray();
+    QTest::newRow("a tab and a line end stored by another program") << Content::Awkward << "controls" << QByteArray();
+    QTest::newRow("descriptions without their end mark") << Content::Unended << "" << QByteArray();
+    QTest::newRow("deleted films between live ones") << Content::Deleted << "" << QByteArray();
+    QTest::newRow("no film") << Content::Empty << "" << QByteArray();
+    QTest::newRow("signs at every place in values of every length") << Content::Lengths << "" << QByteArray();
+    QTest::newRow("thousands of films") << Content::Large << "" << QByteArray();
+    QTest::newRow("thousands of films, texts rewritten out of order") << Content::LargeRewritten << "" << QByteArray();
+    QTest::newRow("thousands of films, a text near each end without its end")
+        << Content::LargeUnended << "" << QByteArray();
+    // A recorded length that runs past its block: into the next text, or
+    // past the end of the file. The cursor reads what is there, as far as
+    // its bounds allow; the export must not read more.
+    QTest::newRow("dBASE IV length into the next text") << Content::Fixture << "dbase4" << Le32(1000);
+    QTest::newRow("dBASE IV length past the end") << Content::Fixture << "dbase4" << Le32(5000);
+    QTest::newRow("dBASE IV length of 2 GB") << Content::Fixture << "dbase4" << Le32(0x80000000u);
+    QTest::newRow("FoxPro length into the next text")
+        << Content::Fixture << "foxpro" << QByteArray::fromHex("000003e8");
+    QTest::newRow("FoxPro length past the end") << Content::Fixture << "foxpro" << QByteArray::fromHex("00010000");
 }
 
 void TestOnePass::onePassWritesTheCursorsBytes()
 {
     QFETCH(Content, content);
     QFETCH(QString, fixture);
+    QFETCH(QByteArray, recordedLength);
     const auto prepare = [&](CatalogueDir &dir) {
         if (content == Content::Fixture) {
             dir.UseFixture(fixture);
@@ -170,6 +184,8 @@ void TestOnePass::onePassWritesTheCursorsBytes()
                 t->Delete();
             }
         }
+        if (!recordedLength.isEmpty())
+            Patch(dir.File(fixture == "foxpro" ? "film.fpt" : "film.dbt"), 516, recordedLength);
         if (fixture == "controls")
             Patch(dir.File(), kHeader + kRecord + kTitle, QByteArray("a\tb\nc"));
         if (content == Content::Unended) {
