@@ -6,6 +6,7 @@
 
 #include "exchange/ExchangeFile.h"
 #include "catalogue/FilmTable.h"
+#include "dbase/TableFile.h"
 #include "exchange/SpreadsheetExport.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/FileBytes.h"
@@ -83,6 +84,9 @@ private slots:
     // order told, and nothing is written.
     void damageIsFoundInFileOrder_data();
     void damageIsFoundInFileOrder();
+    // Another program cuts the table while a scan reads it.
+    void shortenedWhileRead_data();
+    void shortenedWhileRead();
 };
 
 void TestOnePass::onePassWritesTheCursorsBytes_data()
@@ -262,6 +266,41 @@ void TestOnePass::damageIsFoundInFileOrder()
                  qPrintable(e.Message()));
     }
     QVERIFY(!QFile::exists(out.filePath("scan.csv")));
+}
+
+void TestOnePass::shortenedWhileRead_data()
+{
+    QTest::addColumn<bool>("texts");
+    QTest::newRow("the spreadsheet's pass") << false;
+    QTest::newRow("the exchange file's pass, reading texts") << true;
+}
+
+void TestOnePass::shortenedWhileRead()
+{
+    QFETCH(bool, texts);
+    CatalogueDir dir(CatalogueDir::Empty);
+    QList<Film> films;
+    for (int i = 0; i < kLarge; ++i)
+        films << SmallFilm(dir.Path(), i);
+    MakeCatalogue(dir.Path(), films);
+    NoticeQueue notices;
+    const auto table = TableFile::OpenForScan(dir.File(), FilmTable::ColumnNames(), notices);
+    int seen = 0;
+    QList<int> wrong;   // records handed over that are not what the file held
+    try {
+        table->Scan(texts, [&](int record, const char *bytes) {
+            const DbfField &title = table->Header().fields[table->Header().FieldIndex("Film")];
+            if (title.ValueIn(bytes) != QStringLiteral("film %1").arg(record).toUtf8())
+                wrong << record;
+            if (seen++ == 0 && !QFile::resize(dir.File(), kHeader + 10 * kRecord))
+                wrong << -1;
+        });
+        QFAIL("the scan went on past the end of the file");
+    } catch (const Exception &e) {
+        QVERIFY2(e.Message().contains("raccourci pendant sa lecture"), qPrintable(e.Message()));
+    }
+    QCOMPARE(wrong, QList<int>());
+    QVERIFY(seen < kLarge);
 }
 
 QTEST_GUILESS_MAIN(TestOnePass)
