@@ -280,7 +280,7 @@ void MemoFile::SetReadAhead(bool on)
     m_readAheadSize = on ? m_file.Size() : 0;
     m_ahead.reset();
     if (on)
-        m_ahead = std::make_unique<ReadAhead>(m_file, m_readAheadSize);
+        m_ahead = std::make_unique<ReadAhead>(m_file, m_readAheadSize, ReadAhead::kPiece, ReadAhead::Reading::InThread);
 }
 
 qint64 MemoFile::ScanTextLength(ReadAhead &reader, qint64 at, qint64 maxBytes)

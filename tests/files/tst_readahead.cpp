@@ -1,6 +1,7 @@
 // The reading ahead on its own: a file read in the orders its readers use,
 // every view compared with the file's bytes; a file shortened or failing
-// under the reader.
+// under the reader. Each case runs with the pieces read when asked and with
+// them read ahead by a second thread.
 #include "files/PosixFile.h"
 #include "files/ReadAhead.h"
 #include "platform/Exception.h"
@@ -29,6 +30,7 @@ enum class Failure {
     Onward,   // reading on, past the piece held
 };
 Q_DECLARE_METATYPE(Failure)
+Q_DECLARE_METATYPE(ReadAhead::Reading)
 
 namespace {
 
@@ -64,10 +66,10 @@ struct Scratch
     PosixFile file;
 };
 
-std::unique_ptr<ReadAhead> Reader(const PosixFile &file, qint64 end, qint64 piece)
+std::unique_ptr<ReadAhead> Reader(const PosixFile &file, qint64 end, qint64 piece, ReadAhead::Reading reading)
 {
     // A piece of 0: the one readers get unless they say.
-    return piece > 0 ? std::make_unique<ReadAhead>(file, end, piece) : std::make_unique<ReadAhead>(file, end);
+    return std::make_unique<ReadAhead>(file, end, piece > 0 ? piece : ReadAhead::kPiece, reading);
 }
 
 // What is wrong with `view`, the answer to `call` on `original` read up to
@@ -149,6 +151,7 @@ class TestReadAhead : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void patterns_data();
     void patterns();
     void sideBySide();
@@ -157,6 +160,13 @@ private slots:
     void readError_data();
     void readError();
 };
+
+void TestReadAhead::initTestCase_data()
+{
+    QTest::addColumn<ReadAhead::Reading>("reading");
+    QTest::newRow("when asked") << ReadAhead::Reading::WhenAsked;
+    QTest::newRow("in a thread") << ReadAhead::Reading::InThread;
+}
 
 void TestReadAhead::patterns_data()
 {
@@ -218,6 +228,7 @@ void TestReadAhead::patterns()
     QFETCH(qint64, end);
     QFETCH(qint64, piece);
     QFETCH(Plan, plan);
+    QFETCH_GLOBAL(ReadAhead::Reading, reading);
     if (end < 0)
         end = size;
 
@@ -225,7 +236,7 @@ void TestReadAhead::patterns()
     QVERIFY(scratch.Ready());
     const QByteArray &original = scratch.original;
     PosixFile &file = scratch.file;
-    const auto reader = Reader(file, end, piece);
+    const auto reader = Reader(file, end, piece, reading);
     for (int i = 0; i < plan.size(); ++i) {
         const QByteArrayView view = reader->At(plan[i].at, plan[i].least);
         QString wrong = Wrong(original, end, size, plan[i], view);
@@ -243,8 +254,9 @@ void TestReadAhead::sideBySide()
     QVERIFY(scratch.Ready());
     const QByteArray &original = scratch.original;
     PosixFile &file = scratch.file;
-    ReadAhead first(file, middle, 4096);
-    ReadAhead second(file, size, 5000);
+    QFETCH_GLOBAL(ReadAhead::Reading, reading);
+    ReadAhead first(file, middle, 4096, reading);
+    ReadAhead second(file, size, 5000, reading);
     Call firstCall{0, 3000};
     Call secondCall{middle, 5000};
     QByteArrayView firstView;
@@ -274,7 +286,7 @@ void TestReadAhead::shortened_data()
     QTest::newRow("before any reading") << qint64(400000) << qint64(4096) << qint64(1000) << qint64(1000) << 0
                                         << qint64(100000);
     QTest::newRow("ahead of the reader, within a piece")
-        << qint64(400000) << qint64(4096) << qint64(1000) << qint64(1000) << 50 << qint64(120001);
+        << qint64(500000) << qint64(4096) << qint64(1000) << qint64(1000) << 50 << qint64(120001);
     QTest::newRow("just past what the reader holds")
         << qint64(400000) << qint64(5000) << qint64(3000) << qint64(5000) << 20 << qint64(63017);
     QTest::newRow("behind the reader") << qint64(400000) << qint64(4096) << qint64(2000) << qint64(2000) << 40
@@ -296,21 +308,27 @@ void TestReadAhead::shortened()
     QFETCH(qint64, least);
     QFETCH(int, cutAfter);
     QFETCH(qint64, cutTo);
+    QFETCH_GLOBAL(ReadAhead::Reading, reading);
     // What a reader may hold from before the cut: what was asked or carried,
-    // and the pieces around it.
-    const qint64 held = 2 * (qMax(least, 128 * kKiB) + (piece > 0 ? piece : 128 * kKiB));
+    // the pieces around it, and those read ahead.
+    const qint64 pieceSize = piece > 0 ? piece : ReadAhead::kPiece;
+    const qint64 held =
+        2 * (qMax(least, 128 * kKiB) + pieceSize) + (reading == ReadAhead::Reading::InThread ? 4 * pieceSize : 0);
     QVERIFY2(cutTo + held < size, "the row must leave a stretch where the cut is seen");
 
     Scratch scratch(size, 5);
     QVERIFY(scratch.Ready());
     const QByteArray &original = scratch.original;
     PosixFile &file = scratch.file;
-    const auto reader = Reader(file, size, piece);
+    const auto reader = Reader(file, size, piece, reading);
     const Plan plan = Onward(0, size + step, step, least);
     qint64 there = size;
     bool shorter = false;
     for (int i = 0; i < plan.size(); ++i) {
         if (i == cutAfter) {
+            // Cut between two readings: one that the cut meets halfway may
+            // see the lost bytes as nothing at all, whoever reads.
+            reader->Settle();
             QVERIFY(QFile::resize(scratch.path, cutTo));
             there = cutTo;
         }
@@ -341,6 +359,7 @@ void TestReadAhead::readError_data()
 void TestReadAhead::readError()
 {
     QFETCH(Failure, failure);
+    QFETCH_GLOBAL(ReadAhead::Reading, reading);
     const qint64 size = 300000;
     Scratch scratch(size, 3);
     QVERIFY(scratch.Ready());
@@ -348,12 +367,12 @@ void TestReadAhead::readError()
     PosixFile &file = scratch.file;
     if (failure == Failure::Closed) {
         file.Close();
-        ReadAhead reader(file, size, 4096);
+        ReadAhead reader(file, size, 4096, reading);
         QVERIFY_THROWS_EXCEPTION(Exception, reader.At(0, 100));
         return;
     }
 
-    ReadAhead reader(file, size, 4096);
+    ReadAhead reader(file, size, 4096, reading);
     qint64 at = 0;
     if (failure != Failure::AtOnce) {
         for (; at < 40000; at += 1000) {
@@ -361,7 +380,9 @@ void TestReadAhead::readError()
             QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         }
     }
-    // The file closed under the reader: reading it fails (EBADF).
+    // The file closed under the reader: reading it fails (EBADF). Not
+    // while a piece is read ahead: its descriptor would go mid-reading.
+    reader.Settle();
     file.Close();
 
     if (failure == Failure::Jump)
