@@ -275,12 +275,12 @@ QByteArray MemoFile::Bytes(qint64 at, qint64 size) const
     return m_ahead ? ScanAt(*m_ahead, at, size) : m_file.ReadAt(at, size);
 }
 
-void MemoFile::SetReadAhead(bool on)
+void MemoFile::SetReadAhead(bool on, ReadAhead::Thread *thread)
 {
     m_readAheadSize = on ? m_file.Size() : 0;
     m_ahead.reset();
     if (on)
-        m_ahead = std::make_unique<ReadAhead>(m_file, m_readAheadSize, ReadAhead::kPiece, ReadAhead::Reading::InThread);
+        m_ahead = std::make_unique<ReadAhead>(m_file, m_readAheadSize, ReadAhead::kPiece, thread);
 }
 
 qint64 MemoFile::ScanTextLength(ReadAhead &reader, qint64 at, qint64 maxBytes)

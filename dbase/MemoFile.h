@@ -57,8 +57,9 @@ public:
     bool ShortText(quint32 block, QByteArrayView *text) const;
     // Texts read one after the other in file order (a pass over every
     // record) come through one reading of the file, front to back, rather
-    // than a reading each. Only while nothing is written.
-    void SetReadAhead(bool on);
+    // than a reading each. Only while nothing is written. With `thread`,
+    // which must outlive the reading, the next pieces are read there.
+    void SetReadAhead(bool on, ReadAhead::Thread *thread = nullptr);
 
     // Free-space bookkeeping: the extents that live records use, found from
     // the first blocks of their texts (sorted, each once).

@@ -346,7 +346,7 @@ void TableFile::GatherScanStarts() const
     const QVector<const DbfField *> memoFields = MemoFields();
     m_memoStarts.clear();
     m_memoStarts.reserve(size_t(m_header.recordCount) * size_t(memoFields.size()));
-    ScanPass(ReadAhead::Reading::WhenAsked, [&](int record, const char *bytes) {
+    ScanPass(nullptr, [&](int record, const char *bytes) {
         CheckPointers(bytes, quint32(record), memoFields, *m_memo, m_scanBlocks, &m_memoStarts);
     });
     std::sort(m_memoStarts.begin(), m_memoStarts.end());

@@ -121,7 +121,7 @@ private:
     // for the live ones. Each pass has its buffer: a text's reading may
     // need a pass of its own in the middle of another.
     template <typename Each>
-    void ScanPass(ReadAhead::Reading reading, Each &&each) const;
+    void ScanPass(ReadAhead::Thread *thread, Each &&each) const;
     // A piece fits the processor's cache: it is read in, then read through.
     static constexpr qint64 kScanPiece = qint64(128) << 10;
     bool ChangedOnDisk() const;
@@ -208,12 +208,12 @@ private:
 };
 
 template <typename Each>
-void TableFile::ScanPass(ReadAhead::Reading reading, Each &&each) const
+void TableFile::ScanPass(ReadAhead::Thread *thread, Each &&each) const
 {
     const qint64 length = m_header.recordLength;
     const qint64 perChunk = qMax<qint64>(1, kScanPiece / length);
     const qint64 end = m_header.headerLength + qint64(m_header.recordCount) * length;
-    ReadAhead file(m_dbf, end, perChunk * length, reading);
+    ReadAhead file(m_dbf, end, perChunk * length, thread);
     for (qint64 first = 0; first < m_header.recordCount; first += perChunk) {
         const qint64 n = qMin(perChunk, qint64(m_header.recordCount) - first);
         const QByteArrayView records = file.At(m_header.headerLength + first * length, n * length);
@@ -221,6 +221,15 @@ void TableFile::ScanPass(ReadAhead::Reading reading, Each &&each) const
             m_dbf.Shortened();
         for (qint64 i = 0; i < n; ++i) {
             const char *record = records.data() + i * length;
+#if defined(__GNUC__)
+            // The record two on is fetched into the cache meanwhile: read in
+            // by another thread, it would otherwise hold the caller up.
+            if (i + 2 < n) {
+                const char *later = record + 2 * length;
+                for (qint64 line = 0; line < length; line += 64)
+                    __builtin_prefetch(later + line);
+            }
+#endif
             if (record[0] != '*')
                 each(int(first + i), record);
         }
@@ -241,8 +250,9 @@ void TableFile::Scan(bool texts, Visit &&visit)
     const bool readTexts = texts && m_memo;
     m_scanStartsAll = false;
     m_scanBlocks = blocks;
-    // The reading ahead ends with the scan, also when a damaged record or
-    // the caller stops it: its second thread and its pieces go with it.
+    // One thread reads ahead for both files. The reading ahead ends with
+    // the scan, also when a damaged record or the caller stops it.
+    ReadAhead::Thread ahead;
     struct TextsAhead
     {
         MemoFile *memo;
@@ -255,9 +265,9 @@ void TableFile::Scan(bool texts, Visit &&visit)
     if (readTexts) {
         m_memoStarts.clear();
         m_memoStartsKnown = false;
-        m_memo->SetReadAhead(true);
+        m_memo->SetReadAhead(true, &ahead);
     }
-    ScanPass(ReadAhead::Reading::InThread, [&](int record, const char *bytes) {
+    ScanPass(&ahead, [&](int record, const char *bytes) {
         if (m_memo && !m_scanStartsAll)
             CheckPointers(bytes, quint32(record), memoFields, *m_memo, blocks);
         visit(record, bytes);

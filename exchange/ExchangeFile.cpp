@@ -62,6 +62,10 @@ public:
         }
         if (p < end) {
             const int n = int(end - p);
+            if (n >= 4 && PlainTail(p, n, out)) {
+                *special = found;
+                return out + n;
+            }
             Tail(spare, p, n);
             const unsigned care = Care(_mm_load_si128(reinterpret_cast<const __m128i *>(spare))) & ((1u << n) - 1);
             out = Block(spare, care, n, out, &found);
@@ -101,6 +105,30 @@ private:
             to[n / 2] = from[n / 2];
             to[n - 1] = from[n - 1];
         }
+    }
+    // The last 4 to 15 bytes of a value, when none needs care, written in
+    // two overlapping moves each way: read straight from the value, not
+    // through a spare block written just before (which the processor would
+    // wait for).
+    static bool PlainTail(const char *from, int n, char *to)
+    {
+        if (n >= 8) {
+            const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(from));
+            const __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(from + n - 8));
+            if ((Care(first) | Care(last)) & 0xFFu)
+                return false;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(to), first);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(to + n - 8), last);
+            return true;
+        }
+        quint32 first, last;
+        std::memcpy(&first, from, 4);
+        std::memcpy(&last, from + n - 4, 4);
+        if ((Care(_mm_cvtsi32_si128(int(first))) | Care(_mm_cvtsi32_si128(int(last)))) & 0xFu)
+            return false;
+        std::memcpy(to, &first, 4);
+        std::memcpy(to + n - 4, &last, 4);
+        return true;
     }
     // The bytes of `block` that need care: outside ASCII, the separator, a
     // quote or a line end.

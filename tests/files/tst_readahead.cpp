@@ -1,7 +1,7 @@
 // The reading ahead on its own: a file read in the orders its readers use,
 // every view compared with the file's bytes; a file shortened or failing
 // under the reader. Each case runs with the pieces read when asked and with
-// them read ahead by a second thread.
+// them read ahead by a second thread, which two readers may share.
 #include "files/PosixFile.h"
 #include "files/ReadAhead.h"
 #include "platform/Exception.h"
@@ -30,7 +30,6 @@ enum class Failure {
     Onward,   // reading on, past the piece held
 };
 Q_DECLARE_METATYPE(Failure)
-Q_DECLARE_METATYPE(ReadAhead::Reading)
 
 namespace {
 
@@ -66,10 +65,16 @@ struct Scratch
     PosixFile file;
 };
 
-std::unique_ptr<ReadAhead> Reader(const PosixFile &file, qint64 end, qint64 piece, ReadAhead::Reading reading)
+// The thread a case's readers share, when the case has one.
+std::unique_ptr<ReadAhead::Thread> Thread(bool inThread)
+{
+    return inThread ? std::make_unique<ReadAhead::Thread>() : nullptr;
+}
+
+std::unique_ptr<ReadAhead> Reader(const PosixFile &file, qint64 end, qint64 piece, ReadAhead::Thread *thread)
 {
     // A piece of 0: the one readers get unless they say.
-    return std::make_unique<ReadAhead>(file, end, piece > 0 ? piece : ReadAhead::kPiece, reading);
+    return std::make_unique<ReadAhead>(file, end, piece > 0 ? piece : ReadAhead::kPiece, thread);
 }
 
 // What is wrong with `view`, the answer to `call` on `original` read up to
@@ -163,9 +168,9 @@ private slots:
 
 void TestReadAhead::initTestCase_data()
 {
-    QTest::addColumn<ReadAhead::Reading>("reading");
-    QTest::newRow("when asked") << ReadAhead::Reading::WhenAsked;
-    QTest::newRow("in a thread") << ReadAhead::Reading::InThread;
+    QTest::addColumn<bool>("inThread");
+    QTest::newRow("when asked") << false;
+    QTest::newRow("in a thread") << true;
 }
 
 void TestReadAhead::patterns_data()
@@ -228,7 +233,7 @@ void TestReadAhead::patterns()
     QFETCH(qint64, end);
     QFETCH(qint64, piece);
     QFETCH(Plan, plan);
-    QFETCH_GLOBAL(ReadAhead::Reading, reading);
+    QFETCH_GLOBAL(bool, inThread);
     if (end < 0)
         end = size;
 
@@ -236,7 +241,8 @@ void TestReadAhead::patterns()
     QVERIFY(scratch.Ready());
     const QByteArray &original = scratch.original;
     PosixFile &file = scratch.file;
-    const auto reader = Reader(file, end, piece, reading);
+    const auto thread = Thread(inThread);
+    const auto reader = Reader(file, end, piece, thread.get());
     for (int i = 0; i < plan.size(); ++i) {
         const QByteArrayView view = reader->At(plan[i].at, plan[i].least);
         QString wrong = Wrong(original, end, size, plan[i], view);
@@ -254,9 +260,10 @@ void TestReadAhead::sideBySide()
     QVERIFY(scratch.Ready());
     const QByteArray &original = scratch.original;
     PosixFile &file = scratch.file;
-    QFETCH_GLOBAL(ReadAhead::Reading, reading);
-    ReadAhead first(file, middle, 4096, reading);
-    ReadAhead second(file, size, 5000, reading);
+    QFETCH_GLOBAL(bool, inThread);
+    const auto thread = Thread(inThread);
+    ReadAhead first(file, middle, 4096, thread.get());
+    ReadAhead second(file, size, 5000, thread.get());
     Call firstCall{0, 3000};
     Call secondCall{middle, 5000};
     QByteArrayView firstView;
@@ -308,19 +315,19 @@ void TestReadAhead::shortened()
     QFETCH(qint64, least);
     QFETCH(int, cutAfter);
     QFETCH(qint64, cutTo);
-    QFETCH_GLOBAL(ReadAhead::Reading, reading);
+    QFETCH_GLOBAL(bool, inThread);
     // What a reader may hold from before the cut: what was asked or carried,
     // the pieces around it, and those read ahead.
     const qint64 pieceSize = piece > 0 ? piece : ReadAhead::kPiece;
-    const qint64 held =
-        2 * (qMax(least, 128 * kKiB) + pieceSize) + (reading == ReadAhead::Reading::InThread ? 4 * pieceSize : 0);
+    const qint64 held = 2 * (qMax(least, 128 * kKiB) + pieceSize) + (inThread ? 4 * pieceSize : 0);
     QVERIFY2(cutTo + held < size, "the row must leave a stretch where the cut is seen");
 
     Scratch scratch(size, 5);
     QVERIFY(scratch.Ready());
     const QByteArray &original = scratch.original;
     PosixFile &file = scratch.file;
-    const auto reader = Reader(file, size, piece, reading);
+    const auto thread = Thread(inThread);
+    const auto reader = Reader(file, size, piece, thread.get());
     const Plan plan = Onward(0, size + step, step, least);
     qint64 there = size;
     bool shorter = false;
@@ -359,7 +366,8 @@ void TestReadAhead::readError_data()
 void TestReadAhead::readError()
 {
     QFETCH(Failure, failure);
-    QFETCH_GLOBAL(ReadAhead::Reading, reading);
+    QFETCH_GLOBAL(bool, inThread);
+    const auto thread = Thread(inThread);
     const qint64 size = 300000;
     Scratch scratch(size, 3);
     QVERIFY(scratch.Ready());
@@ -367,12 +375,12 @@ void TestReadAhead::readError()
     PosixFile &file = scratch.file;
     if (failure == Failure::Closed) {
         file.Close();
-        ReadAhead reader(file, size, 4096, reading);
+        ReadAhead reader(file, size, 4096, thread.get());
         QVERIFY_THROWS_EXCEPTION(Exception, reader.At(0, 100));
         return;
     }
 
-    ReadAhead reader(file, size, 4096, reading);
+    ReadAhead reader(file, size, 4096, thread.get());
     qint64 at = 0;
     if (failure != Failure::AtOnce) {
         for (; at < 40000; at += 1000) {
