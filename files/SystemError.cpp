@@ -42,6 +42,8 @@ QString SystemReason(int error)
     case ENXIO:
     case ENODEV:
         return QStringLiteral("le support n'est pas disponible");
+    case EPIPE:
+        return QStringLiteral("le programme qui lisait la sortie s'est arrêté");
     default:
         return QStringLiteral("erreur système %1").arg(error);
     }
