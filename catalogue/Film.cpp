@@ -65,6 +65,13 @@ void WriteFilm(Table &table, const Film &film, const QStringList &columns, const
     }
 }
 
+void FilmList::Reserve(qsizetype films, qsizetype bytes)
+{
+    m_bytes.reserve(bytes);
+    m_ends.reserve(size_t(films) * 8);
+    m_nulls.reserve(size_t(films));
+}
+
 void FilmList::Append(const Film &film)
 {
     const QStringList values = film.Values();

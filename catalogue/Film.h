@@ -56,6 +56,8 @@ void WriteFilm(Table &table, const Film &film, const QStringList &columns, const
 class FilmList
 {
 public:
+    // Room for `films` films of `bytes` bytes in all, taken at once.
+    void Reserve(qsizetype films, qsizetype bytes);
     void Append(const Film &film);
     qsizetype size() const { return qsizetype(m_nulls.size()); }
     bool isEmpty() const { return m_nulls.empty(); }

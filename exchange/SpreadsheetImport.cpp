@@ -327,6 +327,10 @@ Sheet Parse(const QByteArray &bytes, const QString &name)
             sheet.columns.append(sheet.columns.contains(column) ? QString() : column);
             sheet.headings.append(heading);
         }
+        // A row per line at most, and no more bytes than the file's (three
+        // for two of a code page's accented letters in UTF-8).
+        sheet.rows.Reserve(qsizetype(std::count(bytes.begin(), bytes.end(), '\n')) + 1, sheet.columns.size(),
+                           bytes.size() + bytes.size() / 2);
         if (!sheet.columns.contains(QStringLiteral("Film")))
             throw Exception(
                 QStringLiteral("Ligne %1 : le fichier « %2 » n'a pas de colonne Titre (ni Title, Film, Nom)")
@@ -371,6 +375,14 @@ Sheet Parse(const QByteArray &bytes, const QString &name)
             takeHeadings({});
     }
     return sheet;
+}
+
+void Rows::Reserve(qsizetype rows, qsizetype values, qsizetype bytes)
+{
+    m_bytes.reserve(bytes);
+    m_ends.reserve(size_t(rows) * size_t(values));
+    m_first.reserve(size_t(rows));
+    m_lines.reserve(size_t(rows));
 }
 
 void Rows::Append(int line, const QStringList &fields)
@@ -550,6 +562,9 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
     QMap<QString, int> noCategory, noSource;
     int webPosters = 0, missingPosters = 0, lowered = 0, unrated = 0;
 
+    // The rows' values, and what the rules add to a film: a poster, a
+    // description "none yet".
+    plan.records.Reserve(sheet.rows.size(), sheet.rows.Bytes() + sheet.rows.size() * 128);
     for (qsizetype row = 0; row < sheet.rows.size(); ++row) {
         const int line = sheet.rows.Line(row);
         QStringList reasons;

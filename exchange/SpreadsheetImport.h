@@ -29,8 +29,13 @@ struct Options
 class Rows
 {
 public:
+    // Room for about `rows` rows of `values` values and `bytes` bytes in
+    // all, taken at once: growing a step at a time would copy the lists
+    // again and again, each time into fresh memory.
+    void Reserve(qsizetype rows, qsizetype values, qsizetype bytes);
     void Append(int line, const QStringList &fields);
     qsizetype size() const { return qsizetype(m_lines.size()); }
+    qsizetype Bytes() const { return m_bytes.size(); }
     bool isEmpty() const { return m_lines.empty(); }
     int Line(qsizetype row) const { return m_lines[size_t(row)]; }   // where it starts in the file, from 1
     // The value in column `field` (in the order of Sheet::columns); empty
