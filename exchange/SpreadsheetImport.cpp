@@ -36,6 +36,36 @@ constexpr qint64 kMaxFileBytes = qint64(256) << 20;
 
 constexpr qsizetype kLongestHeading = 100;
 
+// Rows by a hash of a key: the last row of each hash, and for each row the
+// one of the same hash before it. A multi-valued hash would allocate a node
+// for every row of a large list.
+class RowsByHash
+{
+public:
+    explicit RowsByHash(qsizetype rows) : m_before(size_t(rows), -1) { m_last.reserve(rows); }
+    void Insert(size_t hash, qsizetype row)
+    {
+        qsizetype &last = m_last[hash];
+        m_before[size_t(row)] = last - 1;
+        last = row + 1;
+    }
+    // Each row of `hash`, the latest first, until `stop` returns true; the
+    // row it stopped at, or -1.
+    template <typename Stop>
+    qsizetype Find(size_t hash, Stop &&stop) const
+    {
+        for (qsizetype row = m_last.value(hash) - 1; row >= 0; row = m_before[size_t(row)]) {
+            if (stop(row))
+                return row;
+        }
+        return -1;
+    }
+
+private:
+    QHash<size_t, qsizetype> m_last;   // the row plus one, 0 for none
+    std::vector<qsizetype> m_before;
+};
+
 const QString kExportHeader = QStringLiteral("Titre Film \t Qualité Globale \t Son/Image \t Type \t "
                                              "Disponibilité \t Rangement");
 
@@ -538,15 +568,11 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
 
     // The rows accepted so far, by a hash of their title's and location's
     // keys; a match is confirmed on the row itself.
-    QMultiHash<size_t, qsizetype> titleRows, placeRows;
-    titleRows.reserve(sheet.rows.size());
-    placeRows.reserve(sheet.rows.size());
-    const auto earlier = [&](const QMultiHash<size_t, qsizetype> &rows, const QString &k, int column) {
-        const auto [from, to] = rows.equal_range(qHash(k));
-        for (auto it = from; it != to; ++it)
-            if (key(cased(cell(it.value(), at[column]))) == k)
-                return sheet.rows.Line(it.value());
-        return 0;
+    RowsByHash titleRows(sheet.rows.size()), placeRows(sheet.rows.size());
+    const auto earlier = [&](const RowsByHash &rows, const QString &k, int column) {
+        const qsizetype found =
+            rows.Find(qHash(k), [&](qsizetype row) { return key(cased(cell(row, at[column]))) == k; });
+        return found < 0 ? 0 : sheet.rows.Line(found);
     };
 
     const QString noPoster = NoPoster(startDir);
@@ -803,9 +829,9 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             plan.refused.append({line, reasons.join(QStringLiteral(" ; "))});
             continue;
         }
-        titleRows.insert(qHash(k), row);
+        titleRows.Insert(qHash(k), row);
         if (!exchange && location != noPlace && !location.isEmpty())
-            placeRows.insert(qHash(key(location)), row);
+            placeRows.Insert(qHash(key(location)), row);
         if (exists)
             plan.replaced.append(film.title);
         else if (film.quality.isEmpty())
