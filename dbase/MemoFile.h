@@ -51,9 +51,9 @@ public:
     static constexpr qint64 kEnvelope = 8;
     QByteArray Read(quint32 block, quint32 limit, QString *damage) const;
     // While reading ahead: the text at `block` when it ends within that
-    // block, sound, as Read() would return it whatever its limit; a view
-    // of the reading's buffer, valid until the next reading. False otherwise: Read()
-    // then says why.
+    // block, sound, as Read() would return it whatever its limit; a view of
+    // the reading's buffer, valid until the next reading. False otherwise:
+    // Read() then says why.
     bool ShortText(quint32 block, QByteArrayView *text) const;
     // Texts read one after the other in file order (a pass over every
     // record) come through one reading of the file, front to back, rather

@@ -242,14 +242,13 @@ void TableFile::Scan(bool texts, Visit &&visit)
     FileLock lock(m_dbf, false);
     BeginScan();
     const QVector<const DbfField *> memoFields = MemoFields();
-    const quint64 blocks = m_memo ? m_memo->BlockCount() : 0;
     // Where a text may end is the next text's start. A text that ends in
     // its first block needs none, and most do: the starts are read only
     // when a longer text needs them (ScanText), so that the table is mostly
     // read once.
     const bool readTexts = texts && m_memo;
     m_scanStartsAll = false;
-    m_scanBlocks = blocks;
+    m_scanBlocks = m_memo ? m_memo->BlockCount() : 0;
     // One thread reads ahead for both files. The reading ahead ends with
     // the scan, also when a damaged record or the caller stops it.
     ReadAhead::Thread ahead;
@@ -269,7 +268,7 @@ void TableFile::Scan(bool texts, Visit &&visit)
     }
     ScanPass(&ahead, [&](int record, const char *bytes) {
         if (m_memo && !m_scanStartsAll)
-            CheckPointers(bytes, quint32(record), memoFields, *m_memo, blocks);
+            CheckPointers(bytes, quint32(record), memoFields, *m_memo, m_scanBlocks);
         visit(record, bytes);
     });
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A file written as it is made: the bytes are built in one buffer, which goes
 // out 128 KB at a time, so that the disk is already busy while the rest is
-// read, and the buffer stays small enough to be in the processor's cache. `convert`, when given, turns each piece into the bytes written (a
-// code page's text into UTF-8); pieces end only where a line does.
+// read, and the buffer stays small enough to be in the processor's cache.
+// `convert`, when given, turns each piece into the bytes written (a code
+// page's text into UTF-8); pieces end only where a line does.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <cstring>
