@@ -11,7 +11,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <limits>
 #include <unistd.h>
 #include <utility>
 
@@ -33,6 +35,9 @@ namespace {
 // enough that the text, which takes twice the bytes once decoded, and its
 // fields stay within the memory of a modest machine.
 constexpr qint64 kMaxFileBytes = qint64(256) << 20;
+// A backup is restored whatever its size: its descriptions may be of 16 MB
+// each. Rows keeps the ends of its values in 32 bits.
+constexpr qint64 kMaxExchangeBytes = qint64(std::numeric_limits<quint32>::max());
 
 constexpr qsizetype kLongestHeading = 100;
 
@@ -307,13 +312,34 @@ QHash<QString, QVector<int>> RecordsTitled(const RawTable &raw, const QSet<QStri
 Sheet Read(const QString &path)
 {
     const QString what = QStringLiteral("Le fichier à importer");
+    const auto limitFor = [](QByteArrayView start) {
+        return ExchangeFile::StartsLikeOne(start) ? kMaxExchangeBytes : kMaxFileBytes;
+    };
     Sheet sheet;
     if (path == QLatin1String("-")) {
-        sheet = Parse(PosixFile::ReadStream(STDIN_FILENO, kMaxFileBytes, what, QStringLiteral("(entrée standard)")),
-                      QStringLiteral("(entrée standard)"));
+        const QString name = QStringLiteral("(entrée standard)");
+        // Its start says how much may follow: a pipe cannot be read twice.
+        QByteArray start(ExchangeFile::HeaderBytes(), Qt::Uninitialized);
+        qsizetype got = 0;
+        bool ended = false;
+        while (got < start.size() && !ended) {
+            const ssize_t n = ::read(STDIN_FILENO, start.data() + got, size_t(start.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;   // said by the reading of the rest
+            ended = n == 0;
+            got += n;
+        }
+        start.truncate(got);
+        const QByteArray bytes =
+            ended ? start : start + PosixFile::ReadStream(STDIN_FILENO, limitFor(start), what, name);
+        sheet = Parse(bytes, name);
         sheet.folder = QDir::currentPath();
     } else {
-        sheet = Parse(PosixFile::ReadWhole(path, kMaxFileBytes, what), path);
+        PosixFile file;
+        file.OpenForReading(path);
+        sheet = Parse(file.ReadAll(limitFor(file.ReadAt(0, ExchangeFile::HeaderBytes())), what), path);
         sheet.folder = QFileInfo(path).absolutePath();
     }
     sheet.name = path;
@@ -399,6 +425,13 @@ Sheet Parse(const QByteArray &bytes, const QString &name)
             }
             if (row.cells == ExchangeFile::Headings())
                 sheet.layout = Layout::Exchange;
+            else if (ExchangeFile::IsGarbledHeading(row.cells))
+                // Taken for a list, its garbled values would come in as films.
+                throw Exception(QStringLiteral("Le fichier « %1 » est une sauvegarde de Filmorel qu'un tableur a "
+                                               "ouverte en Windows-1252 puis enregistrée : ses accents sont "
+                                               "abîmés (« %2 »). Importez la sauvegarde d'origine, ou rouvrez-la "
+                                               "dans le tableur en choisissant le jeu de caractères UTF-8")
+                                    .arg(name, row.cells.value(1).trimmed()));
             takeHeadings(row.cells);
         });
         if (first)
@@ -787,7 +820,9 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             const DbfField &f = header.fields[index];
             const QString &text = values[c];
             QString bad;
-            if (TextRules::HasControl(text, f.IsMemo())) {
+            // A restore is not data entry: the table may hold what another
+            // program stored.
+            if (!exchange && TextRules::HasControl(text, f.IsMemo())) {
                 reasons << QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
                 continue;
             }
