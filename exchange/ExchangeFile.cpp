@@ -323,7 +323,7 @@ int WriteOds(const QString &tablePath, QIODevice &device, NoticeSink &notices)
                 throw Exception(QStringLiteral("Le film « %1 » a dans sa colonne %2 un caractère de contrôle (U+%3) "
                                                "qu'un classeur .ods ne peut pas contenir ; export --csv le garde")
                                     .arg(cells.value(0, value).left(60), field.name)
-                                    .arg(bad.unicode(), 4, 16, QLatin1Char('0')));
+                                    .arg(QString::number(bad.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
             // Its cells are texts already: only the import's one mark, a
             // leading apostrophe, needs one more in front.
             cells << (value.startsWith(QLatin1Char('\'')) ? QLatin1Char('\'') + value : value);
