@@ -1,4 +1,5 @@
-// filmorel export: the button's spreadsheet file, or the exchange file.
+// filmorel export: the button's spreadsheet file, or the exchange file as a
+// CSV or a sheet.
 #include <clocale>
 #include <cstdio>
 #include <langinfo.h>
@@ -21,8 +22,9 @@ public:
     QString Name() const override { return QStringLiteral("export"); }
     QString Summary() const override
     {
-        return QStringLiteral("écrit le fichier pour tableur du bouton « Générer fichier Excel » (mêmes octets) ; "
-                              "- pour la sortie standard");
+        return QStringLiteral("écrit le fichier pour tableur du bouton « Générer fichier Excel » (mêmes octets), "
+                              "ou avec --csv ou --ods la sauvegarde de tout le catalogue ; - pour la sortie "
+                              "standard");
     }
     QString Operand() const override { return QStringLiteral("FICHIER"); }
     QString OperandWanted() const override
