@@ -1,5 +1,6 @@
 #include "exchange/OdsWriter.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QXmlStreamWriter>
 #include <quazip/quazip.h>
@@ -15,39 +16,51 @@ const QString kTable = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:tab
 const QString kText = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
 const QString kManifest = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
 const char kMimeType[] = "application/vnd.oasis.opendocument.spreadsheet";
+constexpr qint64 kPiece = qint64(256) << 10;
 
 // A paragraph's text. A reader collapses blanks and drops them at a
 // paragraph's ends: any blank but a single one between two other
-// characters goes as a counted space, each tab as a tab.
+// characters goes as a counted space, each tab as a tab. The rest goes out
+// in one piece. (Names are written with their prefixes, declared once on
+// the document: the sheet's cells are most of the work.)
 void WriteParagraph(QXmlStreamWriter &xml, QStringView line)
 {
-    xml.writeStartElement(kText, QStringLiteral("p"));
+    xml.writeStartElement(QStringLiteral("text:p"));
+    QString text;
+    const auto flush = [&] {
+        if (!text.isEmpty())
+            xml.writeCharacters(text);
+        text.clear();
+    };
     qsizetype i = 0;
     while (i < line.size()) {
-        qsizetype j = i;
-        while (j < line.size() && line[j] != u' ' && line[j] != u'\t')
-            ++j;
-        if (j > i)
-            xml.writeCharacters(line.mid(i, j - i).toString());
-        if (j == line.size())
-            break;
-        if (line[j] == u'\t') {
-            xml.writeEmptyElement(kText, QStringLiteral("tab"));
-            i = j + 1;
-            continue;
-        }
-        qsizetype k = j;
-        while (k < line.size() && line[k] == u' ')
-            ++k;
-        if (k - j == 1 && j > 0 && k < line.size() && line[k] != u'\t') {
-            xml.writeCharacters(QStringLiteral(" "));
+        const QChar c = line[i];
+        if (c == u'\t') {
+            flush();
+            xml.writeEmptyElement(QStringLiteral("text:tab"));
+            ++i;
+        } else if (c == u' ') {
+            qsizetype k = i;
+            while (k < line.size() && line[k] == u' ')
+                ++k;
+            if (k - i == 1 && i > 0 && k < line.size() && line[k] != u'\t') {
+                text += u' ';
+            } else {
+                flush();
+                xml.writeEmptyElement(QStringLiteral("text:s"));
+                if (k - i > 1)
+                    xml.writeAttribute(QStringLiteral("text:c"), QString::number(k - i));
+            }
+            i = k;
         } else {
-            xml.writeEmptyElement(kText, QStringLiteral("s"));
-            if (k - j > 1)
-                xml.writeAttribute(kText, QStringLiteral("c"), QString::number(k - j));
+            qsizetype k = i;
+            while (k < line.size() && line[k] != u' ' && line[k] != u'\t')
+                ++k;
+            text += line.mid(i, k - i);
+            i = k;
         }
-        i = k;
     }
+    flush();
     xml.writeEndElement();
 }
 
@@ -59,6 +72,9 @@ struct OdsWriter::Zip
     QIODevice &device;
     QuaZip zip;
     QuaZipFile entry;
+    // The XML gathers here and goes to the zip in large pieces: a small
+    // write at a time would cost a compression call each.
+    QBuffer pending;
     QXmlStreamWriter xml;
 
     [[noreturn]] void Fail() const
@@ -76,6 +92,13 @@ struct OdsWriter::Zip
         if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, compressed ? Z_DEFLATED : 0,
                         compressed ? Z_DEFAULT_COMPRESSION : 0))
             Fail();
+    }
+    void Flush()
+    {
+        if (pending.size() > 0 && entry.write(pending.data()) != pending.size())
+            Fail();
+        pending.buffer().clear();
+        pending.seek(0);
     }
     void CloseEntry()
     {
@@ -120,7 +143,8 @@ OdsWriter::OdsWriter(QIODevice &device, const QString &sheet) : m_zip(std::make_
     z.CloseEntry();
 
     z.Open(QStringLiteral("content.xml"), true);
-    z.xml.setDevice(&z.entry);
+    z.pending.open(QIODevice::WriteOnly);
+    z.xml.setDevice(&z.pending);
     z.xml.writeStartDocument();
     z.xml.writeNamespace(kOffice, QStringLiteral("office"));
     z.xml.writeNamespace(kTable, QStringLiteral("table"));
@@ -148,10 +172,10 @@ QChar OdsWriter::Unwritable(const QString &cell)
 void OdsWriter::AddRow(const QStringList &cells)
 {
     QXmlStreamWriter &xml = m_zip->xml;
-    xml.writeStartElement(kTable, QStringLiteral("table-row"));
+    xml.writeStartElement(QStringLiteral("table:table-row"));
     for (const QString &cell : cells) {
-        xml.writeStartElement(kTable, QStringLiteral("table-cell"));
-        xml.writeAttribute(kOffice, QStringLiteral("value-type"), QStringLiteral("string"));
+        xml.writeStartElement(QStringLiteral("table:table-cell"));
+        xml.writeAttribute(QStringLiteral("office:value-type"), QStringLiteral("string"));
         // A line ends at CR LF, LF or a lone CR.
         QStringView rest(cell);
         while (!rest.isEmpty()) {
@@ -171,6 +195,8 @@ void OdsWriter::AddRow(const QStringList &cells)
     xml.writeEndElement();
     if (xml.hasError())
         m_zip->Fail();
+    if (m_zip->pending.size() >= kPiece)
+        m_zip->Flush();
 }
 
 void OdsWriter::Close()
@@ -179,6 +205,7 @@ void OdsWriter::Close()
     z.xml.writeEndDocument();
     if (z.xml.hasError())
         z.Fail();
+    z.Flush();
     z.CloseEntry();
     z.zip.close();
     if (z.zip.getZipError() != ZIP_OK)
