@@ -143,6 +143,7 @@ void TestBackup::garbledHeadingIsRefused_data()
     QTest::newRow("the mark garbled too") << "mark";
     QTest::newRow("the mark dropped") << "no mark";
     QTest::newRow("semicolons, no-break space dropped") << "semicolons";
+    QTest::newRow("opened by LibreOffice as Windows-1252, saved as UTF-8") << "libreoffice";
 }
 
 // Taken for a list, the garbled file would come in as films with garbled
@@ -154,8 +155,24 @@ void TestBackup::garbledHeadingIsRefused()
     MakeCatalogue(full.Path(), {{"été", "/x.jpg", "Résumé", "Comédie", "r1", "DVD Rip", "3", ""}});
     QCOMPARE(Filmorel(full.Path(), {"export", "--csv", "films.csv"}).code, 0);
     QByteArray bytes = Garbled(ReadAll(full.File("films.csv")));
-    if (variant != "mark")
+    if (variant == "libreoffice") {
+        const QString office = QStandardPaths::findExecutable("soffice");
+        if (office.isEmpty())
+            QSKIP("LibreOffice is not installed (scripts/test installs it)");
+        QProcess soffice;
+        soffice.setWorkingDirectory(full.Path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", full.Path());
+        soffice.setProcessEnvironment(env);
+        soffice.start(office, {"-env:UserInstallation=file://" + full.Path() + "/profil", "--headless",
+                               "--infilter=CSV:44,34,1,1", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1",
+                               "--outdir", full.Path() + "/tableur", "films.csv"});
+        QVERIFY(soffice.waitForFinished(180000));
+        bytes = ReadAll(full.Path() + "/tableur/films.csv");
+        QVERIFY2(bytes.contains("Qualit\xc3\x83\xc2\xa9"), bytes.constData());
+    } else if (variant != "mark") {
         bytes.remove(0, Garbled(kBom).size());
+    }
     if (variant == "semicolons") {
         bytes.replace(',', ';');
         bytes.replace("\xc2\xa0", "");
