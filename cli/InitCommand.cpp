@@ -4,6 +4,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "cli/Command.h"
@@ -20,24 +22,37 @@ namespace {
 const QString kData = QStringLiteral(":/catalogue");
 
 // Writes `from` as the new file `to`, synced; false when `to` already
-// exists. Throws when it cannot be written.
+// exists. Throws when it cannot be written, the half-written file removed.
 bool CreateFrom(const QString &from, const QString &to)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Donnée du programme illisible : %1").arg(from));
     const QByteArray bytes = source.readAll();
-    QFile target(to);
-    // NewOnly: a file that appeared meanwhile is never written over.
-    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        if (QFileInfo::exists(to))
+    const QByteArray name = QFile::encodeName(to);
+    // O_EXCL: a file that appeared meanwhile is never written over.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
             return false;
-        throw Exception(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(to, target.errorString()));
+        throw Exception(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(to, SystemReason(errno)));
     }
-    if (target.write(bytes) != bytes.size() || !target.flush() || ::fsync(target.handle()) != 0) {
-        const QString reason = SystemReason(errno);
-        target.remove();
-        throw Exception(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(to, reason));
+    qsizetype done = 0;
+    int error = 0;
+    while (done < bytes.size() && error == 0) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno != EINTR)
+            error = errno;
+        else if (n > 0)
+            done += n;
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(name.constData());
+        throw Exception(QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(to, SystemReason(error)));
     }
     return true;
 }
@@ -79,12 +94,12 @@ public:
                 throw taken(found.isEmpty() ? name : QFileInfo(found).fileName());
         }
         // The memo file first: a table is never left without it.
-        const QString dbt = dir.filePath(QStringLiteral("film.dbt"));
+        const QString dbt = dir.absoluteFilePath(QStringLiteral("film.dbt"));
         if (!CreateFrom(kData + QStringLiteral("/film.dbt"), dbt))
             throw taken(QStringLiteral("film.dbt"));
         bool made = false;
         try {
-            made = CreateFrom(kData + QStringLiteral("/film.dbf"), dir.filePath(QStringLiteral("film.dbf")));
+            made = CreateFrom(kData + QStringLiteral("/film.dbf"), dir.absoluteFilePath(QStringLiteral("film.dbf")));
         } catch (const Exception &) {
             QFile::remove(dbt);
             throw;
@@ -100,7 +115,7 @@ public:
                 throw Exception(QStringLiteral("Le dossier « %1 » ne peut pas être créé").arg(dir.filePath(sub)));
             for (QDirIterator it(kData + QLatin1Char('/') + sub); it.hasNext();) {
                 const QString from = it.next();
-                CreateFrom(from, dir.filePath(sub + QLatin1Char('/') + it.fileName()));
+                CreateFrom(from, dir.absoluteFilePath(sub + QLatin1Char('/') + it.fileName()));
             }
         }
         PosixFile::SyncDirectory(dir.absolutePath());

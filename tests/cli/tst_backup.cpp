@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+#include <unistd.h>
 
 #include "CliFixture.h"
 #include "files/CodePage.h"
@@ -78,6 +79,7 @@ private slots:
     void initPreparesACatalogue();
     void initNeverOverwrites_data();
     void initNeverOverwrites();
+    void initInAFolderNotWritable();
     void exportEncodingFollowsTheOutput_data();
     void exportEncodingFollowsTheOutput();
 };
@@ -210,8 +212,11 @@ void TestBackup::exchangeFileAboveTheListLimit()
     QCOMPARE(restored.err, QString());
     QCOMPARE(restored.code, 0);
     QVERIFY2(restored.out.contains("17 films importés"), qPrintable(restored.out));
+    // Room on the disk for two of the three copies at a time.
+    const QByteArray written = Sha(path);
+    QVERIFY(QFile::remove(path));
     QCOMPARE(Filmorel(empty.Path(), {"export", "--csv", "encore.csv"}, 300000).code, 0);
-    QCOMPARE(Sha(empty.File("encore.csv")), Sha(path));
+    QCOMPARE(Sha(empty.File("encore.csv")), written);
 }
 
 // An OpenDocument file as any reader knows one: its mimetype first and
@@ -364,6 +369,31 @@ void TestBackup::initNeverOverwrites()
     QCOMPARE(dir.Fingerprint(), before);
     QCOMPARE(ReadAll(dir.File("image/logo.jpg")), QByteArray("le mien"));
     QVERIFY(!QFileInfo::exists(dir.File("aide")));
+}
+
+// Said in French, and no table is left without its memo file. Root
+// ignores permissions: the program then runs as nobody.
+void TestBackup::initInAFolderNotWritable()
+{
+    QTemporaryDir dir;
+    QStringList command = {FILMOREL_EXE, "init"};
+    if (::geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        QVERIFY2(!setpriv.isEmpty(), "setpriv is needed to run as an unprivileged user");
+        QCOMPARE(QProcess::execute("chown", {"nobody:nogroup", dir.path()}), 0);
+        command = QStringList{setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"} + command;
+    }
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    QProcess p;
+    p.setProcessEnvironment(WithoutDisplay());
+    p.setWorkingDirectory(dir.path());
+    p.start(command.takeFirst(), command);
+    QVERIFY(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(err, "Impossible d'écrire le fichier " + dir.path() + "/film.dbt : accès refusé.\n");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 void TestBackup::exportEncodingFollowsTheOutput_data()
