@@ -332,9 +332,8 @@ Sheet Read(const QString &path)
             got += n;
         }
         start.truncate(got);
-        const QByteArray bytes =
-            ended ? start : start + PosixFile::ReadStream(STDIN_FILENO, limitFor(start), what, name);
-        sheet = Parse(bytes, name);
+        QByteArray bytes = ended ? start : start + PosixFile::ReadStream(STDIN_FILENO, limitFor(start), what, name);
+        sheet = Parse(std::move(bytes), name);
         sheet.folder = QDir::currentPath();
     } else {
         PosixFile file;
@@ -346,12 +345,15 @@ Sheet Read(const QString &path)
     return sheet;
 }
 
-Sheet Parse(const QByteArray &bytes, const QString &name)
+Sheet Parse(QByteArray bytes, const QString &name)
 {
+    // The bytes go once decoded: a backup may be of hundreds of megabytes.
+    const qsizetype size = bytes.size();
+    const qsizetype lines = qsizetype(std::count(bytes.cbegin(), bytes.cend(), '\n')) + 1;
     Sheet sheet;
     sheet.name = name;
     sheet.folder = QDir::currentPath();
-    const CsvReader reader(bytes);
+    const CsvReader reader(std::move(bytes));
     sheet.encoding = reader.Encoding();
     const int headerLine = reader.HeaderLine();
     const QString header = reader.HeaderText();
@@ -385,8 +387,7 @@ Sheet Parse(const QByteArray &bytes, const QString &name)
         }
         // A row per line at most, and no more bytes than the file's (three
         // for two of a code page's accented letters in UTF-8).
-        sheet.rows.Reserve(qsizetype(std::count(bytes.begin(), bytes.end(), '\n')) + 1, sheet.columns.size(),
-                           bytes.size() + bytes.size() / 2);
+        sheet.rows.Reserve(lines, sheet.columns.size(), size + size / 2);
         if (!sheet.columns.contains(QStringLiteral("Film")))
             throw Exception(
                 QStringLiteral("Ligne %1 : le fichier « %2 » n'a pas de colonne Titre (ni Title, Film, Nom)")
