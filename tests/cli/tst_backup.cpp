@@ -92,7 +92,7 @@ void TestBackup::controlCharactersComeBack()
     MakeCatalogue(full.Path(), {{"a\x01z", "/x.jpg", "début\x1b[1mgras\x1b[0m\r\nfin\x7f", "Action", "r\x1f", "DVD Rip",
                                  "3", "Lu\x1b"
                                       "c"},
-                                {"b", "/x.jpg", "sans rien", "", "?", "", "", ""}});
+                                {"b\x1a", "/x.jpg", "sans rien", "", QString("r") + QChar(0) + "2", "", "", ""}});
     QCOMPARE(Filmorel(full.Path(), {"export", "--csv", "films.csv"}).code, 0);
     const Outcome restored = Filmorel(empty.Path(), {"import", full.File("films.csv")});
     QCOMPARE(restored.err, QString());
