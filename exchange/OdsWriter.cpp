@@ -142,6 +142,8 @@ OdsWriter::OdsWriter(QIODevice &device, const QString &sheet) : m_zip(std::make_
     manifest.writeEndDocument();
     z.CloseEntry();
 
+    // The sheet may pass 4 GB, with descriptions of 16 MB.
+    z.zip.setZip64Enabled(true);
     z.Open(QStringLiteral("content.xml"), true);
     z.pending.open(QIODevice::WriteOnly);
     z.xml.setDevice(&z.pending);
