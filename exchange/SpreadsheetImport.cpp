@@ -5,6 +5,7 @@
 #include "dbase/ValueEncoder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
@@ -16,6 +17,8 @@
 #include <utility>
 
 #include "exchange/CsvReader.h"
+#include "exchange/ImportRules.h"
+#include "exchange/SheetReader.h"
 #include "exchange/ExchangeFile.h"
 #include "catalogue/FilmTable.h"
 #include "dbase/MemoFile.h"
@@ -36,183 +39,8 @@ constexpr qint64 kMaxFileBytes = qint64(256) << 20;
 
 constexpr qsizetype kLongestHeading = 100;
 
-// Rows by a hash of a key: the last row of each hash, and for each row the
-// one of the same hash before it. A multi-valued hash would allocate a node
-// for every row of a large list.
-class RowsByHash
-{
-public:
-    explicit RowsByHash(qsizetype rows) : m_before(size_t(rows), -1) { m_last.reserve(rows); }
-    void Insert(size_t hash, qsizetype row)
-    {
-        qsizetype &last = m_last[hash];
-        m_before[size_t(row)] = last - 1;
-        last = row + 1;
-    }
-    // Each row of `hash`, the latest first, until `stop` returns true; the
-    // row it stopped at, or -1.
-    template <typename Stop>
-    qsizetype Find(size_t hash, Stop &&stop) const
-    {
-        for (qsizetype row = m_last.value(hash) - 1; row >= 0; row = m_before[size_t(row)]) {
-            if (stop(row))
-                return row;
-        }
-        return -1;
-    }
-
-private:
-    QHash<size_t, qsizetype> m_last;   // the row plus one, 0 for none
-    std::vector<qsizetype> m_before;
-};
-
 const QString kExportHeader = QStringLiteral("Titre Film \t Qualité Globale \t Son/Image \t Type \t "
                                              "Disponibilité \t Rangement");
-
-// The names that lists give each column, in French and English, folded.
-QString ColumnFor(const QString &heading)
-{
-    static const QHash<QString, QString> names = [] {
-        const QList<QPair<const char *, QStringList>> columns = {
-            {"Film",
-             {"titre", "film", "nom", "title", "name", "titrefilm", "titredufilm", "movie", "movietitle", "filmtitle",
-              "titredefilm", "nomdufilm"}},
-            {"Qualiter",
-             {"qualite", "qualiteglobale", "qualiter", "note", "evaluation", "etoiles", "rating", "personalrating",
-              "stars", "score", "yourrating", "myrating", "manote", "notepersonnelle", "rate", "cote"}},
-            {"ImgSon",
-             {"sonimage", "imageson", "imgson", "support", "format", "medium", "media", "source", "mediatype",
-              "typedesupport", "qualitevideo"}},
-            {"Type", {"type", "categorie", "categories", "genre", "genres", "category", "categories", "categ"}},
-            {"Dispo",
-             {"disponibilite", "pretea", "dispo", "emprunteur", "loanedto", "lentto", "borrower", "pret", "prete",
-              "pretee", "loan", "loanedout", "empruntepar"}},
-            {"Ranger",
-             {"rangement", "ranger", "emplacement", "etagere", "location", "position", "shelf", "place", "rayon",
-              "casier", "boite"}},
-            {"Descrip",
-             {"description", "descrip", "resume", "synopsis", "commentaire", "commentaires", "notes", "plot",
-              "comments", "comment", "summary", "overview", "remarques", "remarque", "histoire"}},
-            {"Affiche",
-             {"affiche", "jaquette", "image", "cover", "poster", "pochette", "coverimage", "vignette", "picture",
-              "imagefile", "fichierimage"}},
-        };
-        QHash<QString, QString> all;
-        for (const auto &column : columns)
-            for (const QString &name : column.second)
-                all.insert(name, QString::fromLatin1(column.first));
-        return all;
-    }();
-    return names.value(Folded(heading));
-}
-
-// A rating as lists write it: a number (decimal point or comma), a
-// fraction N/M, or stars (★ as *, ½ a half; ☆ an empty star, which gives
-// the scale).
-struct Rating
-{
-    enum Kind {
-        None,
-        Number,
-        Fraction,
-        Unreadable
-    } kind = None;
-    double value = 0;
-    double scale = 0;   // of a fraction, or of stars with empty ones
-};
-
-bool ReadNumber(QString text, double *number)
-{
-    static const QRegularExpression plain(QStringLiteral("^[0-9]+([.,][0-9]+)?$"));
-    text = text.trimmed();
-    if (!plain.match(text).hasMatch())
-        return false;
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    *number = text.toDouble(&ok);
-    return ok;
-}
-
-Rating ReadRating(const QString &cell)
-{
-    Rating r;
-    const QString t = cell.trimmed();
-    if (t.isEmpty())
-        return r;
-    if (ReadNumber(t, &r.value)) {
-        r.kind = Rating::Number;
-        return r;
-    }
-    const qsizetype slash = t.indexOf(QLatin1Char('/'));
-    if (slash > 0) {
-        if (ReadNumber(t.left(slash), &r.value) && ReadNumber(t.mid(slash + 1), &r.scale) && r.scale > 0
-            && r.value <= r.scale) {
-            r.kind = Rating::Fraction;
-            return r;
-        }
-        r.kind = Rating::Unreadable;
-        return r;
-    }
-    int full = 0, empty = 0, half = 0;
-    for (const QChar c : t) {
-        if (c == QLatin1Char('*') || c == QChar(0x2605))
-            ++full;
-        else if (c == QChar(0x2606))
-            ++empty;
-        else if (c == QChar(0xBD))
-            ++half;
-        else if (!c.isSpace())
-            return Rating{Rating::Unreadable, 0, 0};
-    }
-    if (half > 1 || (full + half == 0 && empty == 0))
-        return Rating{Rating::Unreadable, 0, 0};
-    r.value = full + 0.5 * half;
-    if (empty > 0) {
-        r.kind = Rating::Fraction;
-        r.scale = full + half + empty;
-    } else {
-        r.kind = Rating::Number;
-    }
-    return r;
-}
-
-// The scale of a column's plain numbers, from its highest: up to 4 as is,
-// then 5, 10 or 100 (a number above 100 is on no scale).
-double ScaleOf(double highest)
-{
-    for (const double scale : {4.0, 5.0, 10.0})
-        if (highest <= scale)
-            return scale;
-    return 100;
-}
-
-// "1" to "4", or empty for no rating (0).
-QString Quality(double value, double scale)
-{
-    if (value <= 0)
-        return QString();
-    // Halves round up; the small margin keeps 2.5 from becoming 2.4999...
-    const int quality = int(std::floor(4.0 * value / scale + 0.5 + 1e-9));
-    return QString::number(std::clamp(quality, 1, 4));
-}
-
-// The category or source that a cell stands for: the whole cell first,
-// then each of the genres it lists ("Action, Thriller", "Action/Thriller"),
-// the first that maps.
-QString Mapped(const QString &cell, QString (*of)(const QString &), bool byWords)
-{
-    const QString whole = of(Folded(cell));
-    if (!whole.isEmpty())
-        return whole;
-    static const QRegularExpression lists(QStringLiteral("[,/|;&+]"));
-    static const QRegularExpression words(QStringLiteral("[,/|;&+\\s]"));
-    for (const QString &piece : cell.split(byWords ? words : lists, Qt::SkipEmptyParts)) {
-        const QString item = of(Folded(piece));
-        if (!item.isEmpty())
-            return item;
-    }
-    return QString();
-}
 
 bool IsWebAddress(const QString &path)
 {
@@ -225,15 +53,6 @@ QString Listed(QStringList texts)
 {
     const QString last = texts.takeLast();
     return texts.isEmpty() ? last : texts.join(QStringLiteral(", ")) + QStringLiteral(" et ") + last;
-}
-
-// "« a », « b » et « c »".
-QString Names(const QStringList &names)
-{
-    QStringList quoted;
-    for (const QString &name : names)
-        quoted << QStringLiteral("« %1 »").arg(name);
-    return Listed(quoted);
 }
 
 QString Films(int count)
@@ -320,12 +139,144 @@ Sheet Read(const QString &path)
     return sheet;
 }
 
-Sheet Parse(const QByteArray &bytes, const QString &name)
+namespace {
+
+// The header's names give the columns.
+void TakeHeadings(Sheet &sheet, const QStringList &headings, int headerLine)
+{
+    for (int h = 0; h < headings.size(); ++h) {
+        QString heading = headings[h].trimmed();
+        if (heading.isEmpty())
+            heading = QStringLiteral("Colonne %1").arg(h + 1);
+        // A name goes into descriptions and messages: one of pages is a
+        // line of data, not a header.
+        if (heading.size() > kLongestHeading)
+            throw Exception(QStringLiteral("Ligne %1 : la colonne %2 a un nom de plus de %3 caractères (« %4 ») : "
+                                           "la première ligne doit donner les noms des colonnes")
+                                .arg(headerLine)
+                                .arg(h + 1)
+                                .arg(kLongestHeading)
+                                .arg(Excerpt(heading)));
+        const QString column = ImportRules::ColumnFor(heading);
+        // A second column for the same value ("Comments" and "Plot") is
+        // kept in the description with the other columns, not lost.
+        sheet.columns.append(sheet.columns.contains(column) ? QString() : column);
+        sheet.headings.append(heading);
+    }
+}
+
+void NeedTitles(const Sheet &sheet, int headerLine)
+{
+    if (!sheet.columns.contains(QStringLiteral("Film")))
+        throw Exception(QStringLiteral("Ligne %1 : le fichier « %2 » n'a pas de colonne Titre (ni Title, Film, Nom)")
+                            .arg(headerLine)
+                            .arg(sheet.name));
+}
+
+bool KnowsAColumn(const QStringList &headings)
+{
+    return std::any_of(headings.cbegin(), headings.cend(),
+                       [](const QString &h) { return !ImportRules::ColumnFor(h.trimmed()).isEmpty(); });
+}
+
+// A list whose lines mostly hold no separator is a list of titles, one a
+// line, whatever commas its titles hold ("Paris, Texas").
+bool MostLinesWhole(const QByteArray &bytes, QChar separator)
+{
+    const char sep = char(separator.unicode());
+    qsizetype lines = 0, split = 0;
+    bool holds = false, blank = true;
+    for (const char c : bytes) {
+        if (c == '\n' || c == '\r') {
+            lines += !blank;
+            split += !blank && holds;
+            holds = false;
+            blank = true;
+        } else if (c != '\0') {
+            holds = holds || c == sep;
+            blank = blank && (c == ' ' || c == '\t');
+        }
+    }
+    lines += !blank;
+    split += !blank && holds;
+    return split * 2 < lines;
+}
+
+void SetTitlesOnly(Sheet &sheet)
+{
+    sheet.layout = Layout::Titles;
+    sheet.headings = {QStringLiteral("Titre")};
+    sheet.columns = {QStringLiteral("Film")};
+}
+
+Sheet ParseSheet(const QByteArray &bytes, SheetReader::Kind kind, const QString &name)
 {
     Sheet sheet;
     sheet.name = name;
     sheet.folder = QDir::currentPath();
-    const CsvReader reader(bytes);
+    sheet.encoding = kind == SheetReader::Kind::Ods ? QStringLiteral("classeur .ods") : QStringLiteral("classeur .xlsx");
+    sheet.crLf = false;
+    sheet.marked = false;
+    bool first = true, bare = false, wide = false;
+    int headerLine = 1;
+    SheetReader::Read(bytes, kind, name, [&](SheetReader::Row &row) {
+        if (std::exchange(first, false)) {
+            headerLine = row.line;
+            if (row.cells == ExchangeFile::Headings()) {
+                sheet.layout = Layout::Exchange;
+            } else if (!KnowsAColumn(row.cells)) {
+                // No known heading: a list of titles, its first line one of them.
+                SetTitlesOnly(sheet);
+                bare = true;
+                wide = row.cells.size() > 1;
+                sheet.rows.Append(row.line, {row.cells.value(0)});
+                return;
+            }
+            TakeHeadings(sheet, row.cells, row.line);
+            // A title column alone: each cell is a whole title.
+            if (sheet.columns == QStringList{QStringLiteral("Film")})
+                sheet.layout = Layout::Titles;
+            return;
+        }
+        if (sheet.layout == Layout::Titles) {
+            wide = wide || row.cells.size() > 1;
+            sheet.rows.Append(row.line, {row.cells.value(0)});
+            return;
+        }
+        const qsizetype width = sheet.headings.size();
+        bool extra = false;
+        for (qsizetype f = width; f < row.cells.size(); ++f)
+            extra = extra || !row.cells[f].trimmed().isEmpty();
+        if (extra)
+            sheet.refused.append({row.line, QStringLiteral("valeur hors des colonnes de l'en-tête")});
+        else
+            sheet.rows.Append(row.line, row.cells);
+    });
+    if (first)
+        throw Exception(QStringLiteral("Le classeur « %1 » n'a pas de ligne d'en-tête (noms des colonnes) : sa première "
+                                       "feuille est vide")
+                            .arg(name));
+    // Several columns, none of them known: a table, not a list of titles.
+    if (bare && wide)
+        sheet.columns = {QString()};
+    NeedTitles(sheet, headerLine);
+    return sheet;
+}
+
+}   // namespace
+
+Sheet Parse(const QByteArray &bytes, const QString &name)
+{
+    const SheetReader::Kind kind = SheetReader::KindOf(bytes);
+    if (kind == SheetReader::Kind::OtherBinary)
+        throw Exception(SheetReader::Refusal(bytes, name));
+    if (kind != SheetReader::Kind::Text)
+        return ParseSheet(bytes, kind, name);
+
+    Sheet sheet;
+    sheet.name = name;
+    sheet.folder = QDir::currentPath();
+    CsvReader reader(bytes);
     sheet.encoding = reader.Encoding();
     const int headerLine = reader.HeaderLine();
     const QString header = reader.HeaderText();
@@ -334,38 +285,11 @@ Sheet Parse(const QByteArray &bytes, const QString &name)
     sheet.crLf = reader.CrLf();
     // The export's header holds tabs: the reader takes the tab for it.
     sheet.separator = reader.Separator();
-
-    // The header's names give the columns; each row after it is checked and
-    // kept as soon as it is read.
-    const auto takeHeadings = [&](const QStringList &headings) {
-        for (int h = 0; h < headings.size(); ++h) {
-            QString heading = headings[h].trimmed();
-            if (heading.isEmpty())
-                heading = QStringLiteral("Colonne %1").arg(h + 1);
-            // A name goes into descriptions and messages: one of pages is a
-            // line of data, not a header.
-            if (heading.size() > kLongestHeading)
-                throw Exception(QStringLiteral("Ligne %1 : la colonne %2 a un nom de plus de %3 caractères (« %4 ») : "
-                                               "la première ligne doit donner les noms des colonnes")
-                                    .arg(headerLine)
-                                    .arg(h + 1)
-                                    .arg(kLongestHeading)
-                                    .arg(Excerpt(heading)));
-            const QString column = ColumnFor(heading);
-            // A second column for the same value ("Comments" and "Plot") is
-            // kept in the description with the other columns, not lost.
-            sheet.columns.append(sheet.columns.contains(column) ? QString() : column);
-            sheet.headings.append(heading);
-        }
-        // A row per line at most, and no more bytes than the file's (three
-        // for two of a code page's accented letters in UTF-8).
+    // A row per line at most, and no more bytes than the file's (three for
+    // two of a code page's accented letters in UTF-8).
+    const auto reserve = [&] {
         sheet.rows.Reserve(qsizetype(std::count(bytes.begin(), bytes.end(), '\n')) + 1, sheet.columns.size(),
                            bytes.size() + bytes.size() / 2);
-        if (!sheet.columns.contains(QStringLiteral("Film")))
-            throw Exception(
-                QStringLiteral("Ligne %1 : le fichier « %2 » n'a pas de colonne Titre (ni Title, Film, Nom)")
-                    .arg(headerLine)
-                    .arg(name));
     };
     const auto takeRow = [&](const CsvReader::Row &row) {
         if (row.fault.isEmpty())
@@ -376,7 +300,8 @@ Sheet Parse(const QByteArray &bytes, const QString &name)
     bool first = true;
     if (header == kExportHeader && headerLine == 1) {
         sheet.layout = Layout::Export;
-        takeHeadings(kExportHeader.split(QStringLiteral(" \t ")));
+        TakeHeadings(sheet, kExportHeader.split(QStringLiteral(" \t ")), headerLine);
+        reserve();
         // Its own lines: " \t " between values, a blank before every record
         // line's end; values are as the table holds them, never quoted.
         reader.Read(CsvReader::Quoting::None, [&](CsvReader::Row &row) {
@@ -391,18 +316,52 @@ Sheet Parse(const QByteArray &bytes, const QString &name)
             }
             takeRow(row);
         });
-    } else {
+        return sheet;
+    }
+    // A list of titles: no heading the import knows, few lines split by the
+    // separator; or a title heading alone. Each line is then one title.
+    QStringList headings;
+    struct HeaderRead
+    {
+    };
+    try {
         reader.Read(CsvReader::Quoting::Quoted, [&](CsvReader::Row &row) {
-            if (!std::exchange(first, false)) {
-                takeRow(row);
-                return;
-            }
-            if (row.cells == ExchangeFile::Headings())
-                sheet.layout = Layout::Exchange;
-            takeHeadings(row.cells);
+            headings = row.cells;
+            throw HeaderRead();   // the rest is read below, as the header says
         });
-        if (first)
-            takeHeadings({});
+    } catch (const HeaderRead &) {
+    }
+    const bool bare = !KnowsAColumn(headings) && headings != ExchangeFile::Headings()
+                      && (headings.size() == 1 || MostLinesWhole(bytes, sheet.separator));
+    const bool titleAlone = headings.size() == 1 && ImportRules::ColumnFor(headings[0].trimmed()) == u"Film";
+    if (bare || titleAlone) {
+        reader.SetSeparator(QChar());
+        if (bare)
+            SetTitlesOnly(sheet);
+        else
+            TakeHeadings(sheet, headings, headerLine), sheet.layout = Layout::Titles;
+        reserve();
+        reader.Read(CsvReader::Quoting::Quoted, [&](CsvReader::Row &row) {
+            if (std::exchange(first, false) && titleAlone)
+                return;
+            takeRow(row);
+        });
+        return sheet;
+    }
+    reader.Read(CsvReader::Quoting::Quoted, [&](CsvReader::Row &row) {
+        if (!std::exchange(first, false)) {
+            takeRow(row);
+            return;
+        }
+        if (row.cells == ExchangeFile::Headings())
+            sheet.layout = Layout::Exchange;
+        TakeHeadings(sheet, row.cells, headerLine);
+        reserve();
+        NeedTitles(sheet, headerLine);
+    });
+    if (first) {
+        TakeHeadings(sheet, {}, headerLine);
+        NeedTitles(sheet, headerLine);
     }
     return sheet;
 }
@@ -442,99 +401,354 @@ void Rows::clear()
     *this = Rows();
 }
 
+namespace {
+
+// The columns in the order of Film::Values and FilmTable::ColumnNames.
+enum {
+    kFilm,
+    kAffiche,
+    kDescrip,
+    kType,
+    kRanger,
+    kImgSon,
+    kQualiter,
+    kDispo,
+    kColumns
+};
+
+const QString kNoPlace = QStringLiteral("?");
+
+// A value the table's code page cannot hold, or empty.
+QString Unheld(const CodePage &codePage, const QString &text)
+{
+    QByteArray bytes;
+    QString bad;
+    return codePage.Encode(text, &bytes, &bad) ? QString() : bad;
+}
+
+// The year a description's "Année : 2001" line gives, or 0.
+int YearOfDescription(const QString &text)
+{
+    static const QRegularExpression line(QStringLiteral("(?:^|\\n)Année : ([0-9]{4})"));
+    return line.match(text).captured(1).toInt();
+}
+
+// A free name for `file` in `folder`, beside those already planned: the
+// same name, else a number before its extension ("a-2.jpg").
+QString FreeName(const QString &folder, const QString &file, QSet<QString> &planned)
+{
+    const QFileInfo info(file);
+    const QString base = info.completeBaseName(), suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? base + suffix : QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix);
+        const QString path = folder + u'/' + name;
+        if (!planned.contains(path) && !QFileInfo::exists(path)) {
+            planned.insert(path);
+            return path;
+        }
+    }
+}
+
+// What the value checks of one film say, in the report's words: each value
+// the file brings must fit the table and be harmless; a value kept from the
+// record is already there.
+QStringList CheckValues(const Film &film, const bool (&fromFile)[kColumns], const QVector<int> &fieldIndex,
+                        const DbfHeader &header, const ValueEncoder &encoder, bool exchange)
+{
+    QStringList reasons;
+    QByteArray bytes;
+    const QStringList values = film.Values();
+    for (int c = 0; c < values.size(); ++c) {
+        const int index = fieldIndex[c];
+        if (index < 0 || !fromFile[c])
+            continue;
+        const DbfField &f = header.fields[index];
+        const QString &text = values[c];
+        QString bad;
+        if (TextRules::HasControl(text, f.IsMemo())) {
+            reasons << QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
+            continue;
+        }
+        if (!exchange && TextRules::LooksLikeFormula(text)) {
+            reasons << QStringLiteral("la valeur « %1 » de la colonne %2 serait prise pour une formule par un "
+                                      "tableur (elle commence par « %3 »)")
+                           .arg(Excerpt(text), f.name, text.trimmed().left(1));
+            continue;
+        }
+        // The table's own check, in the report's words.
+        switch (encoder.Check(index, text, &bytes, &bad)) {
+        case ValueEncoder::Fault::None:
+            break;
+        case ValueEncoder::Fault::Character:
+            reasons << QStringLiteral("le caractère « %1 » de la colonne %2 n'existe pas dans le jeu de "
+                                      "caractères de la table (%3)")
+                           .arg(bad, f.name, header.codePage.Name());
+            break;
+        case ValueEncoder::Fault::TooLong:
+            reasons << QStringLiteral("la colonne %1 dépasse %2 caractères").arg(f.name).arg(f.length);
+            break;
+        case ValueEncoder::Fault::TooLongText:
+            reasons << QStringLiteral("le texte de la colonne %1 dépasse %2 Mo").arg(f.name).arg(MemoFile::kMaxText >> 20);
+            break;
+        case ValueEncoder::Fault::EndsText:
+            reasons << QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
+            break;
+        case ValueEncoder::Fault::NotNumber:
+            reasons << QStringLiteral("la colonne %1 ne prend que des nombres (« %2 »)").arg(f.name, Excerpt(text));
+            break;
+        case ValueEncoder::Fault::NotText:
+            reasons << QStringLiteral("la colonne %1 n'est pas une colonne de texte").arg(f.name);
+            break;
+        }
+    }
+    return reasons;
+}
+
+// What the rules made of the values, to be said once with counts.
+struct Counts
+{
+    QMap<QPair<QString, QString>, int> categories, sources, qualities;
+    QMap<QString, int> noCategory, noSource;
+    int webPosters = 0, missingPosters = 0, copiedPosters = 0, lowered = 0, unrated = 0, shelved = 0, renamed = 0;
+};
+
+// The summary's lines after the columns: each rule that changed a value,
+// once, with the number of films.
+QStringList Summary(const Counts &counts, bool exchange)
+{
+    QStringList lines;
+    const auto tell = [&](const QString &what, const QMap<QPair<QString, QString>, int> &changes) {
+        QStringList parts;
+        for (auto c = changes.cbegin(); c != changes.cend(); ++c)
+            parts << QStringLiteral("« %1 » → « %2 » (%3)").arg(c.key().first, c.key().second, Films(c.value()));
+        if (!parts.isEmpty())
+            lines << Wrapped(what + QStringLiteral(" :"), parts);
+    };
+    const auto untold = [&](const QString &what, const QMap<QString, int> &values) {
+        QStringList parts;
+        for (auto v = values.cbegin(); v != values.cend(); ++v)
+            parts << QStringLiteral("« %1 » (%2)").arg(v.key(), Films(v.value()));
+        if (!parts.isEmpty())
+            lines << Wrapped(what, parts);
+    };
+    tell(QStringLiteral("Qualité"), counts.qualities);
+    if (counts.unrated > 0 && !exchange)
+        lines << QStringLiteral("Sans qualité (vide ou 0) : %1, à noter dans la fenêtre Modifier.").arg(Films(counts.unrated));
+    tell(QStringLiteral("Son/image"), counts.sources);
+    untold(QStringLiteral("Son/image sans correspondance, laissé vide (le support est dans la description) :"),
+           counts.noSource);
+    tell(QStringLiteral("Catégorie"), counts.categories);
+    untold(QStringLiteral("Catégorie sans correspondance, laissée vide (le film est sous « Tout ») :"), counts.noCategory);
+    if (counts.renamed > 0)
+        lines << QStringLiteral("Titres déjà pris par un film d'une autre année, suivis de l'année « titre (année) » : "
+                                "%1.")
+                     .arg(Films(counts.renamed));
+    if (counts.shelved > 0)
+        lines << QStringLiteral("Emplacements partagés par plusieurs films (une étagère, pas une place) : « ? » et "
+                                "« Emplacement : … » dans la description de %1.")
+                     .arg(Films(counts.shelved));
+    if (counts.copiedPosters > 0)
+        lines << QStringLiteral("Affiches copiées dans le dossier « affiches » du catalogue : %1.").arg(counts.copiedPosters);
+    if (counts.webPosters > 0 || counts.missingPosters > 0)
+        lines << QStringLiteral("Affiche par défaut pour %1 adresse(s) web et %2 fichier(s) introuvable(s).")
+                     .arg(counts.webPosters)
+                     .arg(counts.missingPosters);
+    if (counts.lowered > 0)
+        lines << QStringLiteral("Titres et emplacements mis en minuscules, comme la recherche les tape "
+                                "(%1 ; --keep-case pour les garder tels quels).")
+                     .arg(Films(counts.lowered));
+    return lines;
+}
+
+}   // namespace
+
+TitleIndex::TitleIndex(qsizetype rows)
+{
+    m_entries.reserve(size_t(rows));
+    m_last.reserve(rows);
+}
+
+TitleIndex::Found TitleIndex::Find(size_t hash, int year, const std::function<bool(qsizetype)> &same) const
+{
+    Found found;
+    for (qsizetype e = m_last.value(hash, -1); e >= 0; e = m_entries[size_t(e)].before) {
+        const Entry &entry = m_entries[size_t(e)];
+        if (!same(entry.row))
+            continue;
+        if (year != 0 && entry.year != 0 && entry.year != year) {
+            found.otherYear = true;
+            found.line = entry.line;
+            continue;
+        }
+        return Found{entry.row, false, entry.line};
+    }
+    return found;
+}
+
+void TitleIndex::Insert(size_t hash, int year, qsizetype row, int line)
+{
+    const qsizetype before = m_last.value(hash, -1);
+    m_entries.push_back({row, before, year, line});
+    m_last.insert(hash, qsizetype(m_entries.size()) - 1);
+}
+
+QStringList Wrapped(const QString &head, const QStringList &parts)
+{
+    constexpr qsizetype kWidth = 160;
+    QStringList lines;
+    QString line = head;
+    bool empty = true;   // nothing of `parts` on this line yet
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString part = parts[i] + (i + 1 < parts.size() ? QStringLiteral(",") : QStringLiteral("."));
+        if (!empty && line.size() + 1 + part.size() > kWidth) {
+            lines << line;
+            line = QStringLiteral("  ") + part;
+        } else {
+            line += (line.endsWith(u' ') ? QString() : QStringLiteral(" ")) + part;
+        }
+        empty = false;
+    }
+    lines << line;
+    return lines;
+}
+
+ColumnPlan PlanColumns(const Sheet &sheet, const Options &options)
+{
+    ColumnPlan plan;
+    for (const QString &name : FilmTable::ColumnNames())
+        plan.at.append(int(sheet.columns.indexOf(name)));
+    if (sheet.layout == Layout::Exchange) {
+        plan.decisions << QStringLiteral("Fichier d'échange de Filmorel : chaque valeur est reprise telle quelle.");
+        return plan;
+    }
+    if (sheet.layout == Layout::Titles && sheet.columns.size() == 1) {
+        plan.decisions << QStringLiteral("Liste de titres : chaque ligne est un titre entier.");
+        return plan;
+    }
+    QStringList understood, kept, left, dropped;
+    QVector<int> front[4];   // year, director, runtime, original title
+    for (int f = 0; f < sheet.columns.size(); ++f) {
+        const QString &heading = sheet.headings[f];
+        if (!sheet.columns[f].isEmpty()) {
+            // Named as the exchange file's header names it.
+            understood << QStringLiteral("« %1 » → %2")
+                              .arg(heading, ExchangeFile::Headings()
+                                                .at(ExchangeFile::Columns().indexOf(sheet.columns[f]))
+                                                .toLower());
+            continue;
+        }
+        const ImportRules::Extra extra = ImportRules::ExtraFor(heading);
+        if (extra == ImportRules::Extra::Identifier && !options.keepIds) {
+            plan.left.append(f);
+            left << heading;
+        } else if (extra != ImportRules::Extra::None && extra != ImportRules::Extra::Identifier) {
+            front[int(extra) - int(ImportRules::Extra::Year)].append(f);
+            understood << QStringLiteral("« %1 » → description (« %2 : … »)").arg(heading, ImportRules::ExtraLabel(extra));
+        } else if (options.ignoreUnknown) {
+            dropped << heading;
+        } else {
+            plan.others.append(f);
+            kept << heading;
+        }
+    }
+    for (const QVector<int> &columns : front)
+        plan.front += columns;
+    const auto quoted = [](const QStringList &names) {
+        QStringList out;
+        for (const QString &name : names)
+            out << QStringLiteral("« %1 »").arg(name);
+        return out;
+    };
+    plan.decisions << Wrapped(QStringLiteral("Colonnes lues :"), understood);
+    if (!kept.isEmpty())
+        plan.decisions << Wrapped(QStringLiteral("Colonnes ajoutées à la description (« colonne : valeur ») :"),
+                                  quoted(kept));
+    if (!dropped.isEmpty())
+        plan.decisions << Wrapped(QStringLiteral("Colonnes ignorées (--ignore-unknown) :"), quoted(dropped));
+    if (!left.isEmpty())
+        plan.decisions << Wrapped(QStringLiteral("Identifiants, adresses et dates de saisie laissés de côté "
+                                                 "(--keep-ids pour les garder) :"),
+                                  quoted(left));
+    return plan;
+}
+
 Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QString &startDir, const Options &options)
 {
-    // The columns in the order of Film::Values and FilmTable::ColumnNames.
-    enum {
-        kFilm,
-        kAffiche,
-        kDescrip,
-        kType,
-        kRanger,
-        kImgSon,
-        kQualiter,
-        kDispo,
-        kColumns
-    };
     const bool exchange = sheet.layout == Layout::Exchange;
-    int at[kColumns];
-    for (int c = 0; c < kColumns; ++c)
-        at[c] = int(sheet.columns.indexOf(FilmTable::ColumnNames()[c]));
-    QVector<int> others;   // columns kept in the description
-    for (int f = 0; f < sheet.columns.size(); ++f)
-        if (sheet.columns[f].isEmpty())
-            others.append(f);
+    const ColumnPlan columns = PlanColumns(sheet, options);
+    const QVector<int> &at = columns.at;
 
     Plan plan;
     plan.refused = sheet.refused;
-
-    // What the file's columns are taken for.
-    if (exchange) {
-        plan.decisions << QStringLiteral("Fichier d'échange de Filmorel : chaque valeur est reprise telle quelle.");
-    } else {
-        QStringList understood, kept;
-        for (int f = 0; f < sheet.columns.size(); ++f) {
-            if (sheet.columns[f].isEmpty())
-                kept << sheet.headings[f];
-            else
-                // Named as the exchange file's header names it.
-                understood << QStringLiteral("« %1 » → %2")
-                                  .arg(sheet.headings[f], ExchangeFile::Headings()
-                                                              .at(ExchangeFile::Columns().indexOf(sheet.columns[f]))
-                                                              .toLower());
-        }
-        plan.decisions << QStringLiteral("Colonnes lues : %1.").arg(understood.join(QStringLiteral(", ")));
-        if (!kept.isEmpty())
-            plan.decisions << (options.ignoreUnknown
-                                   ? QStringLiteral("Colonnes ignorées (--ignore-unknown) : %1.").arg(Names(kept))
-                                   : QStringLiteral("Colonnes ajoutées à la description (« colonne : valeur ») : "
-                                                    "%1.")
-                                         .arg(Names(kept)));
-    }
-    if (options.ignoreUnknown)
-        others.clear();
+    plan.decisions = columns.decisions;
 
     // A cell as the migration reads it: without the blanks around it.
     const auto cell = [&](qsizetype row, int f) {
         const QString value = sheet.rows.Field(row, f);
-        return exchange ? ExchangeFile::Unescaped(value) : value.trimmed();
+        return exchange ? (sheet.marked ? ExchangeFile::Unescaped(value) : value) : value.trimmed();
     };
     const auto key = [&](const QString &text) { return exchange ? text : text.toLower(); };
     // Titles and locations in lower case, as the search types them.
     const auto cased = [&](const QString &text) {
         return exchange || options.keepCase ? TextRules::Stored(text) : TextRules::Stored(text).toLower();
     };
+    int yearColumn = -1;
+    for (const int f : columns.front)
+        if (yearColumn < 0 && ImportRules::ExtraFor(sheet.headings[f]) == ImportRules::Extra::Year)
+            yearColumn = f;
+    const auto yearOf = [&](qsizetype row) {
+        return yearColumn < 0 ? 0 : ImportRules::YearIn(cell(row, yearColumn)).toInt();
+    };
+    const auto withYear = [](const QString &title, int year) {
+        return QStringLiteral("%1 (%2)").arg(title).arg(year);
+    };
 
-    // The scale of the ratings: written in a fraction, else the column's.
-    double scale = 4;
-    QVector<Rating> ratings;   // of each row, read once
+    // The scale of the ratings: a known layout's, the heading's, else the
+    // column's highest number; stars are counted as they are.
+    ImportRules::Scale scale;
+    QVector<ImportRules::Rating> ratings;   // of each row, read once
     if (!exchange && at[kQualiter] >= 0) {
         double highest = 0;
+        int numbers = 0, stars = 0;
         ratings.reserve(sheet.rows.size());
         for (qsizetype row = 0; row < sheet.rows.size(); ++row) {
-            const Rating &r = ratings.emplace_back(ReadRating(cell(row, at[kQualiter])));
-            if (r.kind == Rating::Number && r.value <= 100)
+            const ImportRules::Rating &r = ratings.emplace_back(ImportRules::ReadRating(cell(row, at[kQualiter])));
+            if (r.kind == ImportRules::Rating::Number && r.value <= 100) {
                 highest = std::max(highest, r.value);
+                ++numbers;
+            }
+            stars += r.kind == ImportRules::Rating::Stars;
         }
-        scale = ScaleOf(highest);
-        if (scale != 4)
-            plan.decisions << QStringLiteral("Qualité : notes sur %1 (la plus haute de la colonne « %2 » : %3), "
-                                             "ramenées à 1 à 4.")
-                                  .arg(scale)
-                                  .arg(sheet.headings[at[kQualiter]])
-                                  .arg(highest);
+        const QString &heading = sheet.headings[at[kQualiter]];
+        scale = sheet.layout == Layout::Export
+                    ? ImportRules::Scale{4, QStringLiteral("export du programme")}
+                    : ImportRules::ScaleFor(options.scale, sheet.headings, heading, highest);
+        if (numbers > 0)
+            plan.decisions << QStringLiteral("Qualité : notes de la colonne « %1 » sur %2 (%3)%4.")
+                                  .arg(heading)
+                                  .arg(scale.over)
+                                  .arg(scale.why)
+                                  .arg(scale.over == 4 ? QString() : QStringLiteral(", ramenées à 1 à 4"));
+        if (stars > 0)
+            plan.decisions << QStringLiteral("Qualité : étoiles comptées telles quelles (%1), 4 au plus.")
+                                  .arg(Films(stars));
     }
 
-    // The films already there, by title as the file names them: how many
-    // records hold each, its stored title, and the description of one that
-    // may get the other columns' lines; locations with their titles.
-    // By a hash of the key, which a title of the catalogue is then checked
-    // against exactly: a string per line would double the memory of a large
-    // file.
+    // The films already there, by title as the file names them (with its
+    // year too, for a title the file holds several times): how many records
+    // hold each, its stored title, and its description (its year, the
+    // lines already added); locations with their titles. By a hash of the
+    // key, which a title of the catalogue is then checked against exactly:
+    // a string per line would double the memory of a large file.
     QSet<size_t> named;
     named.reserve(sheet.rows.size());
-    for (qsizetype row = 0; row < sheet.rows.size(); ++row)
-        named.insert(qHash(key(cased(cell(row, at[kFilm])))));
+    for (qsizetype row = 0; row < sheet.rows.size(); ++row) {
+        const QString k = key(cased(cell(row, at[kFilm])));
+        named.insert(qHash(k));
+        if (const int year = yearOf(row))
+            named.insert(qHash(key(withYear(k, year))));
+    }
+    const bool readTexts = yearColumn >= 0 || options.replace;
     QHash<QString, int> holders;
     QHash<QString, QString> storedTitles, storedTexts, placeOwners;
     {
@@ -550,7 +764,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             if (named.contains(qHash(k))) {
                 ++holders[k];
                 storedTitles.insert(k, title);
-                if (options.replace && !others.isEmpty())
+                if (readTexts)
                     storedTexts.insert(k, descrip.AsString());
             }
         }
@@ -566,44 +780,72 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
     const QHash<QString, QVector<int>> sharers =
         shared.isEmpty() ? QHash<QString, QVector<int>>() : RecordsTitled(raw, shared);
 
-    // The rows accepted so far, by a hash of their title's and location's
-    // keys; a match is confirmed on the row itself.
-    RowsByHash titleRows(sheet.rows.size()), placeRows(sheet.rows.size());
-    const auto earlier = [&](const RowsByHash &rows, const QString &k, int column) {
-        const qsizetype found =
-            rows.Find(qHash(k), [&](qsizetype row) { return key(cased(cell(row, at[column]))) == k; });
-        return found < 0 ? 0 : sheet.rows.Line(found);
+    // A location several films of the file share is a shelf, not a place:
+    // by a hash of the location, the first film's (title and year) and
+    // whether another film is there too.
+    QHash<size_t, QPair<size_t, bool>> places;
+    if (!exchange && at[kRanger] >= 0) {
+        for (qsizetype row = 0; row < sheet.rows.size(); ++row) {
+            const QString location = cased(cell(row, at[kRanger]));
+            if (location.isEmpty() || location == kNoPlace)
+                continue;
+            const size_t film = qHashMulti(0, key(cased(cell(row, at[kFilm]))), yearOf(row));
+            const auto place = places.find(qHash(key(location)));
+            if (place == places.end())
+                places.insert(qHash(key(location)), {film, false});
+            else if (place->first != film)
+                place->second = true;
+        }
+    }
+
+    // The rows accepted so far by their title, and the record each became.
+    TitleIndex titles(sheet.rows.size());
+    std::vector<qsizetype> recordOf(size_t(sheet.rows.size()), -1);
+    QHash<qsizetype, Film> amended;   // records that took in another copy
+    const auto sameTitle = [&](const QString &k) {
+        return [&, k](qsizetype row) { return key(cased(cell(row, at[kFilm]))) == k; };
     };
 
     const QString noPoster = NoPoster(startDir);
-    static const QString noPlace = QStringLiteral("?");
-    QVector<int> fieldIndex;   // of each of the film's values
+    const QString catalogueDir = QFileInfo(dbfPath).absolutePath();
+    const QString posterDir = catalogueDir + QStringLiteral("/affiches");
+    QSet<QString> plannedPosters;
+    QHash<QString, QString> copiedFrom;   // a picture of the list copied once
+    QVector<int> fieldIndex;              // of each of the film's values
     for (const QString &name : FilmTable::ColumnNames())
         fieldIndex.append(header.FieldIndex(name));
-    QByteArray bytes;
     const ValueEncoder encoder(header, raw.HasMemo() ? raw.MemoFormat() : header.memoKind, dbfPath);
+    Counts counts;
 
-    // What the rules made of the values, to be said once with counts.
-    QMap<QPair<QString, QString>, int> categories, sources, qualities;
-    QMap<QString, int> noCategory, noSource;
-    int webPosters = 0, missingPosters = 0, lowered = 0, unrated = 0;
-
-    // The rows' values, and what the rules add to a film: a poster, a
-    // description "none yet".
     plan.records.Reserve(sheet.rows.size(), sheet.rows.Bytes() + sheet.rows.size() * 128);
     for (qsizetype row = 0; row < sheet.rows.size(); ++row) {
         const int line = sheet.rows.Line(row);
-        QStringList reasons;
+        QStringList reasons, notes;
         // What this row adds to the counts, once it is accepted.
         QPair<QString, QString> quality, source, category;
         QString unsourced, uncategorised;
-        bool webPoster = false, missingPoster = false;
+        bool webPoster = false, missingPoster = false, copiedPoster = false, shelved = false, renamed = false;
         const QString given = cased(cell(row, at[kFilm]));
-        const QString k = key(given);
+        const QString givenKey = key(given);
         if (given.isEmpty() && !exchange) {
             plan.refused.append({line, QStringLiteral("titre manquant")});
             continue;
         }
+        // Another film of the same title but of another year: the year
+        // keeps titles apart. The same film again is taken into the first.
+        const int year = exchange ? 0 : yearOf(row);
+        TitleIndex::Found earlier;
+        QString k = givenKey;
+        if (!exchange) {
+            earlier = titles.Find(qHash(givenKey), year, sameTitle(givenKey));
+            const int storedYear = YearOfDescription(storedTexts.value(givenKey));
+            const bool storedOther = year != 0 && holders.value(givenKey) == 1 && storedYear != 0 && storedYear != year;
+            if (earlier.row < 0 && (earlier.otherYear || storedOther)) {
+                k = key(withYear(given, year));
+                renamed = true;
+            }
+        }
+        const QString title = renamed ? withYear(given, year) : given;
         const int holding = holders.value(k);
         if (holding > 0 && !options.replace) {
             plan.skipped.append({line, QStringLiteral("le film « %1 » existe déjà ; ligne ignorée (--replace "
@@ -612,8 +854,11 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             continue;
         }
         // A backup may hold a title twice; anything else names one film once.
-        if (const int before = earlier(titleRows, k, kFilm); before > 0 && (!exchange || holding > 0))
-            reasons << QStringLiteral("le titre « %1 » figure déjà à la ligne %2").arg(given, QString::number(before));
+        if (exchange && holding > 0) {
+            const TitleIndex::Found before = titles.Find(qHash(k), 0, sameTitle(k));
+            if (before.row >= 0)
+                reasons << QStringLiteral("le titre « %1 » figure déjà à la ligne %2").arg(given).arg(before.line);
+        }
         // Replacing them all with one film would lose the others.
         if (holding > 1) {
             const QVector<int> records = sharers.value(storedTitles.value(k));
@@ -638,7 +883,8 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             fromFile[c] = true;
         };
         // The same film whatever its case: it keeps its stored title.
-        set(kFilm, &film.title, exists ? storedTitles.value(k) : given);
+        set(kFilm, &film.title, exists ? storedTitles.value(k) : title);
+        QString medium;   // as the file names it, when the source does not say it
 
         if (exchange) {
             set(kQualiter, &film.quality, cell(row, at[kQualiter]));
@@ -652,23 +898,56 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             const QString text = cell(row, at[kDescrip]);
             set(kDescrip, &film.description, sheet.crLf ? text : WithCrLf(text));
         } else {
-            // Location: "?" (none) for a new film when the file gives none.
-            const QString location = cased(cell(row, at[kRanger]));
-            if (!location.isEmpty())
+            // Lines first in the description: year, director, runtime,
+            // original title, then what the columns of the table lose.
+            QStringList front;
+            const auto held = [&](const QString &heading, const QString &value) {
+                if (const QString bad = Unheld(header.codePage, value); !bad.isEmpty()) {
+                    notes << QStringLiteral("la valeur « %1 » de la colonne « %2 » n'est pas reprise dans la "
+                                            "description : le caractère « %3 » n'existe pas dans le jeu de caractères "
+                                            "de la table (%4)")
+                                 .arg(Excerpt(value), heading, bad, header.codePage.Name());
+                    return false;
+                }
+                return true;
+            };
+            for (const int f : columns.front) {
+                const QString value = cell(row, f);
+                if (!value.isEmpty() && held(sheet.headings[f], value))
+                    front << ImportRules::ExtraLabel(ImportRules::ExtraFor(sheet.headings[f])) + QStringLiteral(" : ")
+                                 + value;
+            }
+
+            // Location: "?" (none) for a new film when the file gives none,
+            // or when it is a shelf that other films share.
+            const QString location = at[kRanger] >= 0 ? cased(cell(row, at[kRanger])) : QString();
+            if (!location.isEmpty() && location != kNoPlace) {
+                const auto owner = placeOwners.constFind(key(location));
+                shelved = places.value(qHash(key(location))).second
+                          || (owner != placeOwners.constEnd() && key(owner.value()) != k);
+            }
+            if (shelved) {
+                set(kRanger, &film.location, kNoPlace);
+                front << QStringLiteral("Emplacement : ") + location;
+            } else if (!location.isEmpty()) {
                 set(kRanger, &film.location, location);
-            else if (!exists)
-                film.location = noPlace;
+            } else if (!exists) {
+                film.location = kNoPlace;
+            }
 
             if (at[kQualiter] >= 0) {
                 const QString text = cell(row, at[kQualiter]);
-                const Rating &r = ratings[row];
-                const double over = r.kind == Rating::Fraction ? r.scale : scale;
-                if (r.kind == Rating::Unreadable || (r.kind == Rating::Number && r.value > over))
+                const ImportRules::Rating &r = ratings[row];
+                const double over = r.kind == ImportRules::Rating::Fraction ? r.scale
+                                    : r.kind == ImportRules::Rating::Stars  ? 4
+                                                                            : scale.over;
+                if (r.kind == ImportRules::Rating::Unreadable
+                    || (r.kind == ImportRules::Rating::Number && r.value > over))
                     reasons << QStringLiteral("qualité « %1 » illisible (un nombre, une fraction comme 8/10 ou des "
                                               "étoiles)")
                                    .arg(text);
-                else if (r.kind != Rating::None && r.value > 0) {
-                    set(kQualiter, &film.quality, Quality(r.value, over));
+                else if (r.kind != ImportRules::Rating::None && r.value > 0) {
+                    set(kQualiter, &film.quality, ImportRules::Quality(std::min(r.value, over), over));
                     if (film.quality != text)
                         quality = {text, film.quality};
                 }
@@ -679,13 +958,18 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
 
             if (at[kImgSon] >= 0) {
                 const QString text = cell(row, at[kImgSon]);
-                const QString item = text.isEmpty() ? QString() : Mapped(text, SourceOfMedium, true);
+                const QString item = text.isEmpty() ? QString() : ImportRules::Source(text);
                 if (!item.isEmpty()) {
                     set(kImgSon, &film.source, item);
                     if (item != text)
                         source = {text, item};
                 } else if (!text.isEmpty()) {
                     unsourced = text;
+                }
+                // "Blu-ray" is not "DVD Rip": the medium stays in words.
+                if (!text.isEmpty() && Folded(text) != Folded(item) && held(sheet.headings[at[kImgSon]], text)) {
+                    medium = text;
+                    front << QStringLiteral("Support : ") + text;
                 }
             }
             if (!exists && film.source.isNull())
@@ -694,7 +978,7 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             // An empty category cell is a film of no category.
             if (at[kType] >= 0) {
                 const QString text = cell(row, at[kType]);
-                const QString item = text.isEmpty() ? QString() : Mapped(text, CategoryOfGenre, false);
+                const QString item = text.isEmpty() ? QString() : ImportRules::Category(text);
                 if (!item.isEmpty()) {
                     set(kType, &film.category, item);
                     if (item != text)
@@ -708,17 +992,19 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             if (!exists && film.category.isNull())
                 film.category = QLatin1String("");
 
-            // "Dispo" in the button's export is a film at home, as an empty cell is.
+            // "Dispo", "non", "-" say the film is at home, as an empty cell does.
             if (at[kDispo] >= 0) {
                 const QString text = TextRules::Stored(cell(row, at[kDispo]));
-                set(kDispo, &film.borrower,
-                    text.compare(QLatin1String("Dispo"), Qt::CaseInsensitive) == 0 ? QLatin1String("") : text);
+                set(kDispo, &film.borrower, ImportRules::AtHome(text) ? QLatin1String("") : text);
             } else if (!exists) {
                 film.borrower = QLatin1String("");
             }
 
-            // A poster is a picture file; a relative path starts at the file's folder.
-            QString poster = cell(row, at[kAffiche]);
+            // A poster is a picture file; a relative path starts at the
+            // file's folder. One outside the catalogue is copied into its
+            // posters' folder, so that it stays when the list goes.
+            const QString given_poster = cell(row, at[kAffiche]);
+            QString poster = given_poster;
             if (IsWebAddress(poster)) {
                 webPoster = true;
                 poster.clear();
@@ -726,7 +1012,16 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
                 poster = QDir::cleanPath(QDir(sheet.folder).absoluteFilePath(poster));
                 if (!QFileInfo(poster).isFile()) {
                     missingPoster = true;
+                    notes << QStringLiteral("l'affiche « %1 » est introuvable : affiche par défaut").arg(given_poster);
                     poster.clear();
+                } else if (!poster.startsWith(catalogueDir + u'/')) {
+                    QString &copy = copiedFrom[poster];
+                    if (copy.isEmpty()) {
+                        copy = FreeName(posterDir, QFileInfo(poster).fileName(), plannedPosters);
+                        plan.posters.append({poster, copy});
+                    }
+                    poster = copy;
+                    copiedPoster = true;
                 }
             }
             if (!poster.isEmpty())
@@ -737,154 +1032,130 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             // The other columns' values, one "name : value" line each, after
             // the description and a blank line.
             QStringList lines;
-            for (const int f : others) {
+            for (const int f : columns.others) {
                 const QString value = cell(row, f);
-                if (!value.isEmpty())
+                if (!value.isEmpty() && held(sheet.headings[f], value))
                     lines << sheet.headings[f] + QStringLiteral(" : ") + value;
             }
-            const QString more = WithCrLf(lines.join(QLatin1Char('\n')).normalized(QString::NormalizationForm_C));
-            const QString text = WithCrLf(cell(row, at[kDescrip]).normalized(QString::NormalizationForm_C));
-            const auto joined = [&](const QString &first) {
-                if (more.isEmpty())
-                    return first;
-                if (first.isEmpty() || first == NoDescriptionYet())
-                    return more;
-                return first + QStringLiteral("\r\n\r\n") + more;
+            const auto block = [](const QStringList &texts) {
+                return WithCrLf(texts.join(QLatin1Char('\n')).normalized(QString::NormalizationForm_C));
             };
+            const QString first = block(front), more = block(lines);
+            const QString text = WithCrLf(cell(row, at[kDescrip]).normalized(QString::NormalizationForm_C));
+            const auto joined = [&](const QString &middle) {
+                QStringList parts;
+                for (const QString &part : {first, middle == NoDescriptionYet() ? QString() : middle, more})
+                    if (!part.isEmpty())
+                        parts << part;
+                return parts.join(QStringLiteral("\r\n\r\n"));
+            };
+            const QString added = joined(QString());
             if (!text.isEmpty()) {
                 set(kDescrip, &film.description, joined(text));
             } else if (!exists) {
-                film.description = more.isEmpty() ? NoDescriptionYet() : more;
-                fromFile[kDescrip] = !more.isEmpty();
-            } else if (!more.isEmpty()) {
+                film.description = added.isEmpty() ? NoDescriptionYet() : added;
+                fromFile[kDescrip] = !added.isEmpty();
+            } else if (!added.isEmpty()) {
                 // Imported again: the lines are not added twice.
                 const QString stored = storedTexts.value(k);
-                if (!stored.contains(more))
+                if (!stored.contains(added))
                     set(kDescrip, &film.description, joined(stored));
             }
         }
 
-        const QString &location = film.location;
-        // Two films in one place are a mistake of the file, unless it is a
-        // backup being restored as it was.
-        if (!exchange && location != noPlace && !location.isEmpty()) {
-            const auto owner = placeOwners.constFind(key(location));
-            if (owner != placeOwners.constEnd() && key(owner.value()) != k)
-                reasons << QStringLiteral("un film est déjà rangé à l'emplacement « %1 » (« %2 »)")
-                               .arg(location, owner.value());
-            else if (const int before = earlier(placeRows, key(location), kRanger); before > 0)
-                reasons << QStringLiteral("l'emplacement « %1 » est déjà celui de la ligne %2")
-                               .arg(location, QString::number(before));
-        }
-
-        // What the file brings must fit the table and be harmless; a value
-        // kept from the record is already there.
-        const QStringList values = film.Values();
-        for (int c = 0; c < values.size(); ++c) {
-            const int index = fieldIndex[c];
-            if (index < 0 || !fromFile[c])
-                continue;
-            const DbfField &f = header.fields[index];
-            const QString &text = values[c];
-            QString bad;
-            if (TextRules::HasControl(text, f.IsMemo())) {
-                reasons << QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
-                continue;
-            }
-            if (!exchange && TextRules::LooksLikeFormula(text)) {
-                reasons << QStringLiteral("la valeur « %1 » de la colonne %2 serait prise pour une formule par un "
-                                          "tableur (elle commence par « %3 »)")
-                               .arg(Excerpt(text), f.name, text.trimmed().left(1));
-                continue;
-            }
-            // The table's own check, in the report's words.
-            switch (encoder.Check(index, text, &bytes, &bad)) {
-            case ValueEncoder::Fault::None:
-                break;
-            case ValueEncoder::Fault::Character:
-                reasons << QStringLiteral("le caractère « %1 » de la colonne %2 n'existe pas dans le jeu de "
-                                          "caractères de la table (%3)")
-                               .arg(bad, f.name, header.codePage.Name());
-                break;
-            case ValueEncoder::Fault::TooLong:
-                reasons << QStringLiteral("la colonne %1 dépasse %2 caractères").arg(f.name).arg(f.length);
-                break;
-            case ValueEncoder::Fault::TooLongText:
-                reasons << QStringLiteral("le texte de la colonne %1 dépasse %2 Mo")
-                               .arg(f.name)
-                               .arg(MemoFile::kMaxText >> 20);
-                break;
-            case ValueEncoder::Fault::EndsText:
-                reasons << QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
-                break;
-            case ValueEncoder::Fault::NotNumber:
-                reasons << QStringLiteral("la colonne %1 ne prend que des nombres (« %2 »)").arg(f.name, Excerpt(text));
-                break;
-            case ValueEncoder::Fault::NotText:
-                reasons << QStringLiteral("la colonne %1 n'est pas une colonne de texte").arg(f.name);
-                break;
-            }
-        }
+        reasons << CheckValues(film, fromFile, fieldIndex, header, encoder, exchange);
         if (!reasons.isEmpty()) {
             plan.refused.append({line, reasons.join(QStringLiteral(" ; "))});
             continue;
         }
-        titleRows.Insert(qHash(k), row);
-        if (!exchange && location != noPlace && !location.isEmpty())
-            placeRows.Insert(qHash(key(location)), row);
+
+        if (earlier.row >= 0) {
+            // The same film again: what the first lacks is taken from it,
+            // the rest said in the first's description.
+            const qsizetype record = recordOf[size_t(earlier.row)];
+            Film into = amended.contains(record) ? amended.value(record) : plan.records.At(record);
+            QStringList parts;
+            const auto take = [&](QString *mine, const QString &theirs, const QString &none, const QString &said) {
+                if (theirs.isEmpty() || theirs == none || *mine == theirs)
+                    return;
+                if (mine->isEmpty() || *mine == none)
+                    *mine = theirs;
+                else if (!said.isEmpty())
+                    parts << said;
+            };
+            take(&into.source, film.source, QString(), medium.isEmpty() ? film.source : medium);
+            take(&into.location, shelved ? QString() : film.location, kNoPlace,
+                 QStringLiteral("rangement ") + film.location);
+            take(&into.quality, film.quality, QString(), QStringLiteral("qualité ") + film.quality);
+            take(&into.category, film.category, QString(), QString());
+            take(&into.borrower, film.borrower, QString(), QStringLiteral("prêté à ") + film.borrower);
+            take(&into.poster, film.poster, noPoster, QString());
+            if (into.description.isNull())
+                into.description = storedTexts.value(key(into.title));
+            if (!parts.isEmpty()) {
+                const QString other = QStringLiteral("Autre exemplaire : ") + parts.join(QStringLiteral(", "));
+                into.description = into.description.isEmpty() || into.description == NoDescriptionYet()
+                                       ? other
+                                       : into.description + QStringLiteral("\r\n") + other;
+            }
+            amended.insert(record, into);
+            plan.folded.append({line, QStringLiteral("même film que la ligne %1 (« %2 ») : réuni à lui%3")
+                                          .arg(earlier.line)
+                                          .arg(into.title)
+                                          .arg(parts.isEmpty() ? QStringLiteral(", rien de plus à garder")
+                                                               : QStringLiteral(" (Autre exemplaire : %1)")
+                                                                     .arg(parts.join(QStringLiteral(", "))))});
+            continue;
+        }
+
+        titles.Insert(qHash(givenKey), year, row, line);
+        recordOf[size_t(row)] = plan.records.size();
         if (exists)
             plan.replaced.append(film.title);
         else if (film.quality.isEmpty())
-            ++unrated;
+            ++counts.unrated;
         if (!quality.first.isEmpty())
-            ++qualities[quality];
+            ++counts.qualities[quality];
         if (!source.first.isEmpty())
-            ++sources[source];
+            ++counts.sources[source];
         if (!category.first.isEmpty())
-            ++categories[category];
+            ++counts.categories[category];
         if (!unsourced.isEmpty())
-            ++noSource[unsourced];
+            ++counts.noSource[unsourced];
         if (!uncategorised.isEmpty())
-            ++noCategory[uncategorised];
-        webPosters += webPoster;
-        missingPosters += missingPoster;
+            ++counts.noCategory[uncategorised];
+        counts.webPosters += webPoster;
+        counts.missingPosters += missingPoster;
+        counts.copiedPosters += copiedPoster;
+        counts.shelved += shelved;
+        counts.renamed += renamed;
         if (!exchange && given != TextRules::Stored(cell(row, at[kFilm])))
-            ++lowered;
+            ++counts.lowered;
+        for (const QString &note : notes)
+            plan.notes.append({line, note});
         plan.records.Append(film);
     }
 
-    // Each rule that changed a value, once, with the number of films.
-    const auto tell = [&](const QString &what, const QMap<QPair<QString, QString>, int> &changes) {
-        QStringList parts;
-        for (auto c = changes.cbegin(); c != changes.cend(); ++c)
-            parts << QStringLiteral("« %1 » → « %2 » (%3)").arg(c.key().first, c.key().second, Films(c.value()));
-        if (!parts.isEmpty())
-            plan.decisions << QStringLiteral("%1 : %2.").arg(what, parts.join(QStringLiteral(", ")));
-    };
-    const auto untold = [&](const QString &what, const QMap<QString, int> &values) {
-        QStringList parts;
-        for (auto v = values.cbegin(); v != values.cend(); ++v)
-            parts << QStringLiteral("« %1 » (%2)").arg(v.key(), Films(v.value()));
-        if (!parts.isEmpty())
-            plan.decisions << what.arg(parts.join(QStringLiteral(", ")));
-    };
-    tell(QStringLiteral("Qualité"), qualities);
-    if (unrated > 0 && !exchange)
-        plan.decisions
-            << QStringLiteral("Sans qualité (vide ou 0) : %1, à noter dans la fenêtre Modifier.").arg(Films(unrated));
-    tell(QStringLiteral("Son/image"), sources);
-    untold(QStringLiteral("Son/image sans correspondance, laissé vide : %1."), noSource);
-    tell(QStringLiteral("Catégorie"), categories);
-    untold(QStringLiteral("Catégorie sans correspondance, laissée vide (le film est sous « Tout ») : %1."), noCategory);
-    if (webPosters > 0 || missingPosters > 0)
-        plan.decisions << QStringLiteral("Affiche par défaut pour %1 adresse(s) web et %2 fichier(s) introuvable(s).")
-                              .arg(webPosters)
-                              .arg(missingPosters);
-    if (lowered > 0)
-        plan.decisions << QStringLiteral("Titres et emplacements mis en minuscules, comme la recherche les tape "
-                                         "(%1 ; --keep-case pour les garder tels quels).")
-                              .arg(Films(lowered));
+    // The films that took in another copy, written as they now are.
+    if (!amended.isEmpty()) {
+        FilmList all;
+        all.Reserve(plan.records.size(), sheet.rows.Bytes() + plan.records.size() * 128);
+        for (qsizetype r = 0; r < plan.records.size(); ++r)
+            all.Append(amended.contains(r) ? amended.value(r) : plan.records.At(r));
+        plan.records = std::move(all);
+    }
+    plan.decisions << Summary(counts, exchange);
     return plan;
+}
+
+void CopyPosters(const Plan &plan)
+{
+    for (const auto &poster : plan.posters) {
+        QDir().mkpath(QFileInfo(poster.second).absolutePath());
+        if (!QFile::copy(poster.first, poster.second))
+            throw Exception(QStringLiteral("L'affiche « %1 » ne peut pas être copiée en « %2 » ; rien n'est importé")
+                                .arg(poster.first, poster.second));
+    }
 }
 
 }   // namespace SpreadsheetImport
