@@ -256,10 +256,12 @@ Scale ScaleFor(double forced, const QStringList &headings, const QString &headin
         return {hinted, QStringLiteral("d'après l'en-tête « %1 »").arg(heading)};
     if (key == u"qualite" || key == u"qualiteglobale" || key == u"qualiter")
         return {4, QStringLiteral("la qualité du programme, de 1 à 4")};
+    const QString why =
+        QStringLiteral("la plus haute note de la colonne est %1").arg(QString::number(highest).replace(u'.', u','));
     for (const double over : {5.0, 10.0, 20.0})
         if (highest <= over)
-            return {over, QStringLiteral("la plus haute note de la colonne est %1").arg(highest)};
-    return {100, QStringLiteral("la plus haute note de la colonne est %1").arg(highest)};
+            return {over, why};
+    return {100, why};
 }
 
 QString Quality(double value, double scale)

@@ -516,6 +516,9 @@ QString Refusal(const QByteArray &bytes, const QString &name)
     QString what, how = save;
     if (starts("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
         what = QStringLiteral("un classeur .xls (format binaire d'avant 2007), que l'import ne lit pas");
+    } else if (IsZip(bytes) && ZipNames(bytes).isEmpty() && !bytes.startsWith(QByteArrayLiteral("PK\x05\x06"))) {
+        what = QStringLiteral("un fichier compressé (zip) endommagé ou incomplet");
+        how = QStringLiteral("enregistrez la liste à nouveau (.ods, .xlsx ou CSV) et importez ce fichier");
     } else if (IsZip(bytes)) {
         const QStringList names = ZipNames(bytes);
         if (names.contains(QStringLiteral("word/document.xml")) || names.contains(QStringLiteral("content.xml")))

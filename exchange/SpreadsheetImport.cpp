@@ -179,27 +179,32 @@ bool KnowsAColumn(const QStringList &headings)
                        [](const QString &h) { return !ImportRules::ColumnFor(h.trimmed()).isEmpty(); });
 }
 
-// A list whose lines mostly hold no separator is a list of titles, one a
-// line, whatever commas its titles hold ("Paris, Texas").
-bool MostLinesWhole(const QByteArray &bytes, QChar separator)
+// A table gives every line as many separators as its heading; a list of
+// titles does not, whatever commas some of its titles hold ("Paris, Texas").
+bool LinesAlike(const QByteArray &bytes, QChar separator)
 {
     const char sep = char(separator.unicode());
-    qsizetype lines = 0, split = 0;
-    bool holds = false, blank = true;
+    qsizetype first = -1, count = 0;
+    bool blank = true, alike = true;
+    const auto endLine = [&] {
+        if (!blank) {
+            if (first < 0)
+                first = count;
+            alike = alike && count == first;
+        }
+        count = 0;
+        blank = true;
+    };
     for (const char c : bytes) {
         if (c == '\n' || c == '\r') {
-            lines += !blank;
-            split += !blank && holds;
-            holds = false;
-            blank = true;
+            endLine();
         } else if (c != '\0') {
-            holds = holds || c == sep;
+            count += c == sep;
             blank = blank && (c == ' ' || c == '\t');
         }
     }
-    lines += !blank;
-    split += !blank && holds;
-    return split * 2 < lines;
+    endLine();
+    return alike && first > 0;
 }
 
 void SetTitlesOnly(Sheet &sheet)
@@ -332,7 +337,7 @@ Sheet Parse(const QByteArray &bytes, const QString &name)
     } catch (const HeaderRead &) {
     }
     const bool bare = !KnowsAColumn(headings) && headings != ExchangeFile::Headings()
-                      && (headings.size() == 1 || MostLinesWhole(bytes, sheet.separator));
+                      && (headings.size() == 1 || !LinesAlike(bytes, sheet.separator));
     const bool titleAlone = headings.size() == 1 && ImportRules::ColumnFor(headings[0].trimmed()) == u"Film";
     if (bare || titleAlone) {
         reader.SetSeparator(QChar());
@@ -839,8 +844,10 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
         if (!exchange) {
             earlier = titles.Find(qHash(givenKey), year, sameTitle(givenKey));
             const int storedYear = YearOfDescription(storedTexts.value(givenKey));
-            const bool storedOther = year != 0 && holders.value(givenKey) == 1 && storedYear != 0 && storedYear != year;
-            if (earlier.row < 0 && (earlier.otherYear || storedOther)) {
+            const bool stored = year != 0 && holders.value(givenKey) == 1 && storedYear != 0;
+            // The catalogue's film of that year is the film itself.
+            if (earlier.row < 0 && (earlier.otherYear || (stored && storedYear != year))
+                && !(stored && storedYear == year)) {
                 k = key(withYear(given, year));
                 renamed = true;
             }
@@ -966,8 +973,9 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
                 } else if (!text.isEmpty()) {
                     unsourced = text;
                 }
-                // "Blu-ray" is not "DVD Rip": the medium stays in words.
-                if (!text.isEmpty() && Folded(text) != Folded(item) && held(sheet.headings[at[kImgSon]], text)) {
+                // "Blu-ray" is not "DVD Rip": the medium stays in words
+                // (a DVD is what "DVD Rip" says already).
+                if (!text.isEmpty() && Folded(text) != Folded(item) && Folded(text) != u"dvd" && held(sheet.headings[at[kImgSon]], text)) {
                     medium = text;
                     front << QStringLiteral("Support : ") + text;
                 }
@@ -1014,7 +1022,8 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
                     missingPoster = true;
                     notes << QStringLiteral("l'affiche « %1 » est introuvable : affiche par défaut").arg(given_poster);
                     poster.clear();
-                } else if (!poster.startsWith(catalogueDir + u'/')) {
+                } else if (!poster.startsWith(posterDir + u'/')
+                           && !poster.startsWith(catalogueDir + QStringLiteral("/image/"))) {
                     QString &copy = copiedFrom[poster];
                     if (copy.isEmpty()) {
                         copy = FreeName(posterDir, QFileInfo(poster).fileName(), plannedPosters);
@@ -1083,7 +1092,10 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
                 else if (!said.isEmpty())
                     parts << said;
             };
-            take(&into.source, film.source, QString(), medium.isEmpty() ? film.source : medium);
+            // The copy's medium is said even where both map to one source.
+            if (!medium.isEmpty())
+                parts << medium;
+            take(&into.source, film.source, QString(), medium.isEmpty() ? film.source : QString());
             take(&into.location, shelved ? QString() : film.location, kNoPlace,
                  QStringLiteral("rangement ") + film.location);
             take(&into.quality, film.quality, QString(), QStringLiteral("qualité ") + film.quality);
