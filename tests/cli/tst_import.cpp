@@ -48,6 +48,8 @@ private slots:
     void listsComeInWhole();
     void sheetsComeInWhole_data();
     void sheetsComeInWhole();
+    void realSheetsComeInAsTheirCsv_data();
+    void realSheetsComeInAsTheirCsv();
     void aRemakeOfAStoredFilmGetsItsYear();
     void binaryFilesAreNamed();
     void postersAreCopiedIntoTheCatalogue();
@@ -566,6 +568,29 @@ void TestImport::sheetsComeInWhole()
         expected << film.arg(dir.Path());
     expected.sort();
     QCOMPARE(SortedFilms(dir.Path()), expected);
+}
+
+// Sheets that LibreOffice saved from a CSV (scripts/fixtures/
+// make_import_sheets.py): the same films as from the CSV itself.
+void TestImport::realSheetsComeInAsTheirCsv_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("ods") << "libreoffice_list.ods";
+    QTest::newRow("xlsx") << "libreoffice_list.xlsx";
+}
+
+void TestImport::realSheetsComeInAsTheirCsv()
+{
+    QFETCH(QString, sheet);
+    const QString fixtures = QStringLiteral(FILMOREL_SOURCE_DIR "/tests/fixtures/import/");
+    CatalogueDir fromCsv, fromSheet;
+    QCOMPARE(Filmorel(fromCsv.Path(), {"import", fixtures + "libreoffice_list.csv"}).code, 0);
+    const Outcome outcome = Filmorel(fromSheet.Path(), {"import", fixtures + sheet});
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.code, 0);
+    const QStringList films = SortedFilms(fromCsv.Path()).replaceInStrings(fromCsv.Path(), "DIR");
+    QCOMPARE(films.size(), 3);
+    QCOMPARE(SortedFilms(fromSheet.Path()).replaceInStrings(fromSheet.Path(), "DIR"), films);
 }
 
 // A film of the catalogue says its year in its description: a list's film
