@@ -677,487 +677,591 @@ ColumnPlan PlanColumns(const Sheet &sheet, const Options &options)
     return plan;
 }
 
-Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QString &startDir, const Options &options)
+namespace {
+
+// A film being made from one row: its values, which of them the file gives
+// (a replaced film keeps the others as stored), and what the row adds to
+// the report once it is accepted.
+struct RowFilm
 {
-    const bool exchange = sheet.layout == Layout::Exchange;
-    const ColumnPlan columns = PlanColumns(sheet, options);
-    const QVector<int> &at = columns.at;
+    Film film;
+    bool fromFile[kColumns] = {};
+    QStringList reasons, notes;
+    QString medium;   // as the file names it, when the source does not say it
+    QPair<QString, QString> quality, source, category;
+    QString unsourced, uncategorised;
+    bool webPoster = false, missingPoster = false, copiedPoster = false, shelved = false, renamed = false;
 
-    Plan plan;
-    plan.refused = sheet.refused;
-    plan.decisions = columns.decisions;
+    // A value the file gives: empty, not null, when its cell is.
+    void Set(int c, QString Film::*member, const QString &value)
+    {
+        QString &into = film.*member;
+        into = value;
+        if (into.isNull())
+            into = QLatin1String("");
+        fromFile[c] = true;
+    }
+};
 
+// The import of one sheet into one table, step by step: the ratings'
+// scale, the films already there, the shared shelves, then each row's
+// title and each column's rule, the value checks, and the summary.
+class Preparation
+{
+public:
+    Preparation(const Sheet &sheet, const QString &dbfPath, const QString &startDir, const Options &options)
+        : m_sheet(sheet), m_options(options), m_exchange(sheet.layout == Layout::Exchange),
+          m_columns(PlanColumns(sheet, options)), m_at(m_columns.at), m_raw(dbfPath), m_noPoster(NoPoster(startDir)),
+          m_catalogueDir(QFileInfo(dbfPath).absolutePath()), m_posterDir(m_catalogueDir + QStringLiteral("/affiches")),
+          m_titles(sheet.rows.size()), m_recordOf(size_t(sheet.rows.size()), -1)
+    {
+        for (const int f : m_columns.front)
+            if (m_yearColumn < 0 && ImportRules::ExtraFor(sheet.headings[f]) == ImportRules::Extra::Year)
+                m_yearColumn = f;
+        if (!m_raw.HeaderOk())
+            throw Exception(m_raw.HeaderError());
+        for (const QString &name : FilmTable::ColumnNames())
+            m_fieldIndex.append(m_raw.Header().FieldIndex(name));
+        m_plan.refused = sheet.refused;
+        m_plan.decisions = m_columns.decisions;
+    }
+
+    Plan Run(Table &table)
+    {
+        ReadScale();
+        ReadCatalogue(table);
+        FindShelves();
+        const DbfHeader &header = m_raw.Header();
+        const ValueEncoder encoder(header, m_raw.HasMemo() ? m_raw.MemoFormat() : header.memoKind, m_raw.Path());
+        m_plan.records.Reserve(m_sheet.rows.size(), m_sheet.rows.Bytes() + m_sheet.rows.size() * 128);
+        for (qsizetype row = 0; row < m_sheet.rows.size(); ++row)
+            TakeRow(row, encoder);
+        // The films that took in another copy, written as they now are.
+        if (!m_amended.isEmpty()) {
+            FilmList all;
+            all.Reserve(m_plan.records.size(), m_sheet.rows.Bytes() + m_plan.records.size() * 128);
+            for (qsizetype r = 0; r < m_plan.records.size(); ++r)
+                all.Append(m_amended.contains(r) ? m_amended.value(r) : m_plan.records.At(r));
+            m_plan.records = std::move(all);
+        }
+        m_plan.decisions << Summary(m_counts, m_exchange);
+        return std::move(m_plan);
+    }
+
+private:
     // A cell as the migration reads it: without the blanks around it.
-    const auto cell = [&](qsizetype row, int f) {
-        const QString value = sheet.rows.Field(row, f);
-        return exchange ? (sheet.marked ? ExchangeFile::Unescaped(value) : value) : value.trimmed();
-    };
-    const auto key = [&](const QString &text) { return exchange ? text : text.toLower(); };
+    QString Cell(qsizetype row, int f) const
+    {
+        const QString value = m_sheet.rows.Field(row, f);
+        return m_exchange ? (m_sheet.marked ? ExchangeFile::Unescaped(value) : value) : value.trimmed();
+    }
+    QString Key(const QString &text) const { return m_exchange ? text : text.toLower(); }
     // Titles and locations in lower case, as the search types them.
-    const auto cased = [&](const QString &text) {
-        return exchange || options.keepCase ? TextRules::Stored(text) : TextRules::Stored(text).toLower();
-    };
-    int yearColumn = -1;
-    for (const int f : columns.front)
-        if (yearColumn < 0 && ImportRules::ExtraFor(sheet.headings[f]) == ImportRules::Extra::Year)
-            yearColumn = f;
-    const auto yearOf = [&](qsizetype row) {
-        return yearColumn < 0 ? 0 : ImportRules::YearIn(cell(row, yearColumn)).toInt();
-    };
-    const auto withYear = [](const QString &title, int year) {
-        return QStringLiteral("%1 (%2)").arg(title).arg(year);
-    };
+    QString Cased(const QString &text) const
+    {
+        return m_exchange || m_options.keepCase ? TextRules::Stored(text) : TextRules::Stored(text).toLower();
+    }
+    QString TitleKey(qsizetype row) const { return Key(Cased(Cell(row, m_at[kFilm]))); }
+    int YearOf(qsizetype row) const
+    {
+        return m_yearColumn < 0 ? 0 : ImportRules::YearIn(Cell(row, m_yearColumn)).toInt();
+    }
+    static QString WithYear(const QString &title, int year) { return QStringLiteral("%1 (%2)").arg(title).arg(year); }
 
     // The scale of the ratings: a known layout's, the heading's, else the
     // column's highest number; stars are counted as they are.
-    ImportRules::Scale scale;
-    QVector<ImportRules::Rating> ratings;   // of each row, read once
-    if (!exchange && at[kQualiter] >= 0) {
+    void ReadScale()
+    {
+        if (m_exchange || m_at[kQualiter] < 0)
+            return;
         double highest = 0;
         int numbers = 0, stars = 0;
-        ratings.reserve(sheet.rows.size());
-        for (qsizetype row = 0; row < sheet.rows.size(); ++row) {
-            const ImportRules::Rating &r = ratings.emplace_back(ImportRules::ReadRating(cell(row, at[kQualiter])));
+        m_ratings.reserve(m_sheet.rows.size());
+        for (qsizetype row = 0; row < m_sheet.rows.size(); ++row) {
+            const ImportRules::Rating &r = m_ratings.emplace_back(ImportRules::ReadRating(Cell(row, m_at[kQualiter])));
             if (r.kind == ImportRules::Rating::Number && r.value <= 100) {
                 highest = std::max(highest, r.value);
                 ++numbers;
             }
             stars += r.kind == ImportRules::Rating::Stars;
         }
-        const QString &heading = sheet.headings[at[kQualiter]];
-        scale = sheet.layout == Layout::Export
-                    ? ImportRules::Scale{4, QStringLiteral("export du programme")}
-                    : ImportRules::ScaleFor(options.scale, sheet.headings, heading, highest);
+        const QString &heading = m_sheet.headings[m_at[kQualiter]];
+        m_scale = m_sheet.layout == Layout::Export
+                      ? ImportRules::Scale{4, QStringLiteral("export du programme")}
+                      : ImportRules::ScaleFor(m_options.scale, m_sheet.headings, heading, highest);
         if (numbers > 0)
-            plan.decisions << QStringLiteral("Qualité : notes de la colonne « %1 » sur %2 (%3)%4.")
-                                  .arg(heading)
-                                  .arg(scale.over)
-                                  .arg(scale.why)
-                                  .arg(scale.over == 4 ? QString() : QStringLiteral(", ramenées à 1 à 4"));
+            m_plan.decisions << QStringLiteral("Qualité : notes de la colonne « %1 » sur %2 (%3)%4.")
+                                    .arg(heading)
+                                    .arg(m_scale.over)
+                                    .arg(m_scale.why)
+                                    .arg(m_scale.over == 4 ? QString() : QStringLiteral(", ramenées à 1 à 4"));
         if (stars > 0)
-            plan.decisions << QStringLiteral("Qualité : étoiles comptées telles quelles (%1), 4 au plus.")
-                                  .arg(Films(stars));
+            m_plan.decisions << QStringLiteral("Qualité : étoiles comptées telles quelles (%1), 4 au plus.")
+                                    .arg(Films(stars));
     }
 
     // The films already there, by title as the file names them (with its
     // year too, for a title the file holds several times): how many records
-    // hold each, its stored title, and its description (its year, the
-    // lines already added); locations with their titles. By a hash of the
-    // key, which a title of the catalogue is then checked against exactly:
-    // a string per line would double the memory of a large file.
-    QSet<size_t> named;
-    named.reserve(sheet.rows.size());
-    for (qsizetype row = 0; row < sheet.rows.size(); ++row) {
-        const QString k = key(cased(cell(row, at[kFilm])));
-        named.insert(qHash(k));
-        if (const int year = yearOf(row))
-            named.insert(qHash(key(withYear(k, year))));
-    }
-    const bool readTexts = yearColumn >= 0 || options.replace;
-    QHash<QString, int> holders;
-    QHash<QString, QString> storedTitles, storedTexts, placeOwners;
+    // hold each, its stored title, and its description (its year, the lines
+    // already added); locations with their titles. By a hash of the key,
+    // which a title of the catalogue is then checked against exactly: a
+    // string per line would double the memory of a large file.
+    void ReadCatalogue(Table &table)
     {
+        QSet<size_t> named;
+        named.reserve(m_sheet.rows.size());
+        for (qsizetype row = 0; row < m_sheet.rows.size(); ++row) {
+            const QString k = TitleKey(row);
+            named.insert(qHash(k));
+            if (const int year = YearOf(row))
+                named.insert(qHash(Key(WithYear(k, year))));
+        }
+        const bool readTexts = m_yearColumn >= 0 || m_options.replace;
         table.First();
         Field film = table.FieldByName("Film");
         Field ranger = table.FieldByName("Ranger");
         Field descrip = table.FieldByName("Descrip");
-        placeOwners.reserve(table.RecordCount());
+        m_placeOwners.reserve(table.RecordCount());
         for (; !table.Eof(); table.Next()) {
             const QString title = film.AsString();
-            placeOwners.insert(key(ranger.AsString()), title);
-            const QString k = key(title);
+            m_placeOwners.insert(Key(ranger.AsString()), title);
+            const QString k = Key(title);
             if (named.contains(qHash(k))) {
-                ++holders[k];
-                storedTitles.insert(k, title);
+                ++m_holders[k];
+                m_storedTitles.insert(k, title);
                 if (readTexts)
-                    storedTexts.insert(k, descrip.AsString());
+                    m_storedTexts.insert(k, descrip.AsString());
             }
         }
+        QSet<QString> shared;   // titles of several records
+        for (auto h = m_holders.cbegin(); h != m_holders.cend(); ++h)
+            if (h.value() > 1)
+                shared.insert(m_storedTitles.value(h.key()));
+        if (!shared.isEmpty())
+            m_sharers = RecordsTitled(m_raw, shared);
     }
-    const RawTable raw(dbfPath);
-    if (!raw.HeaderOk())
-        throw Exception(raw.HeaderError());
-    const DbfHeader &header = raw.Header();
-    QSet<QString> shared;   // titles of several records
-    for (auto h = holders.cbegin(); h != holders.cend(); ++h)
-        if (h.value() > 1)
-            shared.insert(storedTitles.value(h.key()));
-    const QHash<QString, QVector<int>> sharers =
-        shared.isEmpty() ? QHash<QString, QVector<int>>() : RecordsTitled(raw, shared);
 
     // A location several films of the file share is a shelf, not a place:
     // by a hash of the location, the first film's (title and year) and
     // whether another film is there too.
-    QHash<size_t, QPair<size_t, bool>> places;
-    if (!exchange && at[kRanger] >= 0) {
-        for (qsizetype row = 0; row < sheet.rows.size(); ++row) {
-            const QString location = cased(cell(row, at[kRanger]));
+    void FindShelves()
+    {
+        if (m_exchange || m_at[kRanger] < 0)
+            return;
+        for (qsizetype row = 0; row < m_sheet.rows.size(); ++row) {
+            const QString location = Cased(Cell(row, m_at[kRanger]));
             if (location.isEmpty() || location == kNoPlace)
                 continue;
-            const size_t film = qHashMulti(0, key(cased(cell(row, at[kFilm]))), yearOf(row));
-            const auto place = places.find(qHash(key(location)));
-            if (place == places.end())
-                places.insert(qHash(key(location)), {film, false});
+            const size_t film = qHashMulti(0, TitleKey(row), YearOf(row));
+            const auto place = m_places.find(qHash(Key(location)));
+            if (place == m_places.end())
+                m_places.insert(qHash(Key(location)), {film, false});
             else if (place->first != film)
                 place->second = true;
         }
     }
 
-    // The rows accepted so far by their title, and the record each became.
-    TitleIndex titles(sheet.rows.size());
-    std::vector<qsizetype> recordOf(size_t(sheet.rows.size()), -1);
-    QHash<qsizetype, Film> amended;   // records that took in another copy
-    const auto sameTitle = [&](const QString &k) {
-        return [&, k](qsizetype row) { return key(cased(cell(row, at[kFilm]))) == k; };
-    };
+    std::function<bool(qsizetype)> SameTitle(const QString &k) const
+    {
+        return [this, k](qsizetype row) { return TitleKey(row) == k; };
+    }
 
-    const QString noPoster = NoPoster(startDir);
-    const QString catalogueDir = QFileInfo(dbfPath).absolutePath();
-    const QString posterDir = catalogueDir + QStringLiteral("/affiches");
-    QSet<QString> plannedPosters;
-    QHash<QString, QString> copiedFrom;   // a picture of the list copied once
-    QVector<int> fieldIndex;              // of each of the film's values
-    for (const QString &name : FilmTable::ColumnNames())
-        fieldIndex.append(header.FieldIndex(name));
-    const ValueEncoder encoder(header, raw.HasMemo() ? raw.MemoFormat() : header.memoKind, dbfPath);
-    Counts counts;
-
-    plan.records.Reserve(sheet.rows.size(), sheet.rows.Bytes() + sheet.rows.size() * 128);
-    for (qsizetype row = 0; row < sheet.rows.size(); ++row) {
-        const int line = sheet.rows.Line(row);
-        QStringList reasons, notes;
-        // What this row adds to the counts, once it is accepted.
-        QPair<QString, QString> quality, source, category;
-        QString unsourced, uncategorised;
-        bool webPoster = false, missingPoster = false, copiedPoster = false, shelved = false, renamed = false;
-        const QString given = cased(cell(row, at[kFilm]));
-        const QString givenKey = key(given);
-        if (given.isEmpty() && !exchange) {
-            plan.refused.append({line, QStringLiteral("titre manquant")});
-            continue;
+    void TakeRow(qsizetype row, const ValueEncoder &encoder)
+    {
+        const int line = m_sheet.rows.Line(row);
+        const QString given = Cased(Cell(row, m_at[kFilm]));
+        const QString givenKey = Key(given);
+        if (given.isEmpty() && !m_exchange) {
+            m_plan.refused.append({line, QStringLiteral("titre manquant")});
+            return;
         }
-        // Another film of the same title but of another year: the year
-        // keeps titles apart. The same film again is taken into the first.
-        const int year = exchange ? 0 : yearOf(row);
+        // Another film of the same title but of another year: the year keeps
+        // titles apart. The same film again is taken into the first.
+        RowFilm made;
+        const int year = m_exchange ? 0 : YearOf(row);
         TitleIndex::Found earlier;
         QString k = givenKey;
-        if (!exchange) {
-            earlier = titles.Find(qHash(givenKey), year, sameTitle(givenKey));
-            const int storedYear = YearOfDescription(storedTexts.value(givenKey));
-            const bool stored = year != 0 && holders.value(givenKey) == 1 && storedYear != 0;
+        if (!m_exchange) {
+            earlier = m_titles.Find(qHash(givenKey), year, SameTitle(givenKey));
+            const int storedYear = YearOfDescription(m_storedTexts.value(givenKey));
+            const bool stored = year != 0 && m_holders.value(givenKey) == 1 && storedYear != 0;
             // The catalogue's film of that year is the film itself.
             if (earlier.row < 0 && (earlier.otherYear || (stored && storedYear != year))
                 && !(stored && storedYear == year)) {
-                k = key(withYear(given, year));
-                renamed = true;
+                k = Key(WithYear(given, year));
+                made.renamed = true;
             }
         }
-        const QString title = renamed ? withYear(given, year) : given;
-        const int holding = holders.value(k);
-        if (holding > 0 && !options.replace) {
-            plan.skipped.append({line, QStringLiteral("le film « %1 » existe déjà ; ligne ignorée (--replace "
-                                                      "pour le remplacer)")
-                                           .arg(storedTitles.value(k))});
-            continue;
+        const int holding = m_holders.value(k);
+        if (holding > 0 && !m_options.replace) {
+            m_plan.skipped.append({line, QStringLiteral("le film « %1 » existe déjà ; ligne ignorée (--replace "
+                                                        "pour le remplacer)")
+                                             .arg(m_storedTitles.value(k))});
+            return;
         }
         // A backup may hold a title twice; anything else names one film once.
-        if (exchange && holding > 0) {
-            const TitleIndex::Found before = titles.Find(qHash(k), 0, sameTitle(k));
+        if (m_exchange && holding > 0) {
+            const TitleIndex::Found before = m_titles.Find(qHash(k), 0, SameTitle(k));
             if (before.row >= 0)
-                reasons << QStringLiteral("le titre « %1 » figure déjà à la ligne %2").arg(given).arg(before.line);
+                made.reasons << QStringLiteral("le titre « %1 » figure déjà à la ligne %2").arg(given).arg(before.line);
         }
         // Replacing them all with one film would lose the others.
         if (holding > 1) {
-            const QVector<int> records = sharers.value(storedTitles.value(k));
-            reasons << QStringLiteral("le titre « %1 » est celui de %2 films du catalogue%3 : ligne refusée, "
-                                      "rien n'est remplacé")
-                           .arg(storedTitles.value(k))
-                           .arg(holding)
-                           .arg(records.isEmpty() ? QString()
-                                                  : QStringLiteral(" (fiches %1)").arg(Enumeration(records)));
+            const QVector<int> records = m_sharers.value(m_storedTitles.value(k));
+            made.reasons << QStringLiteral("le titre « %1 » est celui de %2 films du catalogue%3 : ligne refusée, "
+                                           "rien n'est remplacé")
+                                .arg(m_storedTitles.value(k))
+                                .arg(holding)
+                                .arg(records.isEmpty() ? QString()
+                                                       : QStringLiteral(" (fiches %1)").arg(Enumeration(records)));
         }
         const bool exists = holding == 1;
 
         // A replaced film starts as it is stored, a new one empty. The file's
         // columns then give their values; a value left null is kept from the
         // record (Table::PostAll): the stored film is never read for it.
-        Film film;
-        bool fromFile[kColumns] = {};
-        const auto set = [&](int c, QString *into, const QString &value) {
-            *into = value;
-            if (into->isNull())
-                *into = QLatin1String("");   // empty, not null: a value the file gives
-            fromFile[c] = true;
-        };
         // The same film whatever its case: it keeps its stored title.
-        set(kFilm, &film.title, exists ? storedTitles.value(k) : title);
-        QString medium;   // as the file names it, when the source does not say it
+        made.Set(kFilm, &Film::title,
+                 exists ? m_storedTitles.value(k) : made.renamed ? WithYear(given, year) : given);
+        if (m_exchange)
+            ExchangeValues(row, made);
+        else
+            ListValues(row, exists, k, made);
 
-        if (exchange) {
-            set(kQualiter, &film.quality, cell(row, at[kQualiter]));
-            set(kImgSon, &film.source, cell(row, at[kImgSon]));
-            set(kType, &film.category, cell(row, at[kType]));
-            set(kDispo, &film.borrower, cell(row, at[kDispo]));
-            set(kRanger, &film.location, cell(row, at[kRanger]));
-            set(kAffiche, &film.poster, cell(row, at[kAffiche]));
-            // A spreadsheet that saved the file again may have put LF in
-            // place of the CR LF of its descriptions.
-            const QString text = cell(row, at[kDescrip]);
-            set(kDescrip, &film.description, sheet.crLf ? text : WithCrLf(text));
-        } else {
-            // Lines first in the description: year, director, runtime,
-            // original title, then what the columns of the table lose.
-            QStringList front;
-            const auto held = [&](const QString &heading, const QString &value) {
-                if (const QString bad = Unheld(header.codePage, value); !bad.isEmpty()) {
-                    notes << QStringLiteral("la valeur « %1 » de la colonne « %2 » n'est pas reprise dans la "
-                                            "description : le caractère « %3 » n'existe pas dans le jeu de caractères "
-                                            "de la table (%4)")
-                                 .arg(Excerpt(value), heading, bad, header.codePage.Name());
-                    return false;
-                }
-                return true;
-            };
-            for (const int f : columns.front) {
-                const QString value = cell(row, f);
-                if (!value.isEmpty() && held(sheet.headings[f], value))
-                    front << ImportRules::ExtraLabel(ImportRules::ExtraFor(sheet.headings[f])) + QStringLiteral(" : ")
-                                 + value;
-            }
-
-            // Location: "?" (none) for a new film when the file gives none,
-            // or when it is a shelf that other films share.
-            const QString location = at[kRanger] >= 0 ? cased(cell(row, at[kRanger])) : QString();
-            if (!location.isEmpty() && location != kNoPlace) {
-                const auto owner = placeOwners.constFind(key(location));
-                shelved = places.value(qHash(key(location))).second
-                          || (owner != placeOwners.constEnd() && key(owner.value()) != k);
-            }
-            if (shelved) {
-                set(kRanger, &film.location, kNoPlace);
-                front << QStringLiteral("Emplacement : ") + location;
-            } else if (!location.isEmpty()) {
-                set(kRanger, &film.location, location);
-            } else if (!exists) {
-                film.location = kNoPlace;
-            }
-
-            if (at[kQualiter] >= 0) {
-                const QString text = cell(row, at[kQualiter]);
-                const ImportRules::Rating &r = ratings[row];
-                const double over = r.kind == ImportRules::Rating::Fraction ? r.scale
-                                    : r.kind == ImportRules::Rating::Stars  ? 4
-                                                                            : scale.over;
-                if (r.kind == ImportRules::Rating::Unreadable
-                    || (r.kind == ImportRules::Rating::Number && r.value > over))
-                    reasons << QStringLiteral("qualité « %1 » illisible (un nombre, une fraction comme 8/10 ou des "
-                                              "étoiles)")
-                                   .arg(text);
-                else if (r.kind != ImportRules::Rating::None && r.value > 0) {
-                    set(kQualiter, &film.quality, ImportRules::Quality(std::min(r.value, over), over));
-                    if (film.quality != text)
-                        quality = {text, film.quality};
-                }
-            }
-            // None given, or 0: no quality, which the Modify window asks for.
-            if (!exists && film.quality.isNull())
-                film.quality = QLatin1String("");
-
-            if (at[kImgSon] >= 0) {
-                const QString text = cell(row, at[kImgSon]);
-                const QString item = text.isEmpty() ? QString() : ImportRules::Source(text);
-                if (!item.isEmpty()) {
-                    set(kImgSon, &film.source, item);
-                    if (item != text)
-                        source = {text, item};
-                } else if (!text.isEmpty()) {
-                    unsourced = text;
-                }
-                // "Blu-ray" is not "DVD Rip": the medium stays in words
-                // (a DVD is what "DVD Rip" says already).
-                if (!text.isEmpty() && Folded(text) != Folded(item) && Folded(text) != u"dvd" && held(sheet.headings[at[kImgSon]], text)) {
-                    medium = text;
-                    front << QStringLiteral("Support : ") + text;
-                }
-            }
-            if (!exists && film.source.isNull())
-                film.source = QLatin1String("");
-
-            // An empty category cell is a film of no category.
-            if (at[kType] >= 0) {
-                const QString text = cell(row, at[kType]);
-                const QString item = text.isEmpty() ? QString() : ImportRules::Category(text);
-                if (!item.isEmpty()) {
-                    set(kType, &film.category, item);
-                    if (item != text)
-                        category = {text, item};
-                } else if (text.isEmpty()) {
-                    set(kType, &film.category, QLatin1String(""));
-                } else {
-                    uncategorised = text;
-                }
-            }
-            if (!exists && film.category.isNull())
-                film.category = QLatin1String("");
-
-            // "Dispo", "non", "-" say the film is at home, as an empty cell does.
-            if (at[kDispo] >= 0) {
-                const QString text = TextRules::Stored(cell(row, at[kDispo]));
-                set(kDispo, &film.borrower, ImportRules::AtHome(text) ? QLatin1String("") : text);
-            } else if (!exists) {
-                film.borrower = QLatin1String("");
-            }
-
-            // A poster is a picture file; a relative path starts at the
-            // file's folder. One outside the catalogue is copied into its
-            // posters' folder, so that it stays when the list goes.
-            const QString given_poster = cell(row, at[kAffiche]);
-            QString poster = given_poster;
-            if (IsWebAddress(poster)) {
-                webPoster = true;
-                poster.clear();
-            } else if (!poster.isEmpty()) {
-                poster = QDir::cleanPath(QDir(sheet.folder).absoluteFilePath(poster));
-                if (!QFileInfo(poster).isFile()) {
-                    missingPoster = true;
-                    notes << QStringLiteral("l'affiche « %1 » est introuvable : affiche par défaut").arg(given_poster);
-                    poster.clear();
-                } else if (!poster.startsWith(posterDir + u'/')
-                           && !poster.startsWith(catalogueDir + QStringLiteral("/image/"))) {
-                    QString &copy = copiedFrom[poster];
-                    if (copy.isEmpty()) {
-                        copy = FreeName(posterDir, QFileInfo(poster).fileName(), plannedPosters);
-                        plan.posters.append({poster, copy});
-                    }
-                    poster = copy;
-                    copiedPoster = true;
-                }
-            }
-            if (!poster.isEmpty())
-                set(kAffiche, &film.poster, poster);
-            else if (!exists)
-                film.poster = noPoster;
-
-            // The other columns' values, one "name : value" line each, after
-            // the description and a blank line.
-            QStringList lines;
-            for (const int f : columns.others) {
-                const QString value = cell(row, f);
-                if (!value.isEmpty() && held(sheet.headings[f], value))
-                    lines << sheet.headings[f] + QStringLiteral(" : ") + value;
-            }
-            const auto block = [](const QStringList &texts) {
-                return WithCrLf(texts.join(QLatin1Char('\n')).normalized(QString::NormalizationForm_C));
-            };
-            const QString first = block(front), more = block(lines);
-            const QString text = WithCrLf(cell(row, at[kDescrip]).normalized(QString::NormalizationForm_C));
-            const auto joined = [&](const QString &middle) {
-                QStringList parts;
-                for (const QString &part : {first, middle == NoDescriptionYet() ? QString() : middle, more})
-                    if (!part.isEmpty())
-                        parts << part;
-                return parts.join(QStringLiteral("\r\n\r\n"));
-            };
-            const QString added = joined(QString());
-            if (!text.isEmpty()) {
-                set(kDescrip, &film.description, joined(text));
-            } else if (!exists) {
-                film.description = added.isEmpty() ? NoDescriptionYet() : added;
-                fromFile[kDescrip] = !added.isEmpty();
-            } else if (!added.isEmpty()) {
-                // Imported again: the lines are not added twice.
-                const QString stored = storedTexts.value(k);
-                if (!stored.contains(added))
-                    set(kDescrip, &film.description, joined(stored));
-            }
+        made.reasons << CheckValues(made.film, made.fromFile, m_fieldIndex, m_raw.Header(), encoder, m_exchange);
+        if (!made.reasons.isEmpty()) {
+            m_plan.refused.append({line, made.reasons.join(QStringLiteral(" ; "))});
+            return;
         }
-
-        reasons << CheckValues(film, fromFile, fieldIndex, header, encoder, exchange);
-        if (!reasons.isEmpty()) {
-            plan.refused.append({line, reasons.join(QStringLiteral(" ; "))});
-            continue;
-        }
-
         if (earlier.row >= 0) {
-            // The same film again: what the first lacks is taken from it,
-            // the rest said in the first's description.
-            const qsizetype record = recordOf[size_t(earlier.row)];
-            Film into = amended.contains(record) ? amended.value(record) : plan.records.At(record);
-            QStringList parts;
-            const auto take = [&](QString *mine, const QString &theirs, const QString &none, const QString &said) {
-                if (theirs.isEmpty() || theirs == none || *mine == theirs)
-                    return;
-                if (mine->isEmpty() || *mine == none)
-                    *mine = theirs;
-                else if (!said.isEmpty())
-                    parts << said;
-            };
-            // The copy's medium is said even where both map to one source.
-            if (!medium.isEmpty())
-                parts << medium;
-            take(&into.source, film.source, QString(), medium.isEmpty() ? film.source : QString());
-            take(&into.location, shelved ? QString() : film.location, kNoPlace,
-                 QStringLiteral("rangement ") + film.location);
-            take(&into.quality, film.quality, QString(), QStringLiteral("qualité ") + film.quality);
-            take(&into.category, film.category, QString(), QString());
-            take(&into.borrower, film.borrower, QString(), QStringLiteral("prêté à ") + film.borrower);
-            take(&into.poster, film.poster, noPoster, QString());
-            if (into.description.isNull())
-                into.description = storedTexts.value(key(into.title));
-            if (!parts.isEmpty()) {
-                const QString other = QStringLiteral("Autre exemplaire : ") + parts.join(QStringLiteral(", "));
-                into.description = into.description.isEmpty() || into.description == NoDescriptionYet()
-                                       ? other
-                                       : into.description + QStringLiteral("\r\n") + other;
-            }
-            amended.insert(record, into);
-            plan.folded.append({line, QStringLiteral("même film que la ligne %1 (« %2 ») : réuni à lui%3")
-                                          .arg(earlier.line)
-                                          .arg(into.title)
-                                          .arg(parts.isEmpty() ? QStringLiteral(", rien de plus à garder")
-                                                               : QStringLiteral(" (Autre exemplaire : %1)")
-                                                                     .arg(parts.join(QStringLiteral(", "))))});
-            continue;
+            Fold(line, earlier, made);
+            return;
         }
-
-        titles.Insert(qHash(givenKey), year, row, line);
-        recordOf[size_t(row)] = plan.records.size();
+        m_titles.Insert(qHash(givenKey), year, row, line);
+        m_recordOf[size_t(row)] = m_plan.records.size();
         if (exists)
-            plan.replaced.append(film.title);
-        else if (film.quality.isEmpty())
-            ++counts.unrated;
-        if (!quality.first.isEmpty())
-            ++counts.qualities[quality];
-        if (!source.first.isEmpty())
-            ++counts.sources[source];
-        if (!category.first.isEmpty())
-            ++counts.categories[category];
-        if (!unsourced.isEmpty())
-            ++counts.noSource[unsourced];
-        if (!uncategorised.isEmpty())
-            ++counts.noCategory[uncategorised];
-        counts.webPosters += webPoster;
-        counts.missingPosters += missingPoster;
-        counts.copiedPosters += copiedPoster;
-        counts.shelved += shelved;
-        counts.renamed += renamed;
-        if (!exchange && given != TextRules::Stored(cell(row, at[kFilm])))
-            ++counts.lowered;
-        for (const QString &note : notes)
-            plan.notes.append({line, note});
-        plan.records.Append(film);
+            m_plan.replaced.append(made.film.title);
+        Count(row, exists, made);
+        for (const QString &note : made.notes)
+            m_plan.notes.append({line, note});
+        m_plan.records.Append(made.film);
     }
 
-    // The films that took in another copy, written as they now are.
-    if (!amended.isEmpty()) {
-        FilmList all;
-        all.Reserve(plan.records.size(), sheet.rows.Bytes() + plan.records.size() * 128);
-        for (qsizetype r = 0; r < plan.records.size(); ++r)
-            all.Append(amended.contains(r) ? amended.value(r) : plan.records.At(r));
-        plan.records = std::move(all);
+    // The exchange file: every value as it is.
+    void ExchangeValues(qsizetype row, RowFilm &made) const
+    {
+        made.Set(kQualiter, &Film::quality, Cell(row, m_at[kQualiter]));
+        made.Set(kImgSon, &Film::source, Cell(row, m_at[kImgSon]));
+        made.Set(kType, &Film::category, Cell(row, m_at[kType]));
+        made.Set(kDispo, &Film::borrower, Cell(row, m_at[kDispo]));
+        made.Set(kRanger, &Film::location, Cell(row, m_at[kRanger]));
+        made.Set(kAffiche, &Film::poster, Cell(row, m_at[kAffiche]));
+        // A spreadsheet that saved the file again may have put LF in place
+        // of the CR LF of its descriptions.
+        const QString text = Cell(row, m_at[kDescrip]);
+        made.Set(kDescrip, &Film::description, m_sheet.crLf ? text : WithCrLf(text));
     }
-    plan.decisions << Summary(counts, exchange);
-    return plan;
+
+    // A list: each column by its rule. Lines first in the description
+    // (year, director, runtime, original title, then what the table's
+    // columns lose), the description, then the other columns.
+    void ListValues(qsizetype row, bool exists, const QString &k, RowFilm &made)
+    {
+        QStringList front;
+        for (const int f : m_columns.front) {
+            const QString value = Cell(row, f);
+            if (!value.isEmpty() && Held(m_sheet.headings[f], value, made))
+                front << ImportRules::ExtraLabel(ImportRules::ExtraFor(m_sheet.headings[f])) + QStringLiteral(" : ")
+                             + value;
+        }
+        Location(row, exists, k, made, front);
+        Quality(row, exists, made);
+        Source(row, exists, made, front);
+        Category(row, exists, made);
+        Borrower(row, exists, made);
+        Poster(row, exists, made);
+        Description(row, exists, k, made, front);
+    }
+
+    // A value of an added line that the table's code page cannot hold is
+    // left out, said on the film's line; the film comes in.
+    bool Held(const QString &heading, const QString &value, RowFilm &made) const
+    {
+        const QString bad = Unheld(m_raw.Header().codePage, value);
+        if (bad.isEmpty())
+            return true;
+        made.notes << QStringLiteral("la valeur « %1 » de la colonne « %2 » n'est pas reprise dans la description : "
+                                     "le caractère « %3 » n'existe pas dans le jeu de caractères de la table (%4)")
+                          .arg(Excerpt(value), heading, bad, m_raw.Header().codePage.Name());
+        return false;
+    }
+
+    // "?" (none) for a new film when the file gives none, or when it is a
+    // shelf that other films share.
+    void Location(qsizetype row, bool exists, const QString &k, RowFilm &made, QStringList &front) const
+    {
+        const QString location = m_at[kRanger] >= 0 ? Cased(Cell(row, m_at[kRanger])) : QString();
+        if (!location.isEmpty() && location != kNoPlace) {
+            const auto owner = m_placeOwners.constFind(Key(location));
+            made.shelved = m_places.value(qHash(Key(location))).second
+                           || (owner != m_placeOwners.constEnd() && Key(owner.value()) != k);
+        }
+        if (made.shelved) {
+            made.Set(kRanger, &Film::location, kNoPlace);
+            front << QStringLiteral("Emplacement : ") + location;
+        } else if (!location.isEmpty()) {
+            made.Set(kRanger, &Film::location, location);
+        } else if (!exists) {
+            made.film.location = kNoPlace;
+        }
+    }
+
+    void Quality(qsizetype row, bool exists, RowFilm &made) const
+    {
+        if (m_at[kQualiter] >= 0) {
+            const QString text = Cell(row, m_at[kQualiter]);
+            const ImportRules::Rating &r = m_ratings[row];
+            const double over = r.kind == ImportRules::Rating::Fraction ? r.scale
+                                : r.kind == ImportRules::Rating::Stars  ? 4
+                                                                        : m_scale.over;
+            if (r.kind == ImportRules::Rating::Unreadable || (r.kind == ImportRules::Rating::Number && r.value > over))
+                made.reasons << QStringLiteral("qualité « %1 » illisible (un nombre, une fraction comme 8/10 ou des "
+                                               "étoiles)")
+                                    .arg(text);
+            else if (r.kind != ImportRules::Rating::None && r.value > 0) {
+                made.Set(kQualiter, &Film::quality, ImportRules::Quality(std::min(r.value, over), over));
+                if (made.film.quality != text)
+                    made.quality = {text, made.film.quality};
+            }
+        }
+        // None given, or 0: no quality, which the Modify window asks for.
+        if (!exists && made.film.quality.isNull())
+            made.film.quality = QLatin1String("");
+    }
+
+    void Source(qsizetype row, bool exists, RowFilm &made, QStringList &front) const
+    {
+        if (m_at[kImgSon] >= 0) {
+            const QString text = Cell(row, m_at[kImgSon]);
+            const QString item = text.isEmpty() ? QString() : ImportRules::Source(text);
+            if (!item.isEmpty()) {
+                made.Set(kImgSon, &Film::source, item);
+                if (item != text)
+                    made.source = {text, item};
+            } else if (!text.isEmpty()) {
+                made.unsourced = text;
+            }
+            // "Blu-ray" is not "DVD Rip": the medium stays in words (a DVD
+            // is what "DVD Rip" says already).
+            if (!text.isEmpty() && Folded(text) != Folded(item) && Folded(text) != u"dvd"
+                && Held(m_sheet.headings[m_at[kImgSon]], text, made)) {
+                made.medium = text;
+                front << QStringLiteral("Support : ") + text;
+            }
+        }
+        if (!exists && made.film.source.isNull())
+            made.film.source = QLatin1String("");
+    }
+
+    // An empty category cell is a film of no category.
+    void Category(qsizetype row, bool exists, RowFilm &made) const
+    {
+        if (m_at[kType] >= 0) {
+            const QString text = Cell(row, m_at[kType]);
+            const QString item = text.isEmpty() ? QString() : ImportRules::Category(text);
+            if (!item.isEmpty()) {
+                made.Set(kType, &Film::category, item);
+                if (item != text)
+                    made.category = {text, item};
+            } else if (text.isEmpty()) {
+                made.Set(kType, &Film::category, QLatin1String(""));
+            } else {
+                made.uncategorised = text;
+            }
+        }
+        if (!exists && made.film.category.isNull())
+            made.film.category = QLatin1String("");
+    }
+
+    // "Dispo", "non", "-" say the film is at home, as an empty cell does.
+    void Borrower(qsizetype row, bool exists, RowFilm &made) const
+    {
+        if (m_at[kDispo] >= 0) {
+            const QString text = TextRules::Stored(Cell(row, m_at[kDispo]));
+            made.Set(kDispo, &Film::borrower, ImportRules::AtHome(text) ? QLatin1String("") : text);
+        } else if (!exists) {
+            made.film.borrower = QLatin1String("");
+        }
+    }
+
+    // A poster is a picture file; a relative path starts at the file's
+    // folder. One outside the catalogue's pictures is copied into its
+    // posters' folder, so that it stays when the list goes.
+    void Poster(qsizetype row, bool exists, RowFilm &made)
+    {
+        const QString given = Cell(row, m_at[kAffiche]);
+        QString poster = given;
+        if (IsWebAddress(poster)) {
+            made.webPoster = true;
+            poster.clear();
+        } else if (!poster.isEmpty()) {
+            poster = QDir::cleanPath(QDir(m_sheet.folder).absoluteFilePath(poster));
+            if (!QFileInfo(poster).isFile()) {
+                made.missingPoster = true;
+                made.notes << QStringLiteral("l'affiche « %1 » est introuvable : affiche par défaut").arg(given);
+                poster.clear();
+            } else if (!poster.startsWith(m_posterDir + u'/')
+                       && !poster.startsWith(m_catalogueDir + QStringLiteral("/image/"))) {
+                QString &copy = m_copiedFrom[poster];
+                if (copy.isEmpty()) {
+                    copy = FreeName(m_posterDir, QFileInfo(poster).fileName(), m_plannedPosters);
+                    m_plan.posters.append({poster, copy});
+                }
+                poster = copy;
+                made.copiedPoster = true;
+            }
+        }
+        if (!poster.isEmpty())
+            made.Set(kAffiche, &Film::poster, poster);
+        else if (!exists)
+            made.film.poster = m_noPoster;
+    }
+
+    void Description(qsizetype row, bool exists, const QString &k, RowFilm &made, const QStringList &front) const
+    {
+        QStringList lines;
+        for (const int f : m_columns.others) {
+            const QString value = Cell(row, f);
+            if (!value.isEmpty() && Held(m_sheet.headings[f], value, made))
+                lines << m_sheet.headings[f] + QStringLiteral(" : ") + value;
+        }
+        const auto block = [](const QStringList &texts) {
+            return WithCrLf(texts.join(QLatin1Char('\n')).normalized(QString::NormalizationForm_C));
+        };
+        const QString first = block(front), more = block(lines);
+        const QString text = WithCrLf(Cell(row, m_at[kDescrip]).normalized(QString::NormalizationForm_C));
+        const auto joined = [&](const QString &middle) {
+            QStringList parts;
+            for (const QString &part : {first, middle == NoDescriptionYet() ? QString() : middle, more})
+                if (!part.isEmpty())
+                    parts << part;
+            return parts.join(QStringLiteral("\r\n\r\n"));
+        };
+        const QString added = joined(QString());
+        if (!text.isEmpty()) {
+            made.Set(kDescrip, &Film::description, joined(text));
+        } else if (!exists) {
+            made.film.description = added.isEmpty() ? NoDescriptionYet() : added;
+            made.fromFile[kDescrip] = !added.isEmpty();
+        } else if (!added.isEmpty()) {
+            // Imported again: the lines are not added twice.
+            const QString stored = m_storedTexts.value(k);
+            if (!stored.contains(added))
+                made.Set(kDescrip, &Film::description, joined(stored));
+        }
+    }
+
+    // The same film again: what the first lacks is taken from it, the rest
+    // said in the first's description.
+    void Fold(int line, const TitleIndex::Found &earlier, const RowFilm &copy)
+    {
+        const Film &film = copy.film;
+        const qsizetype record = m_recordOf[size_t(earlier.row)];
+        Film into = m_amended.contains(record) ? m_amended.value(record) : m_plan.records.At(record);
+        QStringList parts;
+        const auto take = [&](QString *mine, const QString &theirs, const QString &none, const QString &said) {
+            if (theirs.isEmpty() || theirs == none || *mine == theirs)
+                return;
+            if (mine->isEmpty() || *mine == none)
+                *mine = theirs;
+            else if (!said.isEmpty())
+                parts << said;
+        };
+        // The copy's medium is said even where both map to one source.
+        if (!copy.medium.isEmpty())
+            parts << copy.medium;
+        take(&into.source, film.source, QString(), copy.medium.isEmpty() ? film.source : QString());
+        take(&into.location, copy.shelved ? QString() : film.location, kNoPlace,
+             QStringLiteral("rangement ") + film.location);
+        take(&into.quality, film.quality, QString(), QStringLiteral("qualité ") + film.quality);
+        take(&into.category, film.category, QString(), QString());
+        take(&into.borrower, film.borrower, QString(), QStringLiteral("prêté à ") + film.borrower);
+        take(&into.poster, film.poster, m_noPoster, QString());
+        if (into.description.isNull())
+            into.description = m_storedTexts.value(Key(into.title));
+        const QString said = parts.join(QStringLiteral(", "));
+        if (!parts.isEmpty()) {
+            const QString other = QStringLiteral("Autre exemplaire : ") + said;
+            into.description = into.description.isEmpty() || into.description == NoDescriptionYet()
+                                   ? other
+                                   : into.description + QStringLiteral("\r\n") + other;
+        }
+        m_amended.insert(record, into);
+        m_plan.folded.append({line, QStringLiteral("même film que la ligne %1 (« %2 ») : réuni à lui%3")
+                                        .arg(earlier.line)
+                                        .arg(into.title)
+                                        .arg(parts.isEmpty() ? QStringLiteral(", rien de plus à garder")
+                                                             : QStringLiteral(" (Autre exemplaire : %1)").arg(said))});
+    }
+
+    // What an accepted row adds to the summary's counts.
+    void Count(qsizetype row, bool exists, const RowFilm &made)
+    {
+        if (!exists && made.film.quality.isEmpty())
+            ++m_counts.unrated;
+        if (!made.quality.first.isEmpty())
+            ++m_counts.qualities[made.quality];
+        if (!made.source.first.isEmpty())
+            ++m_counts.sources[made.source];
+        if (!made.category.first.isEmpty())
+            ++m_counts.categories[made.category];
+        if (!made.unsourced.isEmpty())
+            ++m_counts.noSource[made.unsourced];
+        if (!made.uncategorised.isEmpty())
+            ++m_counts.noCategory[made.uncategorised];
+        m_counts.webPosters += made.webPoster;
+        m_counts.missingPosters += made.missingPoster;
+        m_counts.copiedPosters += made.copiedPoster;
+        m_counts.shelved += made.shelved;
+        m_counts.renamed += made.renamed;
+        if (!m_exchange && Cased(Cell(row, m_at[kFilm])) != TextRules::Stored(Cell(row, m_at[kFilm])))
+            ++m_counts.lowered;
+    }
+
+    const Sheet &m_sheet;
+    const Options &m_options;
+    const bool m_exchange;
+    const ColumnPlan m_columns;
+    const QVector<int> &m_at;
+    const RawTable m_raw;
+    const QString m_noPoster, m_catalogueDir, m_posterDir;
+    int m_yearColumn = -1;
+    QVector<int> m_fieldIndex;   // of each of the film's values
+    Plan m_plan;
+    Counts m_counts;
+
+    ImportRules::Scale m_scale;
+    QVector<ImportRules::Rating> m_ratings;   // of each row, read once
+
+    QHash<QString, int> m_holders;
+    QHash<QString, QString> m_storedTitles, m_storedTexts, m_placeOwners;
+    QHash<QString, QVector<int>> m_sharers;   // the records of a title several hold
+    QHash<size_t, QPair<size_t, bool>> m_places;
+
+    // The rows accepted so far by their title, and the record each became.
+    TitleIndex m_titles;
+    std::vector<qsizetype> m_recordOf;
+    QHash<qsizetype, Film> m_amended;   // records that took in another copy
+
+    QSet<QString> m_plannedPosters;
+    QHash<QString, QString> m_copiedFrom;   // a picture of the list copied once
+};
+
+}   // namespace
+
+Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QString &startDir, const Options &options)
+{
+    return Preparation(sheet, dbfPath, startDir, options).Run(table);
 }
 
 void CopyPosters(const Plan &plan)

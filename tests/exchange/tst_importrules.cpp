@@ -55,6 +55,8 @@ private slots:
     void media();
     void borrowers_data();
     void borrowers();
+    void columnPlan_data();
+    void columnPlan();
     void earlierTitles();
     void summaryLinesStayShort();
     void sheetsAsShown_data();
@@ -255,6 +257,53 @@ void TestImportRules::borrowers()
     QFETCH(QString, cell);
     QFETCH(bool, home);
     QCOMPARE(AtHome(cell), home);
+}
+
+// Which column each heading of a file goes to: a table column (its place
+// in the film's values), first in the description, at its end, or left out.
+void TestImportRules::columnPlan_data()
+{
+    QTest::addColumn<QByteArray>("heading");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("plan");   // at (8 places) / front / others / left
+
+    QTest::newRow("ratings export")
+        << QByteArray("Const,Your Rating,Date Rated,Title,Original Title,URL,Title Type,IMDb Rating,Runtime (mins),"
+                      "Year,Genres,Num Votes,Release Date,Directors")
+        << QStringList() << "3 - - 10 - - 1 - / 9 13 8 4 / 6 7 12 / 0 2 5 11";
+    QTest::newRow("collection manager")
+        << QByteArray("Title,Original Title,Year,Format,Genre,Director,Rating,Location,Loaned To,Loan Date,Notes,"
+                      "Cover Image")
+        << QStringList() << "0 11 10 4 7 3 6 8 / 2 5 1 / 9 / ";
+    QTest::newRow("identifiers kept") << QByteArray("title,ids.slug,tags") << QStringList{"keepIds"}
+                                      << "0 - - - - - - - /  / 1 2 / ";
+    QTest::newRow("others ignored") << QByteArray("Titre;Année;Tags;URL") << QStringList{"ignoreUnknown"}
+                                    << "0 - - - - - - - / 1 /  / 3";
+    QTest::newRow("a second title column goes to the description")
+        << QByteArray("Titre;Film;Résumé;Plot") << QStringList() << "0 - 2 - - - - - /  / 1 3 / ";
+}
+
+void TestImportRules::columnPlan()
+{
+    QFETCH(QByteArray, heading);
+    QFETCH(QStringList, options);
+    QFETCH(QString, plan);
+    const SpreadsheetImport::Sheet sheet = SpreadsheetImport::Parse(heading + "\n", QStringLiteral("liste"));
+    SpreadsheetImport::Options chosen;
+    chosen.keepIds = options.contains("keepIds");
+    chosen.ignoreUnknown = options.contains("ignoreUnknown");
+    const SpreadsheetImport::ColumnPlan columns = SpreadsheetImport::PlanColumns(sheet, chosen);
+    const auto list = [](const QVector<int> &numbers) {
+        QStringList texts;
+        for (const int n : numbers)
+            texts << (n < 0 ? QStringLiteral("-") : QString::number(n));
+        return texts.join(u' ');
+    };
+    QCOMPARE(QStringList({list(columns.at), list(columns.front), list(columns.others), list(columns.left)}).join(" / "),
+             plan);
+    // The summary names every column, on lines short enough to be read whole.
+    for (const QString &line : columns.decisions)
+        QVERIFY2(line.size() <= 200, qPrintable(line));
 }
 
 // Remakes are other films; the same title with the same year, or with a
