@@ -11,8 +11,8 @@
 namespace {
 
 const char kRules[] = "Import d'une liste : CSV ou texte (UTF-8, Windows-1252, UTF-16), classeur .ods ou .xlsx\n"
-                      "(première feuille, cellules telles qu'affichées) ; le fichier d'échange (export --csv\n"
-                      "ou --ods) est repris tel quel. Une liste de titres sans colonnes : un titre par ligne.\n"
+                      "(première feuille, cellules telles qu'affichées) ; le fichier d'échange (export --csv)\n"
+                      "est repris tel quel. Une liste de titres sans colonnes : un titre par ligne.\n"
                       "  colonnes   Titre/Title/Film/Nom, Qualité/Note/Rating/Étoiles, Son/Image/\n"
                       "             Support/Medium/Format, Catégorie/Genre/Type, Prêté à/Loaned to/\n"
                       "             Emprunteur, Rangement/Emplacement/Location, Description/Résumé/\n"
@@ -116,8 +116,7 @@ public:
             Output::Report(QStringLiteral("ligne %1 : %2").arg(line.first).arg(line.second));
         const int added = int(plan.records.size() - plan.replaced.size());
         Output::Report(
-            QStringLiteral("%1%2 films %3 (dont %4 remplacés), %5 ignorés, %6 lignes refusées, %9 réunies à un film "
-                           "d'une ligne précédente ; fichier lu en %7%8.")
+            QStringLiteral("%1%2 films %3 (dont %4 remplacés), %5 ignorés, %6 lignes refusées%9 ; fichier lu en %7%8.")
                 .arg(dryRun ? QStringLiteral("Essai : ") : QString())
                 .arg(plan.records.size())
                 .arg(dryRun ? QStringLiteral("seraient importés") : QStringLiteral("importés"))
@@ -126,7 +125,9 @@ public:
                 .arg(plan.refused.size())
                 .arg(sheet.encoding)
                 .arg(dryRun ? QStringLiteral(" ; rien n'a été écrit (%1 nouveaux films)").arg(added) : QString())
-                .arg(plan.folded.size()));
+                .arg(plan.folded.isEmpty()
+                         ? QString()
+                         : QStringLiteral(", %1 réunies à un film d'une ligne précédente").arg(plan.folded.size())));
         return plan.refused.isEmpty() ? 0 : 1;
     }
 };

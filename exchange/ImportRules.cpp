@@ -152,7 +152,7 @@ Extra ExtraFor(const QString &heading)
         return all;
     }();
     const QString bare = QString(heading).remove(ScaleHint());
-    // "ids.slug", "ids.trakt": every part of an identifier's group.
+    // "ids.slug", "ids.other": every part of an identifier's group.
     if (bare.section(QLatin1Char('.'), 0, 0).compare(QLatin1String("ids"), Qt::CaseInsensitive) == 0
         && bare.contains(QLatin1Char('.')))
         return Extra::Identifier;
@@ -254,7 +254,8 @@ Scale ScaleFor(double forced, const QStringList &headings, const QString &headin
         return {10, QStringLiteral("export de notes, « Your Rating » sur 10")};
     if (const double hinted = HintedScale(heading); hinted > 0)
         return {hinted, QStringLiteral("d'après l'en-tête « %1 »").arg(heading)};
-    if (key == u"qualite" || key == u"qualiteglobale" || key == u"qualiter")
+    // The program's own column, as its lists and a user's own sheet have it.
+    if ((key == u"qualite" || key == u"qualiteglobale" || key == u"qualiter") && highest <= 4)
         return {4, QStringLiteral("la qualité du programme, de 1 à 4")};
     const QString why =
         QStringLiteral("la plus haute note de la colonne est %1").arg(QString::number(highest).replace(u'.', u','));
@@ -297,7 +298,7 @@ QString Source(const QString &cell)
 {
     static const QHash<QString, QString> more = {
         {QStringLiteral("digital"), QStringLiteral("DVD Rip")},   {QStringLiteral("numerique"), QStringLiteral("DVD Rip")},
-        {QStringLiteral("hddvd"), QStringLiteral("DVD Rip")},     {QStringLiteral("laserdisc"), QStringLiteral("DVD Rip")},
+        {QStringLiteral("hddvd"), QStringLiteral("DVD Rip")},
         {QStringLiteral("streaming"), QStringLiteral("DVD Rip")}, {QStringLiteral("vod"), QStringLiteral("DVD Rip")},
         {QStringLiteral("ultrahd"), QStringLiteral("DVD Rip")},
     };

@@ -63,9 +63,7 @@ private:
 {
     throw Exception(QStringLiteral("Le classeur « %1 » est endommagé (XML illisible à la ligne %2 : %3) ; ouvrez-le "
                                    "dans le tableur et enregistrez-le à nouveau")
-                        .arg(name)
-                        .arg(xml.lineNumber())
-                        .arg(xml.errorString()));
+                        .arg(name, QString::number(xml.lineNumber()), xml.errorString()));
 }
 
 // Keeps the rows' text within kMaxText.
@@ -80,8 +78,7 @@ public:
         if (m_used > kMaxText)
             throw Exception(QStringLiteral("Le classeur « %1 » contient plus de %2 millions de caractères : trop pour "
                                            "une liste de films ; fichier refusé, rien n'est importé")
-                                .arg(m_name)
-                                .arg(kMaxText >> 20));
+                                .arg(m_name, QString::number(kMaxText >> 20)));
     }
 
 private:

@@ -445,7 +445,7 @@ QString FreeName(const QString &folder, const QString &file, QSet<QString> &plan
     const QFileInfo info(file);
     const QString base = info.completeBaseName(), suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
     for (int n = 1;; ++n) {
-        const QString name = n == 1 ? base + suffix : QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix);
+        const QString name = n == 1 ? base + suffix : QStringLiteral("%1-%2%3").arg(base, QString::number(n), suffix);
         const QString path = folder + u'/' + name;
         if (!planned.contains(path) && !QFileInfo::exists(path)) {
             planned.insert(path);
@@ -691,6 +691,7 @@ struct RowFilm
     QPair<QString, QString> quality, source, category;
     QString unsourced, uncategorised;
     bool webPoster = false, missingPoster = false, copiedPoster = false, shelved = false, renamed = false;
+    bool lowered = false;   // the title had capitals
 
     // A value the file gives: empty, not null, when its cell is.
     void Set(int c, QString Film::*member, const QString &value)
@@ -704,7 +705,7 @@ struct RowFilm
 };
 
 // The import of one sheet into one table, step by step: the ratings'
-// scale, the films already there, the shared shelves, then each row's
+// scale, the films already there and the shared shelves, then each row's
 // title and each column's rule, the value checks, and the summary.
 class Preparation
 {
@@ -730,7 +731,6 @@ public:
     {
         ReadScale();
         ReadCatalogue(table);
-        FindShelves();
         const DbfHeader &header = m_raw.Header();
         const ValueEncoder encoder(header, m_raw.HasMemo() ? m_raw.MemoFormat() : header.memoKind, m_raw.Path());
         m_plan.records.Reserve(m_sheet.rows.size(), m_sheet.rows.Bytes() + m_sheet.rows.size() * 128);
@@ -766,7 +766,7 @@ private:
     {
         return m_yearColumn < 0 ? 0 : ImportRules::YearIn(Cell(row, m_yearColumn)).toInt();
     }
-    static QString WithYear(const QString &title, int year) { return QStringLiteral("%1 (%2)").arg(title).arg(year); }
+    static QString WithYear(const QString &title, int year) { return QStringLiteral("%1 (%2)").arg(title, QString::number(year)); }
 
     // The scale of the ratings: a known layout's, the heading's, else the
     // column's highest number; stars are counted as they are.
@@ -791,10 +791,8 @@ private:
                       : ImportRules::ScaleFor(m_options.scale, m_sheet.headings, heading, highest);
         if (numbers > 0)
             m_plan.decisions << QStringLiteral("Qualité : notes de la colonne « %1 » sur %2 (%3)%4.")
-                                    .arg(heading)
-                                    .arg(m_scale.over)
-                                    .arg(m_scale.why)
-                                    .arg(m_scale.over == 4 ? QString() : QStringLiteral(", ramenées à 1 à 4"));
+                                    .arg(heading, QString::number(m_scale.over), m_scale.why,
+                                         m_scale.over == 4 ? QString() : QStringLiteral(", ramenées à 1 à 4"));
         if (stars > 0)
             m_plan.decisions << QStringLiteral("Qualité : étoiles comptées telles quelles (%1), 4 au plus.")
                                     .arg(Films(stars));
@@ -806,15 +804,31 @@ private:
     // already added); locations with their titles. By a hash of the key,
     // which a title of the catalogue is then checked against exactly: a
     // string per line would double the memory of a large file.
+    //
+    // The same pass over the rows finds the shelves: a location several
+    // films of the file share is a shelf, not a place. By a hash of the
+    // location, the first film's (title and year) and whether another film
+    // is there too.
     void ReadCatalogue(Table &table)
     {
         QSet<size_t> named;
         named.reserve(m_sheet.rows.size());
+        const bool shelves = !m_exchange && m_at[kRanger] >= 0;
         for (qsizetype row = 0; row < m_sheet.rows.size(); ++row) {
             const QString k = TitleKey(row);
+            const int year = YearOf(row);
             named.insert(qHash(k));
-            if (const int year = YearOf(row))
+            if (year != 0)
                 named.insert(qHash(Key(WithYear(k, year))));
+            const QString location = shelves ? Cased(Cell(row, m_at[kRanger])) : QString();
+            if (location.isEmpty() || location == kNoPlace)
+                continue;
+            const size_t film = qHashMulti(0, k, year);
+            const auto place = m_places.find(qHash(Key(location)));
+            if (place == m_places.end())
+                m_places.insert(qHash(Key(location)), {film, false});
+            else if (place->first != film)
+                place->second = true;
         }
         const bool readTexts = m_yearColumn >= 0 || m_options.replace;
         table.First();
@@ -841,26 +855,6 @@ private:
             m_sharers = RecordsTitled(m_raw, shared);
     }
 
-    // A location several films of the file share is a shelf, not a place:
-    // by a hash of the location, the first film's (title and year) and
-    // whether another film is there too.
-    void FindShelves()
-    {
-        if (m_exchange || m_at[kRanger] < 0)
-            return;
-        for (qsizetype row = 0; row < m_sheet.rows.size(); ++row) {
-            const QString location = Cased(Cell(row, m_at[kRanger]));
-            if (location.isEmpty() || location == kNoPlace)
-                continue;
-            const size_t film = qHashMulti(0, TitleKey(row), YearOf(row));
-            const auto place = m_places.find(qHash(Key(location)));
-            if (place == m_places.end())
-                m_places.insert(qHash(Key(location)), {film, false});
-            else if (place->first != film)
-                place->second = true;
-        }
-    }
-
     std::function<bool(qsizetype)> SameTitle(const QString &k) const
     {
         return [this, k](qsizetype row) { return TitleKey(row) == k; };
@@ -869,7 +863,8 @@ private:
     void TakeRow(qsizetype row, const ValueEncoder &encoder)
     {
         const int line = m_sheet.rows.Line(row);
-        const QString given = Cased(Cell(row, m_at[kFilm]));
+        const QString written = Cell(row, m_at[kFilm]);
+        const QString given = Cased(written);
         const QString givenKey = Key(given);
         if (given.isEmpty() && !m_exchange) {
             m_plan.refused.append({line, QStringLiteral("titre manquant")});
@@ -878,6 +873,7 @@ private:
         // Another film of the same title but of another year: the year keeps
         // titles apart. The same film again is taken into the first.
         RowFilm made;
+        made.lowered = given != TextRules::Stored(written);
         const int year = m_exchange ? 0 : YearOf(row);
         TitleIndex::Found earlier;
         QString k = givenKey;
@@ -903,7 +899,8 @@ private:
         if (m_exchange && holding > 0) {
             const TitleIndex::Found before = m_titles.Find(qHash(k), 0, SameTitle(k));
             if (before.row >= 0)
-                made.reasons << QStringLiteral("le titre « %1 » figure déjà à la ligne %2").arg(given).arg(before.line);
+                made.reasons << QStringLiteral("le titre « %1 » figure déjà à la ligne %2")
+                                    .arg(given, QString::number(before.line));
         }
         // Replacing them all with one film would lose the others.
         if (holding > 1) {
@@ -941,7 +938,7 @@ private:
         m_recordOf[size_t(row)] = m_plan.records.size();
         if (exists)
             m_plan.replaced.append(made.film.title);
-        Count(row, exists, made);
+        Count(exists, made);
         for (const QString &note : made.notes)
             m_plan.notes.append({line, note});
         m_plan.records.Append(made.film);
@@ -1198,14 +1195,13 @@ private:
         }
         m_amended.insert(record, into);
         m_plan.folded.append({line, QStringLiteral("même film que la ligne %1 (« %2 ») : réuni à lui%3")
-                                        .arg(earlier.line)
-                                        .arg(into.title)
-                                        .arg(parts.isEmpty() ? QStringLiteral(", rien de plus à garder")
+                                        .arg(QString::number(earlier.line), into.title,
+                                             parts.isEmpty() ? QStringLiteral(", rien de plus à garder")
                                                              : QStringLiteral(" (Autre exemplaire : %1)").arg(said))});
     }
 
     // What an accepted row adds to the summary's counts.
-    void Count(qsizetype row, bool exists, const RowFilm &made)
+    void Count(bool exists, const RowFilm &made)
     {
         if (!exists && made.film.quality.isEmpty())
             ++m_counts.unrated;
@@ -1224,7 +1220,7 @@ private:
         m_counts.copiedPosters += made.copiedPoster;
         m_counts.shelved += made.shelved;
         m_counts.renamed += made.renamed;
-        if (!m_exchange && Cased(Cell(row, m_at[kFilm])) != TextRules::Stored(Cell(row, m_at[kFilm])))
+        if (!m_exchange && made.lowered)
             ++m_counts.lowered;
     }
 

@@ -437,6 +437,11 @@ void TestImport::listsComeInWhole_data()
                        "kong ») : réuni à lui (Autre exemplaire : Blu-ray)",
                        "ligne 7 : même film que la ligne 6 (« psychose ») : réuni à lui, rien de plus à garder",
                        "4 films importés (dont 0 remplacés), 0 ignorés, 0 lignes refusées, 2 réunies"};
+    // Titles are text, never a pattern of the messages.
+    QTest::newRow("a title with a percent sign, remade and again")
+        << QByteArray("Title,Year\nLe %2,1990\nLe %2,2000\nLe %2,1990\n") << QStringList()
+        << QStringList{New("le %2", "Année : 1990"), New("le %2 (2000)", "Année : 2000")}
+        << QStringList{"ligne 4 : même film que la ligne 2 (« le %2 ») : réuni à lui, rien de plus à garder"};
     QTest::newRow("two films on one shelf")
         << QByteArray("Titre;Emplacement\na;salon - étagère 1\nb;Salon - Étagère 1\nc;chambre\n") << QStringList()
         << QStringList{New("a", "Emplacement : salon - étagère 1"), New("b", "Emplacement : salon - étagère 1"),
@@ -497,9 +502,9 @@ void TestImport::listsComeInWhole_data()
         << QStringList{New("a"), New("b"), New("c"), New("d", NoDescription, "", "?", "", "", "Jean")}
         << QStringList{"4 films importés"};
     QTest::newRow("flattened export: media type and identifiers")
-        << QByteArray("title,metadata.media_type,ids.slug,ids.imdb,tags\nalien,bluray,alien-1979,tt0078748,Sci\n")
+        << QByteArray("title,metadata.media_type,ids.slug,ids.site,tags\nalien,bluray,alien-1979,s0078748,Sci\n")
         << QStringList() << QStringList{New("alien", "Support : bluray\r\n\r\ntags : Sci", "", "?", "DVD Rip")}
-        << QStringList{"laissés de côté (--keep-ids pour les garder) : « ids.slug », « ids.imdb »."};
+        << QStringList{"laissés de côté (--keep-ids pour les garder) : « ids.slug », « ids.site »."};
     QTest::newRow("identifiers kept when asked")
         << QByteArray("title,ids.slug\nalien,alien-1979\n") << QStringList{"--keep-ids"}
         << QStringList{New("alien", "ids.slug : alien-1979")} << QStringList{"« ids.slug »."};

@@ -268,7 +268,7 @@ void TestImportRules::columnPlan_data()
     QTest::addColumn<QString>("plan");   // at (8 places) / front / others / left
 
     QTest::newRow("ratings export")
-        << QByteArray("Const,Your Rating,Date Rated,Title,Original Title,URL,Title Type,IMDb Rating,Runtime (mins),"
+        << QByteArray("Const,Your Rating,Date Rated,Title,Original Title,URL,Title Type,Site Rating,Runtime (mins),"
                       "Year,Genres,Num Votes,Release Date,Directors")
         << QStringList() << "3 - - 10 - - 1 - / 9 13 8 4 / 6 7 12 / 0 2 5 11";
     QTest::newRow("collection manager")
