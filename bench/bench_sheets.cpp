@@ -55,10 +55,11 @@ QByteArray OdsRow(const QStringList &cells, bool numbers)
     QByteArray row = "<table:table-row>";
     for (int c = 0; c < cells.size(); ++c) {
         if (numbers && c == 1) {
-            row += QStringLiteral("<table:table-cell office:value-type=\"float\" office:value=\"%1\"><text:p>%1</text:p>"
-                                  "</table:table-cell>")
-                       .arg(cells[c])
-                       .toUtf8();
+            row +=
+                QStringLiteral("<table:table-cell office:value-type=\"float\" office:value=\"%1\"><text:p>%1</text:p>"
+                               "</table:table-cell>")
+                    .arg(cells[c])
+                    .toUtf8();
             continue;
         }
         row += "<table:table-cell office:value-type=\"string\">";
@@ -152,8 +153,7 @@ void BM_ImportSheet(benchmark::State &state, bool ods)
     table.SetActive(true);
     for (auto _ : state) {
         const SpreadsheetImport::Sheet sheet = SpreadsheetImport::Read(sheetPath);
-        benchmark::DoNotOptimize(
-            SpreadsheetImport::Prepare(sheet, table, dir.path() + "/film.dbf", dir.path(), {}));
+        benchmark::DoNotOptimize(SpreadsheetImport::Prepare(sheet, table, dir.path() + "/film.dbf", dir.path(), {}));
     }
 }
 

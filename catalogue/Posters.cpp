@@ -16,7 +16,8 @@ QString MovedPoster(const QString &stored, const QString &catalogueDir)
         return QString();
     for (const char *folder : {"image", "affiches"}) {
         const QString candidate = dir.absoluteFilePath(QLatin1String(folder) + u'/' + name);
-        if (QFileInfo(candidate).isFile() && QDir::cleanPath(candidate) != QDir::cleanPath(dir.absoluteFilePath(stored)))
+        if (QFileInfo(candidate).isFile()
+            && QDir::cleanPath(candidate) != QDir::cleanPath(dir.absoluteFilePath(stored)))
             return candidate;
     }
     return QString();

@@ -67,8 +67,10 @@ public:
             {{QStringLiteral("keep-case")}, QStringLiteral("garde la casse des titres et emplacements")},
             {{QStringLiteral("keep-ids")},
              QStringLiteral("garde dans la description les identifiants, adresses, votes et dates de saisie")},
-            {{QStringLiteral("scale")}, QStringLiteral("les notes de la liste sont sur N (5, 10, 20, 100...)"),
-             QStringLiteral("N"), QStringLiteral("un nombre (l'échelle des notes)")},
+            {{QStringLiteral("scale")},
+             QStringLiteral("les notes de la liste sont sur N (5, 10, 20, 100...)"),
+             QStringLiteral("N"),
+             QStringLiteral("un nombre (l'échelle des notes)")},
         };
     }
     QString Details() const override { return QString::fromUtf8(kRules); }

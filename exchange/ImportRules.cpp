@@ -140,15 +140,15 @@ Extra ExtraFor(const QString &heading)
         add(Extra::Year, {"year", "annee", "anneedesortie", "releaseyear", "anneedeproduction", "an"});
         add(Extra::Director, {"director", "directors", "realisateur", "realisateurs", "realisation", "realisepar",
                               "directedby", "metteurenscene"});
-        add(Extra::Runtime, {"runtime", "runtimemins", "runtimeminutes", "duree", "dureemin", "dureeminutes",
-                             "length", "duration", "minutes"});
+        add(Extra::Runtime, {"runtime", "runtimemins", "runtimeminutes", "duree", "dureemin", "dureeminutes", "length",
+                             "duration", "minutes"});
         add(Extra::OriginalTitle, {"originaltitle", "titreoriginal", "titrevo", "originalname", "titreenvo"});
-        add(Extra::Identifier, {"id",          "ids",       "const",      "tconst",     "url",      "uri",
-                                "slug",        "numvotes",  "votes",      "nombredevotes", "isbn",  "ean",
-                                "upc",         "barcode",   "codebarre",  "codeabarres", "asin",    "date",
-                                "daterated",   "dateadded", "added",      "rated",      "ratedat",  "createdat",
-                                "updatedat",   "listedat",  "lastmodified", "dateajout", "ajoutele", "created",
-                                "modified",    "index"});
+        add(Extra::Identifier,
+            {"id",        "ids",         "const",         "tconst",    "url",       "uri",          "slug",
+             "numvotes",  "votes",       "nombredevotes", "isbn",      "ean",       "upc",          "barcode",
+             "codebarre", "codeabarres", "asin",          "date",      "daterated", "dateadded",    "added",
+             "rated",     "ratedat",     "createdat",     "updatedat", "listedat",  "lastmodified", "dateajout",
+             "ajoutele",  "created",     "modified",      "index"});
         return all;
     }();
     const QString bare = QString(heading).remove(ScaleHint());
@@ -248,7 +248,8 @@ Scale ScaleFor(double forced, const QStringList &headings, const QString &headin
         folded.insert(Folded(h));
         address = address || Folded(h).endsWith(QLatin1String("uri"));
     }
-    if (key == u"rating" && address && folded.contains(QStringLiteral("name")) && folded.contains(QStringLiteral("year")))
+    if (key == u"rating" && address && folded.contains(QStringLiteral("name"))
+        && folded.contains(QStringLiteral("year")))
         return {5, QStringLiteral("export de journal de films, notes sur 5 par demi-points")};
     if (key == u"yourrating")
         return {10, QStringLiteral("export de notes, « Your Rating » sur 10")};
@@ -297,9 +298,11 @@ QString Category(const QString &cell)
 QString Source(const QString &cell)
 {
     static const QHash<QString, QString> more = {
-        {QStringLiteral("digital"), QStringLiteral("DVD Rip")},   {QStringLiteral("numerique"), QStringLiteral("DVD Rip")},
+        {QStringLiteral("digital"), QStringLiteral("DVD Rip")},
+        {QStringLiteral("numerique"), QStringLiteral("DVD Rip")},
         {QStringLiteral("hddvd"), QStringLiteral("DVD Rip")},
-        {QStringLiteral("streaming"), QStringLiteral("DVD Rip")}, {QStringLiteral("vod"), QStringLiteral("DVD Rip")},
+        {QStringLiteral("streaming"), QStringLiteral("DVD Rip")},
+        {QStringLiteral("vod"), QStringLiteral("DVD Rip")},
         {QStringLiteral("ultrahd"), QStringLiteral("DVD Rip")},
     };
     const auto of = [&](const QString &folded) {
@@ -317,10 +320,10 @@ QString Source(const QString &cell)
 
 bool AtHome(const QString &cell)
 {
-    static const QSet<QString> home = {
-        QStringLiteral("disponible"), QStringLiteral("dispo"), QStringLiteral("dispo."), QStringLiteral("oui"),
-        QStringLiteral("non"),        QStringLiteral("-"),     QStringLiteral("0"),      QStringLiteral("false"),
-        QStringLiteral("no"),         QStringLiteral("faux"),  QStringLiteral("--"),     QStringLiteral("")};
+    static const QSet<QString> home = {QStringLiteral("disponible"), QStringLiteral("dispo"), QStringLiteral("dispo."),
+                                       QStringLiteral("oui"),        QStringLiteral("non"),   QStringLiteral("-"),
+                                       QStringLiteral("0"),          QStringLiteral("false"), QStringLiteral("no"),
+                                       QStringLiteral("faux"),       QStringLiteral("--"),    QStringLiteral("")};
     return home.contains(cell.trimmed().toLower());
 }
 

@@ -15,12 +15,12 @@ QString ColumnFor(const QString &heading);
 
 // Columns that are not the table's but that a list often has.
 enum class Extra {
-    None,          // another column: a "name : value" line at the end of the description
-    Year,          // these four: a line at the start of the description
+    None,   // another column: a "name : value" line at the end of the description
+    Year,   // these four: a line at the start of the description
     Director,
     Runtime,
     OriginalTitle,
-    Identifier,    // an identifier, an address, a vote count or a date of entry: left out
+    Identifier,   // an identifier, an address, a vote count or a date of entry: left out
 };
 Extra ExtraFor(const QString &heading);
 // The French words of the description's line: "Année", "Réalisateur"...

@@ -41,8 +41,7 @@ QStringList ZipNames(const QByteArray &bytes)
 class ZipEntry
 {
 public:
-    ZipEntry(const QByteArray &bytes, const QString &entry, const QString &name)
-        : m_zip(&m_buffer), m_file(&m_zip)
+    ZipEntry(const QByteArray &bytes, const QString &entry, const QString &name) : m_zip(&m_buffer), m_file(&m_zip)
     {
         m_buffer.setData(bytes);
         if (!m_zip.open(QuaZip::mdUnzip) || !m_zip.setCurrentFile(entry) || !m_file.open(QIODevice::ReadOnly))
@@ -532,7 +531,9 @@ QString Refusal(const QByteArray &bytes, const QString &name)
     } else if (starts("%PDF", 4)) {
         what = QStringLiteral("un document PDF");
     } else if (starts("\x1F\x8B", 2) || starts("7z\xBC\xAF", 4) || starts("Rar!", 4) || starts("BZh", 3)
-               || starts("\xFD" "7zXZ", 5)) {
+               || starts("\xFD"
+                         "7zXZ",
+                         5)) {
         what = QStringLiteral("une archive compressée");
         how = QStringLiteral("extrayez-en la liste (.ods, .xlsx ou CSV) et importez-la");
     } else if (!bytes.isEmpty() && (uchar(bytes[0]) == 0x03 || uchar(bytes[0]) == 0x83 || uchar(bytes[0]) == 0x8B)) {

@@ -14,10 +14,10 @@
 namespace SheetReader {
 
 enum class Kind {
-    Text,           // not recognised here: read as CSV or text
+    Text,   // not recognised here: read as CSV or text
     Ods,
     Xlsx,
-    OtherBinary,    // refused, with Refusal()
+    OtherBinary,   // refused, with Refusal()
 };
 
 // What `bytes` hold, from their first bytes and, for a zip, the names of

@@ -219,7 +219,8 @@ Sheet ParseSheet(const QByteArray &bytes, SheetReader::Kind kind, const QString 
     Sheet sheet;
     sheet.name = name;
     sheet.folder = QDir::currentPath();
-    sheet.encoding = kind == SheetReader::Kind::Ods ? QStringLiteral("classeur .ods") : QStringLiteral("classeur .xlsx");
+    sheet.encoding =
+        kind == SheetReader::Kind::Ods ? QStringLiteral("classeur .ods") : QStringLiteral("classeur .xlsx");
     sheet.crLf = false;
     sheet.marked = false;
     bool first = true, bare = false, wide = false;
@@ -258,9 +259,10 @@ Sheet ParseSheet(const QByteArray &bytes, SheetReader::Kind kind, const QString 
             sheet.rows.Append(row.line, row.cells);
     });
     if (first)
-        throw Exception(QStringLiteral("Le classeur « %1 » n'a pas de ligne d'en-tête (noms des colonnes) : sa première "
-                                       "feuille est vide")
-                            .arg(name));
+        throw Exception(
+            QStringLiteral("Le classeur « %1 » n'a pas de ligne d'en-tête (noms des colonnes) : sa première "
+                           "feuille est vide")
+                .arg(name));
     // Several columns, none of them known: a table, not a list of titles.
     if (bare && wide)
         sheet.columns = {QString()};
@@ -327,8 +329,7 @@ Sheet Parse(const QByteArray &bytes, const QString &name)
     // separator; or a title heading alone. Each line is then one title.
     QStringList headings;
     struct HeaderRead
-    {
-    };
+    {};
     try {
         reader.Read(CsvReader::Quoting::Quoted, [&](CsvReader::Row &row) {
             headings = row.cells;
@@ -493,7 +494,8 @@ QStringList CheckValues(const Film &film, const bool (&fromFile)[kColumns], cons
             reasons << QStringLiteral("la colonne %1 dépasse %2 caractères").arg(f.name).arg(f.length);
             break;
         case ValueEncoder::Fault::TooLongText:
-            reasons << QStringLiteral("le texte de la colonne %1 dépasse %2 Mo").arg(f.name).arg(MemoFile::kMaxText >> 20);
+            reasons
+                << QStringLiteral("le texte de la colonne %1 dépasse %2 Mo").arg(f.name).arg(MemoFile::kMaxText >> 20);
             break;
         case ValueEncoder::Fault::EndsText:
             reasons << QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
@@ -538,12 +540,14 @@ QStringList Summary(const Counts &counts, bool exchange)
     };
     tell(QStringLiteral("Qualité"), counts.qualities);
     if (counts.unrated > 0 && !exchange)
-        lines << QStringLiteral("Sans qualité (vide ou 0) : %1, à noter dans la fenêtre Modifier.").arg(Films(counts.unrated));
+        lines << QStringLiteral("Sans qualité (vide ou 0) : %1, à noter dans la fenêtre Modifier.")
+                     .arg(Films(counts.unrated));
     tell(QStringLiteral("Son/image"), counts.sources);
     untold(QStringLiteral("Son/image sans correspondance, laissé vide (le support est dans la description) :"),
            counts.noSource);
     tell(QStringLiteral("Catégorie"), counts.categories);
-    untold(QStringLiteral("Catégorie sans correspondance, laissée vide (le film est sous « Tout ») :"), counts.noCategory);
+    untold(QStringLiteral("Catégorie sans correspondance, laissée vide (le film est sous « Tout ») :"),
+           counts.noCategory);
     if (counts.renamed > 0)
         lines << QStringLiteral("Titres déjà pris par un film d'une autre année, suivis de l'année « titre (année) » : "
                                 "%1.")
@@ -553,7 +557,8 @@ QStringList Summary(const Counts &counts, bool exchange)
                                 "« Emplacement : … » dans la description de %1.")
                      .arg(Films(counts.shelved));
     if (counts.copiedPosters > 0)
-        lines << QStringLiteral("Affiches copiées dans le dossier « affiches » du catalogue : %1.").arg(counts.copiedPosters);
+        lines << QStringLiteral("Affiches copiées dans le dossier « affiches » du catalogue : %1.")
+                     .arg(counts.copiedPosters);
     if (counts.webPosters > 0 || counts.missingPosters > 0)
         lines << QStringLiteral("Affiche par défaut pour %1 adresse(s) web et %2 fichier(s) introuvable(s).")
                      .arg(counts.webPosters)
@@ -636,10 +641,10 @@ ColumnPlan PlanColumns(const Sheet &sheet, const Options &options)
         const QString &heading = sheet.headings[f];
         if (!sheet.columns[f].isEmpty()) {
             // Named as the exchange file's header names it.
-            understood << QStringLiteral("« %1 » → %2")
-                              .arg(heading, ExchangeFile::Headings()
-                                                .at(ExchangeFile::Columns().indexOf(sheet.columns[f]))
-                                                .toLower());
+            understood
+                << QStringLiteral("« %1 » → %2")
+                       .arg(heading,
+                            ExchangeFile::Headings().at(ExchangeFile::Columns().indexOf(sheet.columns[f])).toLower());
             continue;
         }
         const ImportRules::Extra extra = ImportRules::ExtraFor(heading);
@@ -648,7 +653,8 @@ ColumnPlan PlanColumns(const Sheet &sheet, const Options &options)
             left << heading;
         } else if (extra != ImportRules::Extra::None && extra != ImportRules::Extra::Identifier) {
             front[int(extra) - int(ImportRules::Extra::Year)].append(f);
-            understood << QStringLiteral("« %1 » → description (« %2 : … »)").arg(heading, ImportRules::ExtraLabel(extra));
+            understood
+                << QStringLiteral("« %1 » → description (« %2 : … »)").arg(heading, ImportRules::ExtraLabel(extra));
         } else if (options.ignoreUnknown) {
             dropped << heading;
         } else {
@@ -766,7 +772,10 @@ private:
     {
         return m_yearColumn < 0 ? 0 : ImportRules::YearIn(Cell(row, m_yearColumn)).toInt();
     }
-    static QString WithYear(const QString &title, int year) { return QStringLiteral("%1 (%2)").arg(title, QString::number(year)); }
+    static QString WithYear(const QString &title, int year)
+    {
+        return QStringLiteral("%1 (%2)").arg(title, QString::number(year));
+    }
 
     // The scale of the ratings: a known layout's, the heading's, else the
     // column's highest number; stars are counted as they are.
@@ -794,8 +803,8 @@ private:
                                     .arg(heading, QString::number(m_scale.over), m_scale.why,
                                          m_scale.over == 4 ? QString() : QStringLiteral(", ramenées à 1 à 4"));
         if (stars > 0)
-            m_plan.decisions << QStringLiteral("Qualité : étoiles comptées telles quelles (%1), 4 au plus.")
-                                    .arg(Films(stars));
+            m_plan.decisions
+                << QStringLiteral("Qualité : étoiles comptées telles quelles (%1), 4 au plus.").arg(Films(stars));
     }
 
     // The films already there, by title as the file names them (with its
@@ -918,8 +927,7 @@ private:
         // columns then give their values; a value left null is kept from the
         // record (Table::PostAll): the stored film is never read for it.
         // The same film whatever its case: it keeps its stored title.
-        made.Set(kFilm, &Film::title,
-                 exists ? m_storedTitles.value(k) : made.renamed ? WithYear(given, year) : given);
+        made.Set(kFilm, &Film::title, exists ? m_storedTitles.value(k) : made.renamed ? WithYear(given, year) : given);
         if (m_exchange)
             ExchangeValues(row, made);
         else

@@ -88,14 +88,14 @@ Sheet Parse(const QByteArray &bytes, const QString &name);
 
 struct Plan
 {
-    FilmList records;                       // films to add or write over
-    QStringList replaced;                   // titles (as stored) whose records they replace
-    QVector<QPair<int, QString>> refused;   // line, every reason
-    QVector<QPair<int, QString>> skipped;   // titles already there
-    QVector<QPair<int, QString>> folded;    // another copy of a film of an earlier line
-    QVector<QPair<int, QString>> notes;     // what was left out of an imported film, and why
+    FilmList records;                           // films to add or write over
+    QStringList replaced;                       // titles (as stored) whose records they replace
+    QVector<QPair<int, QString>> refused;       // line, every reason
+    QVector<QPair<int, QString>> skipped;       // titles already there
+    QVector<QPair<int, QString>> folded;        // another copy of a film of an earlier line
+    QVector<QPair<int, QString>> notes;         // what was left out of an imported film, and why
     QVector<QPair<QString, QString>> posters;   // pictures to copy into the catalogue: from, to
-    QStringList decisions;                  // how the file was understood
+    QStringList decisions;                      // how the file was understood
 };
 
 // What each of the file's columns is taken for.

@@ -127,9 +127,10 @@ bool MovedPosterNotice(const QString &stored, const QDir &directory, const QStri
     const QString moved = MovedPoster(stored, directory.absolutePath());
     if (moved.isEmpty())
         return false;
-    report.Notice(at + QStringLiteral("l'affiche « %1 » n'existe plus ; celle du même nom dans le dossier du catalogue "
-                                      "est montrée (« %2 »)")
-                           .arg(stored, moved));
+    report.Notice(at
+                  + QStringLiteral("l'affiche « %1 » n'existe plus ; celle du même nom dans le dossier du catalogue "
+                                   "est montrée (« %2 »)")
+                        .arg(stored, moved));
     return true;
 }
 

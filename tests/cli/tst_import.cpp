@@ -415,10 +415,10 @@ void TestImport::listsComeInWhole_data()
     const QString tabbed = QString::fromUtf8("Titre\tNote\tPrêté à\r\nAlien\t4\tDisponible\r\nÉté\t2\tpaul\r\n");
     const QStringList tabbedFilms{New("alien", NoDescription, "", "?", "", "3"),
                                   New("été", NoDescription, "", "?", "", "2", "paul")};
-    QTest::newRow("Unicode text, little endian") << Utf16(tabbed, true) << QStringList() << tabbedFilms
-                                                 << QStringList{"fichier lu en UTF-16 LE"};
-    QTest::newRow("Unicode text, big endian") << Utf16(tabbed, false) << QStringList() << tabbedFilms
-                                              << QStringList{"fichier lu en UTF-16 BE"};
+    QTest::newRow("Unicode text, little endian")
+        << Utf16(tabbed, true) << QStringList() << tabbedFilms << QStringList{"fichier lu en UTF-16 LE"};
+    QTest::newRow("Unicode text, big endian")
+        << Utf16(tabbed, false) << QStringList() << tabbedFilms << QStringList{"fichier lu en UTF-16 BE"};
     QTest::newRow("titles without a heading")
         << QByteArray("Paris, Texas\nLe Dernier Metro\n\nM, le maudit\n") << QStringList()
         << QStringList{New("le dernier metro"), New("m, le maudit"), New("paris, texas")}
@@ -433,7 +433,8 @@ void TestImport::listsComeInWhole_data()
         << QStringList{New("king kong", "Année : 1933\r\nAutre exemplaire : Blu-ray", "", "?", "DVD Rip"),
                        New("king kong (1976)", "Année : 1976\r\nSupport : VHS", "", "?", "DVD Rip"),
                        New("king kong (2005)", "Année : 2005"), New("psychose", "Année : 1960")}
-        << QStringList{"Titres déjà pris par un film d'une autre année", "ligne 5 : même film que la ligne 2 (« king "
+        << QStringList{"Titres déjà pris par un film d'une autre année",
+                       "ligne 5 : même film que la ligne 2 (« king "
                        "kong ») : réuni à lui (Autre exemplaire : Blu-ray)",
                        "ligne 7 : même film que la ligne 6 (« psychose ») : réuni à lui, rien de plus à garder",
                        "4 films importés (dont 0 remplacés), 0 ignorés, 0 lignes refusées, 2 réunies"};
@@ -542,16 +543,15 @@ void TestImport::sheetsComeInWhole_data()
     QTest::addColumn<QStringList>("films");
 
     QTest::newRow("ods") << "films.ods"
-                         << QStringList{New("007 spectre", "Deux\r\nlignes", "", "?", "", "2"),
-                                        New("le mépris", "Année : 1963\r\n\r\nVu le : 15/03/2023", "Dramatique", "?",
-                                            "", "2"),
-                                        New("paris, texas", "Année : 1984", "Dramatique", "?", "", "4")};
-    QTest::newRow("xlsx") << "films.xlsx"
-                          << QStringList{New("blade runner", "Année : 1982\r\nDurée : 117", "Science Fiction", "?", "",
-                                             "4"),
-                                         New("das boot", "Année : 1981\r\nDurée : 149\r\n\r\nPrix : 12,50", "Guerre",
-                                             "?", "", "4"),
-                                         New("paris, texas", "Année : 1984", "", "?", "", "3")};
+                         << QStringList{
+                                New("007 spectre", "Deux\r\nlignes", "", "?", "", "2"),
+                                New("le mépris", "Année : 1963\r\n\r\nVu le : 15/03/2023", "Dramatique", "?", "", "2"),
+                                New("paris, texas", "Année : 1984", "Dramatique", "?", "", "4")};
+    QTest::newRow("xlsx")
+        << "films.xlsx"
+        << QStringList{New("blade runner", "Année : 1982\r\nDurée : 117", "Science Fiction", "?", "", "4"),
+                       New("das boot", "Année : 1981\r\nDurée : 149\r\n\r\nPrix : 12,50", "Guerre", "?", "", "4"),
+                       New("paris, texas", "Année : 1984", "", "?", "", "3")};
     // The exchange file's heading: its values as they are, "007" and "3/5"
     // as text, a leading apostrophe and an equals sign kept.
     QTest::newRow("exchange sheet") << "exchange.ods"
@@ -611,9 +611,8 @@ void TestImport::aRemakeOfAStoredFilmGetsItsYear()
     const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
     QCOMPARE(outcome.code, 0);
     QVERIFY2(outcome.out.contains("ligne 3 : le film « nosferatu » existe déjà"), qPrintable(outcome.out));
-    QCOMPARE(SortedFilms(dir.Path()),
-             QStringList({New("nosferatu (2024)", "Année : 2024").arg(dir.Path()),
-                          "nosferatu|/n.jpg|Année : 1922\r\nMuet.|Horreur|?||4|"}));
+    QCOMPARE(SortedFilms(dir.Path()), QStringList({New("nosferatu (2024)", "Année : 2024").arg(dir.Path()),
+                                                   "nosferatu|/n.jpg|Année : 1922\r\nMuet.|Horreur|?||4|"}));
 }
 
 void TestImport::binaryFilesAreNamed()

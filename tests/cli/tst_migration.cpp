@@ -109,8 +109,9 @@ void TestMigration::listsPeopleKeep_data()
         << QByteArray("Movie\tGenres\tFormat\tMy rating\tWatched\nHeat\tCrime, Drama\tBlu-ray\t\xe2\x98\x85\xe2\x98"
                       "\x85\xe2\x98\x85\xe2\x98\x85\xe2\x98\x86\tyes\n"
                       "Solaris\tSci-Fi\tScreener\t\xe2\x98\x85\xe2\x98\x85\xe2\x98\x86\xe2\x98\x86\xe2\x98\x86\tno\n")
-        << QStringList{"heat|%1/image/logo.jpg|Support : Blu-ray\r\n\r\nWatched : yes|Policier|?|DVD Rip|4|",
-                       "solaris|%1/image/logo.jpg|Support : Screener\r\n\r\nWatched : no|Science Fiction|?|Screemer|2|"};
+        << QStringList{
+               "heat|%1/image/logo.jpg|Support : Blu-ray\r\n\r\nWatched : yes|Policier|?|DVD Rip|4|",
+               "solaris|%1/image/logo.jpg|Support : Screener\r\n\r\nWatched : no|Science Fiction|?|Screemer|2|"};
 }
 
 void TestMigration::listsPeopleKeep()
@@ -252,10 +253,9 @@ void TestMigration::caseNeverMakesASecondFilm_data()
         << QStringList{"--replace"} << csv << QStringList{"Brazil|?|2", "amélie|R1|3", "le mépris|étagère 2|2"}
         << "3 films importés (dont 2 remplacés)" << QString();
     // The catalogue's film keeps its place; the list's film says it.
-    QTest::newRow("a location is shared whatever its case")
-        << QStringList() << "Titre;Rangement\nVertigo;r1\n"
-        << QStringList{"Brazil|?|1", "amélie|R1|1", "vertigo|?|"} << "Emplacements partagés par plusieurs films"
-        << QString();
+    QTest::newRow("a location is shared whatever its case") << QStringList() << "Titre;Rangement\nVertigo;r1\n"
+                                                            << QStringList{"Brazil|?|1", "amélie|R1|1", "vertigo|?|"}
+                                                            << "Emplacements partagés par plusieurs films" << QString();
 }
 
 void TestMigration::caseNeverMakesASecondFilm()
@@ -418,10 +418,11 @@ void TestMigration::everyReasonOfARefusedLine()
     WriteFile(dir.File("films.csv"), "Titre;Note;Rangement;Prêté à\nb;bon;r1;=A1\n");
     const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
     QCOMPARE(outcome.code, 1);
-    QCOMPARE(outcome.err + Refused(outcome),
-             QStringLiteral("ligne 2 : qualité « bon » illisible (un nombre, une fraction comme 8/10 ou des "
-                            "étoiles) ; la valeur « =A1 » de la colonne Dispo serait prise pour une formule par un tableur "
-                            "(elle commence par « = »)\n"));
+    QCOMPARE(
+        outcome.err + Refused(outcome),
+        QStringLiteral("ligne 2 : qualité « bon » illisible (un nombre, une fraction comme 8/10 ou des "
+                       "étoiles) ; la valeur « =A1 » de la colonne Dispo serait prise pour une formule par un tableur "
+                       "(elle commence par « = »)\n"));
 }
 
 // The table's own check decides what fits: a quality column that a

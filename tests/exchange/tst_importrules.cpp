@@ -267,14 +267,13 @@ void TestImportRules::columnPlan_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("plan");   // at (8 places) / front / others / left
 
-    QTest::newRow("ratings export")
-        << QByteArray("Const,Your Rating,Date Rated,Title,Original Title,URL,Title Type,Site Rating,Runtime (mins),"
-                      "Year,Genres,Num Votes,Release Date,Directors")
-        << QStringList() << "3 - - 10 - - 1 - / 9 13 8 4 / 6 7 12 / 0 2 5 11";
-    QTest::newRow("collection manager")
-        << QByteArray("Title,Original Title,Year,Format,Genre,Director,Rating,Location,Loaned To,Loan Date,Notes,"
-                      "Cover Image")
-        << QStringList() << "0 11 10 4 7 3 6 8 / 2 5 1 / 9 / ";
+    QTest::newRow("ratings export") << QByteArray(
+        "Const,Your Rating,Date Rated,Title,Original Title,URL,Title Type,Site Rating,Runtime (mins),"
+        "Year,Genres,Num Votes,Release Date,Directors")
+                                    << QStringList() << "3 - - 10 - - 1 - / 9 13 8 4 / 6 7 12 / 0 2 5 11";
+    QTest::newRow("collection manager") << QByteArray(
+        "Title,Original Title,Year,Format,Genre,Director,Rating,Location,Loaned To,Loan Date,Notes,"
+        "Cover Image") << QStringList() << "0 11 10 4 7 3 6 8 / 2 5 1 / 9 / ";
     QTest::newRow("identifiers kept") << QByteArray("title,ids.slug,tags") << QStringList{"keepIds"}
                                       << "0 - - - - - - - /  / 1 2 / ";
     QTest::newRow("others ignored") << QByteArray("Titre;Année;Tags;URL") << QStringList{"ignoreUnknown"}
@@ -318,7 +317,8 @@ void TestImportRules::earlierTitles()
     index.Insert(qHash(QStringLiteral("king kong")), 1933, 0, 2);
     // A hash shared by another title is told apart by the title itself.
     index.Insert(qHash(QStringLiteral("king kong")), 1976, 2, 4);
-    SpreadsheetImport::TitleIndex::Found found = index.Find(qHash(QStringLiteral("king kong")), 2005, same("king kong"));
+    SpreadsheetImport::TitleIndex::Found found =
+        index.Find(qHash(QStringLiteral("king kong")), 2005, same("king kong"));
     QCOMPARE(found.row, -1);
     QVERIFY(found.otherYear);
     QCOMPARE(found.line, 2);
