@@ -10,9 +10,10 @@
 
 namespace {
 
-const char kRules[] = "Import d'une liste : CSV ou texte (UTF-8, Windows-1252, UTF-16), classeur .ods ou .xlsx\n"
-                      "(première feuille, cellules telles qu'affichées) ; le fichier d'échange (export --csv)\n"
-                      "est repris tel quel. Une liste de titres sans colonnes : un titre par ligne.\n"
+const char kRules[] = "Import d'une liste : CSV ou texte (UTF-8, Windows-1252, UTF-16), classeur .ods ou\n"
+                      ".xlsx (première feuille, cellules telles qu'affichées) ; le fichier d'échange\n"
+                      "(export --csv) est repris tel quel. Une liste de titres sans colonnes : un titre\n"
+                      "par ligne.\n"
                       "  colonnes   Titre/Title/Film/Nom, Qualité/Note/Rating/Étoiles, Son/Image/\n"
                       "             Support/Medium/Format, Catégorie/Genre/Type, Prêté à/Loaned to/\n"
                       "             Emprunteur, Rangement/Emplacement/Location, Description/Résumé/\n"

@@ -18,6 +18,10 @@ namespace {
 // The cells' text of one sheet stays within what the import keeps of a CSV
 // file; past it, a few kilobytes of zip could make gigabytes of text.
 constexpr qint64 kMaxText = qint64(256) << 20;
+// A spreadsheet's own limits, past which a row or a column repeated by the
+// file's counts is no longer a sheet but a way to fill the memory.
+constexpr int kMaxRows = 1 << 20;
+constexpr qint64 kMaxColumns = 1 << 14;
 
 const QString kOdsType = QStringLiteral("application/vnd.oasis.opendocument.spreadsheet");
 
@@ -74,6 +78,10 @@ public:
     {
         for (const QString &cell : cells)
             m_used += cell.size();
+        if (++m_rows > kMaxRows)
+            throw Exception(QStringLiteral("Le classeur « %1 » a plus de %2 lignes : plus qu'une feuille n'en tient ; "
+                                           "fichier refusé, rien n'est importé")
+                                .arg(m_name, QString::number(kMaxRows)));
         if (m_used > kMaxText)
             throw Exception(QStringLiteral("Le classeur « %1 » contient plus de %2 millions de caractères : trop pour "
                                            "une liste de films ; fichier refusé, rien n'est importé")
@@ -83,19 +91,23 @@ public:
 private:
     QString m_name;
     qint64 m_used = 0;
+    int m_rows = 0;
 };
 
-// Cells in order, with the empty ones before a value and none after the last.
+// Cells in order, with the empty ones before a value and none after the
+// last; none past a sheet's last column.
 class RowBuilder
 {
 public:
-    void Empty(qint64 count) { m_pending += count; }
+    void Empty(qint64 count) { m_pending = std::min(m_pending + count, kMaxColumns); }
     void Cell(const QString &text)
     {
         if (text.isEmpty()) {
-            ++m_pending;
+            Empty(1);
             return;
         }
+        if (m_cells.size() + m_pending >= kMaxColumns)
+            return;
         for (; m_pending > 0; --m_pending)
             m_cells.append(QString());
         m_cells.append(text);
@@ -200,7 +212,8 @@ void ReadOds(const QByteArray &bytes, const QString &name, const Take &take)
             while (xml.readNextStartElement()) {
                 if (xml.namespaceUri() == kTableNs
                     && (xml.name() == u"table-cell" || xml.name() == u"covered-table-cell")) {
-                    const qint64 columns = Repeated(xml, QStringLiteral("number-columns-repeated"));
+                    const qint64 columns =
+                        std::min(Repeated(xml, QStringLiteral("number-columns-repeated")), kMaxColumns);
                     const QString text = OdsCell(xml);
                     if (text.isEmpty())
                         builder.Empty(columns);
@@ -214,7 +227,7 @@ void ReadOds(const QByteArray &bytes, const QString &name, const Take &take)
             Row row{0, builder.Take()};
             if (row.cells.isEmpty()) {
                 // The empty rows a sheet writes to its last row, repeated.
-                line += int(std::min<qint64>(repeat, 1 << 24));
+                line = int(std::min<qint64>(line + repeat, kMaxRows * 2));
                 continue;
             }
             for (qint64 r = 0; r < repeat; ++r) {

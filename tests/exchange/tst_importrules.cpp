@@ -64,6 +64,7 @@ private slots:
     void otherFilesAreNamed_data();
     void otherFilesAreNamed();
     void damagedSheetIsRefused();
+    void repeatsPastASheetAreRefused();
 };
 
 void TestImportRules::headings_data()
@@ -420,6 +421,19 @@ void TestImportRules::damagedSheetIsRefused()
         QFAIL("a damaged workbook was read");
     } catch (const Exception &e) {
         QVERIFY2(e.Message().contains(QStringLiteral("endommagé")), qPrintable(e.Message()));
+    }
+}
+
+// A few bytes that repeat a row a hundred million times: refused at a
+// sheet's size, not read into memory.
+void TestImportRules::repeatsPastASheetAreRefused()
+{
+    try {
+        SpreadsheetImport::Parse(Bytes(Fixture("repeated.ods")), QStringLiteral("répété.ods"));
+        QFAIL("the repeated rows were read");
+    } catch (const Exception &e) {
+        QVERIFY2(e.Message().startsWith(QStringLiteral("Le classeur « répété.ods » a plus de 1048576 lignes")),
+                 qPrintable(e.Message()));
     }
 }
 
