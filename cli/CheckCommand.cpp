@@ -20,15 +20,17 @@ public:
     int Run(const Invocation &call) const override
     {
         const QVector<CatalogueCheck::Finding> findings = CatalogueCheck::Run(call.TablePath());
-        for (const CatalogueCheck::Finding &f : findings)
-            Output::Report(f.text);
-        if (findings.isEmpty()) {
+        qsizetype problems = 0;
+        for (const CatalogueCheck::Finding &f : findings) {
+            Output::Report(f.notice ? QStringLiteral("Note : ") + f.text : f.text);
+            problems += !f.notice;
+        }
+        if (problems == 0) {
             Output::Report(QStringLiteral("Aucun problème trouvé."));
             return 0;
         }
-        Output::Report(findings.size() == 1
-                           ? QStringLiteral("1 problème trouvé dans le catalogue.")
-                           : QStringLiteral("%1 problèmes trouvés dans le catalogue.").arg(findings.size()));
+        Output::Report(problems == 1 ? QStringLiteral("1 problème trouvé dans le catalogue.")
+                                     : QStringLiteral("%1 problèmes trouvés dans le catalogue.").arg(problems));
         return 1;
     }
 };

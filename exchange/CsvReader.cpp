@@ -55,6 +55,16 @@ bool IsUtf8(QByteArrayView bytes)
 Decoded Decode(QByteArray bytes)
 {
     Decoded d;
+    // A spreadsheet's "Unicode text" is UTF-16 behind its byte-order mark;
+    // every line of it reads, so none is set aside.
+    const bool little = bytes.startsWith("\xFF\xFE"), big = bytes.startsWith("\xFE\xFF");
+    if (little || big) {
+        QStringDecoder utf16(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                             QStringDecoder::Flag::Stateless);
+        d.text = utf16.decode(QByteArrayView(bytes).sliced(2));
+        d.encoding = little ? QStringLiteral("UTF-16 LE") : QStringLiteral("UTF-16 BE");
+        return d;
+    }
     const bool marked = bytes.startsWith("\xEF\xBB\xBF");
     if (marked)
         bytes.remove(0, 3);
@@ -244,6 +254,11 @@ CsvReader::CsvReader(QByteArray bytes)
     m_crLf = m_headerEnd + 1 < m_text.size() && m_text[m_headerEnd] == u'\r' && m_text[m_headerEnd + 1] == u'\n';
     if (m_separator.isNull())
         m_separator = GuessSeparator(HeaderText());
+}
+
+void CsvReader::SetSeparator(QChar separator)
+{
+    m_separator = separator;
 }
 
 QString CsvReader::HeaderText() const

@@ -29,15 +29,20 @@ public:
         None,     // every separator splits and a quote is text, as in the button's export
     };
 
-    // Decodes `bytes`: a UTF-8 byte-order mark is dropped; UTF-8, or
-    // Windows-1252 when the file mostly is not UTF-8 (see Encoding). A first
+    // Decodes `bytes`: UTF-16 (little or big endian) behind its byte-order
+    // mark; else a UTF-8 byte-order mark is dropped; UTF-8, or Windows-1252
+    // when the file mostly is not UTF-8 (see Encoding). A first
     // line "sep=;" names the separator; the line after it is the header.
     explicit CsvReader(QByteArray bytes);
 
-    QString Encoding() const { return m_encoding; }   // "UTF-8" or "Windows-1252"
+    // "UTF-8", "Windows-1252", "UTF-16 LE" or "UTF-16 BE"
+    QString Encoding() const { return m_encoding; }
     // Named by a "sep=" line, else guessed from the header line: a tab if it
     // holds one, else ";" or "," whichever it holds more of (",": as many).
     QChar Separator() const { return m_separator; }
+    // Another separator for Read; a null one splits nothing: each line is
+    // one cell, as in a bare list of titles.
+    void SetSeparator(QChar separator);
     int HeaderLine() const { return m_headerLine; }   // 1, or 2 after a "sep=" line
     QString HeaderText() const;                       // that line as written, its end left out
     bool CrLf() const { return m_crLf; }              // that line ends with CR LF

@@ -5,6 +5,7 @@
 #include "dbase/ValueEncoder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
@@ -18,6 +19,8 @@
 #include <utility>
 
 #include "exchange/CsvReader.h"
+#include "exchange/ImportRules.h"
+#include "exchange/SheetReader.h"
 #include "exchange/ExchangeFile.h"
 #include "catalogue/FilmTable.h"
 #include "dbase/MemoFile.h"
@@ -41,183 +44,8 @@ constexpr qint64 kMaxExchangeBytes = qint64(std::numeric_limits<quint32>::max())
 
 constexpr qsizetype kLongestHeading = 100;
 
-// Rows by a hash of a key: the last row of each hash, and for each row the
-// one of the same hash before it. A multi-valued hash would allocate a node
-// for every row of a large list.
-class RowsByHash
-{
-public:
-    explicit RowsByHash(qsizetype rows) : m_before(size_t(rows), -1) { m_last.reserve(rows); }
-    void Insert(size_t hash, qsizetype row)
-    {
-        qsizetype &last = m_last[hash];
-        m_before[size_t(row)] = last - 1;
-        last = row + 1;
-    }
-    // Each row of `hash`, the latest first, until `stop` returns true; the
-    // row it stopped at, or -1.
-    template <typename Stop>
-    qsizetype Find(size_t hash, Stop &&stop) const
-    {
-        for (qsizetype row = m_last.value(hash) - 1; row >= 0; row = m_before[size_t(row)]) {
-            if (stop(row))
-                return row;
-        }
-        return -1;
-    }
-
-private:
-    QHash<size_t, qsizetype> m_last;   // the row plus one, 0 for none
-    std::vector<qsizetype> m_before;
-};
-
 const QString kExportHeader = QStringLiteral("Titre Film \t Qualité Globale \t Son/Image \t Type \t "
                                              "Disponibilité \t Rangement");
-
-// The names that lists give each column, in French and English, folded.
-QString ColumnFor(const QString &heading)
-{
-    static const QHash<QString, QString> names = [] {
-        const QList<QPair<const char *, QStringList>> columns = {
-            {"Film",
-             {"titre", "film", "nom", "title", "name", "titrefilm", "titredufilm", "movie", "movietitle", "filmtitle",
-              "titredefilm", "nomdufilm"}},
-            {"Qualiter",
-             {"qualite", "qualiteglobale", "qualiter", "note", "evaluation", "etoiles", "rating", "personalrating",
-              "stars", "score", "yourrating", "myrating", "manote", "notepersonnelle", "rate", "cote"}},
-            {"ImgSon",
-             {"sonimage", "imageson", "imgson", "support", "format", "medium", "media", "source", "mediatype",
-              "typedesupport", "qualitevideo"}},
-            {"Type", {"type", "categorie", "categories", "genre", "genres", "category", "categories", "categ"}},
-            {"Dispo",
-             {"disponibilite", "pretea", "dispo", "emprunteur", "loanedto", "lentto", "borrower", "pret", "prete",
-              "pretee", "loan", "loanedout", "empruntepar"}},
-            {"Ranger",
-             {"rangement", "ranger", "emplacement", "etagere", "location", "position", "shelf", "place", "rayon",
-              "casier", "boite"}},
-            {"Descrip",
-             {"description", "descrip", "resume", "synopsis", "commentaire", "commentaires", "notes", "plot",
-              "comments", "comment", "summary", "overview", "remarques", "remarque", "histoire"}},
-            {"Affiche",
-             {"affiche", "jaquette", "image", "cover", "poster", "pochette", "coverimage", "vignette", "picture",
-              "imagefile", "fichierimage"}},
-        };
-        QHash<QString, QString> all;
-        for (const auto &column : columns)
-            for (const QString &name : column.second)
-                all.insert(name, QString::fromLatin1(column.first));
-        return all;
-    }();
-    return names.value(Folded(heading));
-}
-
-// A rating as lists write it: a number (decimal point or comma), a
-// fraction N/M, or stars (★ as *, ½ a half; ☆ an empty star, which gives
-// the scale).
-struct Rating
-{
-    enum Kind {
-        None,
-        Number,
-        Fraction,
-        Unreadable
-    } kind = None;
-    double value = 0;
-    double scale = 0;   // of a fraction, or of stars with empty ones
-};
-
-bool ReadNumber(QString text, double *number)
-{
-    static const QRegularExpression plain(QStringLiteral("^[0-9]+([.,][0-9]+)?$"));
-    text = text.trimmed();
-    if (!plain.match(text).hasMatch())
-        return false;
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    *number = text.toDouble(&ok);
-    return ok;
-}
-
-Rating ReadRating(const QString &cell)
-{
-    Rating r;
-    const QString t = cell.trimmed();
-    if (t.isEmpty())
-        return r;
-    if (ReadNumber(t, &r.value)) {
-        r.kind = Rating::Number;
-        return r;
-    }
-    const qsizetype slash = t.indexOf(QLatin1Char('/'));
-    if (slash > 0) {
-        if (ReadNumber(t.left(slash), &r.value) && ReadNumber(t.mid(slash + 1), &r.scale) && r.scale > 0
-            && r.value <= r.scale) {
-            r.kind = Rating::Fraction;
-            return r;
-        }
-        r.kind = Rating::Unreadable;
-        return r;
-    }
-    int full = 0, empty = 0, half = 0;
-    for (const QChar c : t) {
-        if (c == QLatin1Char('*') || c == QChar(0x2605))
-            ++full;
-        else if (c == QChar(0x2606))
-            ++empty;
-        else if (c == QChar(0xBD))
-            ++half;
-        else if (!c.isSpace())
-            return Rating{Rating::Unreadable, 0, 0};
-    }
-    if (half > 1 || (full + half == 0 && empty == 0))
-        return Rating{Rating::Unreadable, 0, 0};
-    r.value = full + 0.5 * half;
-    if (empty > 0) {
-        r.kind = Rating::Fraction;
-        r.scale = full + half + empty;
-    } else {
-        r.kind = Rating::Number;
-    }
-    return r;
-}
-
-// The scale of a column's plain numbers, from its highest: up to 4 as is,
-// then 5, 10 or 100 (a number above 100 is on no scale).
-double ScaleOf(double highest)
-{
-    for (const double scale : {4.0, 5.0, 10.0})
-        if (highest <= scale)
-            return scale;
-    return 100;
-}
-
-// "1" to "4", or empty for no rating (0).
-QString Quality(double value, double scale)
-{
-    if (value <= 0)
-        return QString();
-    // Halves round up; the small margin keeps 2.5 from becoming 2.4999...
-    const int quality = int(std::floor(4.0 * value / scale + 0.5 + 1e-9));
-    return QString::number(std::clamp(quality, 1, 4));
-}
-
-// The category or source that a cell stands for: the whole cell first,
-// then each of the genres it lists ("Action, Thriller", "Action/Thriller"),
-// the first that maps.
-QString Mapped(const QString &cell, QString (*of)(const QString &), bool byWords)
-{
-    const QString whole = of(Folded(cell));
-    if (!whole.isEmpty())
-        return whole;
-    static const QRegularExpression lists(QStringLiteral("[,/|;&+]"));
-    static const QRegularExpression words(QStringLiteral("[,/|;&+\\s]"));
-    for (const QString &piece : cell.split(byWords ? words : lists, Qt::SkipEmptyParts)) {
-        const QString item = of(Folded(piece));
-        if (!item.isEmpty())
-            return item;
-    }
-    return QString();
-}
 
 bool IsWebAddress(const QString &path)
 {
@@ -230,15 +58,6 @@ QString Listed(QStringList texts)
 {
     const QString last = texts.takeLast();
     return texts.isEmpty() ? last : texts.join(QStringLiteral(", ")) + QStringLiteral(" et ") + last;
-}
-
-// "« a », « b » et « c »".
-QString Names(const QStringList &names)
-{
-    QStringList quoted;
-    for (const QString &name : names)
-        quoted << QStringLiteral("« %1 »").arg(name);
-    return Listed(quoted);
 }
 
 QString Films(int count)
@@ -345,15 +164,154 @@ Sheet Read(const QString &path)
     return sheet;
 }
 
-Sheet Parse(QByteArray bytes, const QString &name)
+namespace {
+
+// The header's names give the columns.
+void TakeHeadings(Sheet &sheet, const QStringList &headings, int headerLine)
 {
-    // The bytes go once decoded: a backup may be of hundreds of megabytes.
-    const qsizetype size = bytes.size();
-    const qsizetype lines = qsizetype(std::count(bytes.cbegin(), bytes.cend(), '\n')) + 1;
+    for (int h = 0; h < headings.size(); ++h) {
+        QString heading = headings[h].trimmed();
+        if (heading.isEmpty())
+            heading = QStringLiteral("Colonne %1").arg(h + 1);
+        // A name goes into descriptions and messages: one of pages is a
+        // line of data, not a header.
+        if (heading.size() > kLongestHeading)
+            throw Exception(QStringLiteral("Ligne %1 : la colonne %2 a un nom de plus de %3 caractères (« %4 ») : "
+                                           "la première ligne doit donner les noms des colonnes")
+                                .arg(headerLine)
+                                .arg(h + 1)
+                                .arg(kLongestHeading)
+                                .arg(Excerpt(heading)));
+        const QString column = ImportRules::ColumnFor(heading);
+        // A second column for the same value ("Comments" and "Plot") is
+        // kept in the description with the other columns, not lost.
+        sheet.columns.append(sheet.columns.contains(column) ? QString() : column);
+        sheet.headings.append(heading);
+    }
+}
+
+void NeedTitles(const Sheet &sheet, int headerLine)
+{
+    if (!sheet.columns.contains(QStringLiteral("Film")))
+        throw Exception(QStringLiteral("Ligne %1 : le fichier « %2 » n'a pas de colonne Titre (ni Title, Film, Nom)")
+                            .arg(headerLine)
+                            .arg(sheet.name));
+}
+
+bool KnowsAColumn(const QStringList &headings)
+{
+    return std::any_of(headings.cbegin(), headings.cend(),
+                       [](const QString &h) { return !ImportRules::ColumnFor(h.trimmed()).isEmpty(); });
+}
+
+// A table gives every line as many separators as its heading; a list of
+// titles does not, whatever commas some of its titles hold ("Paris, Texas").
+bool LinesAlike(const QByteArray &bytes, QChar separator)
+{
+    const char sep = char(separator.unicode());
+    qsizetype first = -1, count = 0;
+    bool blank = true, alike = true;
+    const auto endLine = [&] {
+        if (!blank) {
+            if (first < 0)
+                first = count;
+            alike = alike && count == first;
+        }
+        count = 0;
+        blank = true;
+    };
+    for (const char c : bytes) {
+        if (c == '\n' || c == '\r') {
+            endLine();
+        } else if (c != '\0') {
+            count += c == sep;
+            blank = blank && (c == ' ' || c == '\t');
+        }
+    }
+    endLine();
+    return alike && first > 0;
+}
+
+void SetTitlesOnly(Sheet &sheet)
+{
+    sheet.layout = Layout::Titles;
+    sheet.headings = {QStringLiteral("Titre")};
+    sheet.columns = {QStringLiteral("Film")};
+}
+
+Sheet ParseSheet(const QByteArray &bytes, SheetReader::Kind kind, const QString &name)
+{
     Sheet sheet;
     sheet.name = name;
     sheet.folder = QDir::currentPath();
-    const CsvReader reader(std::move(bytes));
+    sheet.encoding =
+        kind == SheetReader::Kind::Ods ? QStringLiteral("classeur .ods") : QStringLiteral("classeur .xlsx");
+    sheet.crLf = false;
+    sheet.marked = false;
+    bool first = true, bare = false, wide = false;
+    int headerLine = 1;
+    SheetReader::Read(bytes, kind, name, [&](SheetReader::Row &row) {
+        if (std::exchange(first, false)) {
+            headerLine = row.line;
+            if (row.cells == ExchangeFile::Headings()) {
+                sheet.layout = Layout::Exchange;
+            } else if (!KnowsAColumn(row.cells)) {
+                // No known heading: a list of titles, its first line one of them.
+                SetTitlesOnly(sheet);
+                bare = true;
+                wide = row.cells.size() > 1;
+                sheet.rows.Append(row.line, {row.cells.value(0)});
+                return;
+            }
+            TakeHeadings(sheet, row.cells, row.line);
+            // A title column alone: each cell is a whole title.
+            if (sheet.columns == QStringList{QStringLiteral("Film")})
+                sheet.layout = Layout::Titles;
+            return;
+        }
+        if (sheet.layout == Layout::Titles) {
+            wide = wide || row.cells.size() > 1;
+            sheet.rows.Append(row.line, {row.cells.value(0)});
+            return;
+        }
+        const qsizetype width = sheet.headings.size();
+        bool extra = false;
+        for (qsizetype f = width; f < row.cells.size(); ++f)
+            extra = extra || !row.cells[f].trimmed().isEmpty();
+        if (extra)
+            sheet.refused.append({row.line, QStringLiteral("valeur hors des colonnes de l'en-tête")});
+        else
+            sheet.rows.Append(row.line, row.cells);
+    });
+    if (first)
+        throw Exception(
+            QStringLiteral("Le classeur « %1 » n'a pas de ligne d'en-tête (noms des colonnes) : sa première "
+                           "feuille est vide")
+                .arg(name));
+    // Several columns, none of them known: a table, not a list of titles.
+    if (bare && wide)
+        sheet.columns = {QString()};
+    NeedTitles(sheet, headerLine);
+    return sheet;
+}
+
+}   // namespace
+
+Sheet Parse(QByteArray bytes, const QString &name)
+{
+    const SheetReader::Kind kind = SheetReader::KindOf(bytes);
+    if (kind == SheetReader::Kind::OtherBinary)
+        throw Exception(SheetReader::Refusal(bytes, name));
+    if (kind != SheetReader::Kind::Text)
+        return ParseSheet(bytes, kind, name);
+
+    Sheet sheet;
+    sheet.name = name;
+    sheet.folder = QDir::currentPath();
+    // The bytes go once decoded: a backup may be of hundreds of megabytes.
+    const qsizetype size = bytes.size();
+    const qsizetype lines = qsizetype(std::count(bytes.cbegin(), bytes.cend(), '\n')) + 1;
+    CsvReader reader(bytes);
     sheet.encoding = reader.Encoding();
     const int headerLine = reader.HeaderLine();
     const QString header = reader.HeaderText();
@@ -362,37 +320,10 @@ Sheet Parse(QByteArray bytes, const QString &name)
     sheet.crLf = reader.CrLf();
     // The export's header holds tabs: the reader takes the tab for it.
     sheet.separator = reader.Separator();
-
-    // The header's names give the columns; each row after it is checked and
-    // kept as soon as it is read.
-    const auto takeHeadings = [&](const QStringList &headings) {
-        for (int h = 0; h < headings.size(); ++h) {
-            QString heading = headings[h].trimmed();
-            if (heading.isEmpty())
-                heading = QStringLiteral("Colonne %1").arg(h + 1);
-            // A name goes into descriptions and messages: one of pages is a
-            // line of data, not a header.
-            if (heading.size() > kLongestHeading)
-                throw Exception(QStringLiteral("Ligne %1 : la colonne %2 a un nom de plus de %3 caractères (« %4 ») : "
-                                               "la première ligne doit donner les noms des colonnes")
-                                    .arg(headerLine)
-                                    .arg(h + 1)
-                                    .arg(kLongestHeading)
-                                    .arg(Excerpt(heading)));
-            const QString column = ColumnFor(heading);
-            // A second column for the same value ("Comments" and "Plot") is
-            // kept in the description with the other columns, not lost.
-            sheet.columns.append(sheet.columns.contains(column) ? QString() : column);
-            sheet.headings.append(heading);
-        }
-        // A row per line at most, and no more bytes than the file's (three
-        // for two of a code page's accented letters in UTF-8).
+    // A row per line at most, and no more bytes than the file's (three for
+    // two of a code page's accented letters in UTF-8).
+    const auto reserve = [&] {
         sheet.rows.Reserve(lines, sheet.columns.size(), size + size / 2);
-        if (!sheet.columns.contains(QStringLiteral("Film")))
-            throw Exception(
-                QStringLiteral("Ligne %1 : le fichier « %2 » n'a pas de colonne Titre (ni Title, Film, Nom)")
-                    .arg(headerLine)
-                    .arg(name));
     };
     const auto takeRow = [&](const CsvReader::Row &row) {
         if (row.fault.isEmpty())
@@ -403,7 +334,8 @@ Sheet Parse(QByteArray bytes, const QString &name)
     bool first = true;
     if (header == kExportHeader && headerLine == 1) {
         sheet.layout = Layout::Export;
-        takeHeadings(kExportHeader.split(QStringLiteral(" \t ")));
+        TakeHeadings(sheet, kExportHeader.split(QStringLiteral(" \t ")), headerLine);
+        reserve();
         // Its own lines: " \t " between values, a blank before every record
         // line's end; values are as the table holds them, never quoted.
         reader.Read(CsvReader::Quoting::None, [&](CsvReader::Row &row) {
@@ -418,25 +350,59 @@ Sheet Parse(QByteArray bytes, const QString &name)
             }
             takeRow(row);
         });
-    } else {
+        return sheet;
+    }
+    // A list of titles: no heading the import knows, few lines split by the
+    // separator; or a title heading alone. Each line is then one title.
+    QStringList headings;
+    struct HeaderRead
+    {};
+    try {
         reader.Read(CsvReader::Quoting::Quoted, [&](CsvReader::Row &row) {
-            if (!std::exchange(first, false)) {
-                takeRow(row);
-                return;
-            }
-            if (row.cells == ExchangeFile::Headings())
-                sheet.layout = Layout::Exchange;
-            else if (ExchangeFile::IsGarbledHeading(row.cells))
+            headings = row.cells;
+            if (ExchangeFile::IsGarbledHeading(headings))
                 // Taken for a list, its garbled values would come in as films.
                 throw Exception(QStringLiteral("Le fichier « %1 » est une sauvegarde de Filmorel qu'un tableur a "
                                                "ouverte en Windows-1252 puis enregistrée : ses accents sont "
                                                "abîmés (« %2 »). Importez la sauvegarde d'origine, ou rouvrez-la "
                                                "dans le tableur en choisissant le jeu de caractères UTF-8")
-                                    .arg(name, row.cells.value(1).trimmed()));
-            takeHeadings(row.cells);
+                                    .arg(name, headings.value(1).trimmed()));
+            throw HeaderRead();   // the rest is read below, as the header says
         });
-        if (first)
-            takeHeadings({});
+    } catch (const HeaderRead &) {
+    }
+    const bool bare = !KnowsAColumn(headings) && headings != ExchangeFile::Headings()
+                      && (headings.size() == 1 || !LinesAlike(bytes, sheet.separator));
+    const bool titleAlone = headings.size() == 1 && ImportRules::ColumnFor(headings[0].trimmed()) == u"Film";
+    bytes = QByteArray();   // the reader holds the decoded text; a backup may be large
+    if (bare || titleAlone) {
+        reader.SetSeparator(QChar());
+        if (bare)
+            SetTitlesOnly(sheet);
+        else
+            TakeHeadings(sheet, headings, headerLine), sheet.layout = Layout::Titles;
+        reserve();
+        reader.Read(CsvReader::Quoting::Quoted, [&](CsvReader::Row &row) {
+            if (std::exchange(first, false) && titleAlone)
+                return;
+            takeRow(row);
+        });
+        return sheet;
+    }
+    reader.Read(CsvReader::Quoting::Quoted, [&](CsvReader::Row &row) {
+        if (!std::exchange(first, false)) {
+            takeRow(row);
+            return;
+        }
+        if (row.cells == ExchangeFile::Headings())
+            sheet.layout = Layout::Exchange;
+        TakeHeadings(sheet, row.cells, headerLine);
+        reserve();
+        NeedTitles(sheet, headerLine);
+    });
+    if (first) {
+        TakeHeadings(sheet, {}, headerLine);
+        NeedTitles(sheet, headerLine);
     }
     return sheet;
 }
@@ -476,451 +442,877 @@ void Rows::clear()
     *this = Rows();
 }
 
-Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QString &startDir, const Options &options)
+namespace {
+
+// The columns in the order of Film::Values and FilmTable::ColumnNames.
+enum {
+    kFilm,
+    kAffiche,
+    kDescrip,
+    kType,
+    kRanger,
+    kImgSon,
+    kQualiter,
+    kDispo,
+    kColumns
+};
+
+const QString kNoPlace = QStringLiteral("?");
+
+// A value the table's code page cannot hold, or empty.
+QString Unheld(const CodePage &codePage, const QString &text)
 {
-    // The columns in the order of Film::Values and FilmTable::ColumnNames.
-    enum {
-        kFilm,
-        kAffiche,
-        kDescrip,
-        kType,
-        kRanger,
-        kImgSon,
-        kQualiter,
-        kDispo,
-        kColumns
-    };
-    const bool exchange = sheet.layout == Layout::Exchange;
-    int at[kColumns];
-    for (int c = 0; c < kColumns; ++c)
-        at[c] = int(sheet.columns.indexOf(FilmTable::ColumnNames()[c]));
-    QVector<int> others;   // columns kept in the description
-    for (int f = 0; f < sheet.columns.size(); ++f)
-        if (sheet.columns[f].isEmpty())
-            others.append(f);
-
-    Plan plan;
-    plan.refused = sheet.refused;
-
-    // What the file's columns are taken for.
-    if (exchange) {
-        plan.decisions << QStringLiteral("Fichier d'échange de Filmorel : chaque valeur est reprise telle quelle.");
-    } else {
-        QStringList understood, kept;
-        for (int f = 0; f < sheet.columns.size(); ++f) {
-            if (sheet.columns[f].isEmpty())
-                kept << sheet.headings[f];
-            else
-                // Named as the exchange file's header names it.
-                understood << QStringLiteral("« %1 » → %2")
-                                  .arg(sheet.headings[f], ExchangeFile::Headings()
-                                                              .at(ExchangeFile::Columns().indexOf(sheet.columns[f]))
-                                                              .toLower());
-        }
-        plan.decisions << QStringLiteral("Colonnes lues : %1.").arg(understood.join(QStringLiteral(", ")));
-        if (!kept.isEmpty())
-            plan.decisions << (options.ignoreUnknown
-                                   ? QStringLiteral("Colonnes ignorées (--ignore-unknown) : %1.").arg(Names(kept))
-                                   : QStringLiteral("Colonnes ajoutées à la description (« colonne : valeur ») : "
-                                                    "%1.")
-                                         .arg(Names(kept)));
-    }
-    if (options.ignoreUnknown)
-        others.clear();
-
-    // A cell as the migration reads it: without the blanks around it.
-    const auto cell = [&](qsizetype row, int f) {
-        const QString value = sheet.rows.Field(row, f);
-        return exchange ? ExchangeFile::Unescaped(value) : value.trimmed();
-    };
-    const auto key = [&](const QString &text) { return exchange ? text : text.toLower(); };
-    // Titles and locations in lower case, as the search types them.
-    const auto cased = [&](const QString &text) {
-        return exchange || options.keepCase ? TextRules::Stored(text) : TextRules::Stored(text).toLower();
-    };
-
-    // The scale of the ratings: written in a fraction, else the column's.
-    double scale = 4;
-    QVector<Rating> ratings;   // of each row, read once
-    if (!exchange && at[kQualiter] >= 0) {
-        double highest = 0;
-        ratings.reserve(sheet.rows.size());
-        for (qsizetype row = 0; row < sheet.rows.size(); ++row) {
-            const Rating &r = ratings.emplace_back(ReadRating(cell(row, at[kQualiter])));
-            if (r.kind == Rating::Number && r.value <= 100)
-                highest = std::max(highest, r.value);
-        }
-        scale = ScaleOf(highest);
-        if (scale != 4)
-            plan.decisions << QStringLiteral("Qualité : notes sur %1 (la plus haute de la colonne « %2 » : %3), "
-                                             "ramenées à 1 à 4.")
-                                  .arg(scale)
-                                  .arg(sheet.headings[at[kQualiter]])
-                                  .arg(highest);
-    }
-
-    // The films already there, by title as the file names them: how many
-    // records hold each, its stored title, and the description of one that
-    // may get the other columns' lines; locations with their titles.
-    // By a hash of the key, which a title of the catalogue is then checked
-    // against exactly: a string per line would double the memory of a large
-    // file.
-    QSet<size_t> named;
-    named.reserve(sheet.rows.size());
-    for (qsizetype row = 0; row < sheet.rows.size(); ++row)
-        named.insert(qHash(key(cased(cell(row, at[kFilm])))));
-    QHash<QString, int> holders;
-    QHash<QString, QString> storedTitles, storedTexts, placeOwners;
-    {
-        table.First();
-        Field film = table.FieldByName("Film");
-        Field ranger = table.FieldByName("Ranger");
-        Field descrip = table.FieldByName("Descrip");
-        placeOwners.reserve(table.RecordCount());
-        for (; !table.Eof(); table.Next()) {
-            const QString title = film.AsString();
-            placeOwners.insert(key(ranger.AsString()), title);
-            const QString k = key(title);
-            if (named.contains(qHash(k))) {
-                ++holders[k];
-                storedTitles.insert(k, title);
-                if (options.replace && !others.isEmpty())
-                    storedTexts.insert(k, descrip.AsString());
-            }
-        }
-    }
-    const RawTable raw(dbfPath);
-    if (!raw.HeaderOk())
-        throw Exception(raw.HeaderError());
-    const DbfHeader &header = raw.Header();
-    QSet<QString> shared;   // titles of several records
-    for (auto h = holders.cbegin(); h != holders.cend(); ++h)
-        if (h.value() > 1)
-            shared.insert(storedTitles.value(h.key()));
-    const QHash<QString, QVector<int>> sharers =
-        shared.isEmpty() ? QHash<QString, QVector<int>>() : RecordsTitled(raw, shared);
-
-    // The rows accepted so far, by a hash of their title's and location's
-    // keys; a match is confirmed on the row itself.
-    RowsByHash titleRows(sheet.rows.size()), placeRows(sheet.rows.size());
-    const auto earlier = [&](const RowsByHash &rows, const QString &k, int column) {
-        const qsizetype found =
-            rows.Find(qHash(k), [&](qsizetype row) { return key(cased(cell(row, at[column]))) == k; });
-        return found < 0 ? 0 : sheet.rows.Line(found);
-    };
-
-    const QString noPoster = NoPoster(startDir);
-    static const QString noPlace = QStringLiteral("?");
-    QVector<int> fieldIndex;   // of each of the film's values
-    for (const QString &name : FilmTable::ColumnNames())
-        fieldIndex.append(header.FieldIndex(name));
     QByteArray bytes;
-    const ValueEncoder encoder(header, raw.HasMemo() ? raw.MemoFormat() : header.memoKind, dbfPath);
+    QString bad;
+    return codePage.Encode(text, &bytes, &bad) ? QString() : bad;
+}
 
-    // What the rules made of the values, to be said once with counts.
+// The year a description's "Année : 2001" line gives, or 0.
+int YearOfDescription(const QString &text)
+{
+    static const QRegularExpression line(QStringLiteral("(?:^|\\n)Année : ([0-9]{4})"));
+    return line.match(text).captured(1).toInt();
+}
+
+// A free name for `file` in `folder`, beside those already planned: the
+// same name, else a number before its extension ("a-2.jpg").
+QString FreeName(const QString &folder, const QString &file, QSet<QString> &planned)
+{
+    const QFileInfo info(file);
+    const QString base = info.completeBaseName(), suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? base + suffix : QStringLiteral("%1-%2%3").arg(base, QString::number(n), suffix);
+        const QString path = folder + u'/' + name;
+        if (!planned.contains(path) && !QFileInfo::exists(path)) {
+            planned.insert(path);
+            return path;
+        }
+    }
+}
+
+// What the value checks of one film say, in the report's words: each value
+// the file brings must fit the table and be harmless; a value kept from the
+// record is already there.
+QStringList CheckValues(const Film &film, const bool (&fromFile)[kColumns], const QVector<int> &fieldIndex,
+                        const DbfHeader &header, const ValueEncoder &encoder, bool exchange)
+{
+    QStringList reasons;
+    QByteArray bytes;
+    const QStringList values = film.Values();
+    for (int c = 0; c < values.size(); ++c) {
+        const int index = fieldIndex[c];
+        if (index < 0 || !fromFile[c])
+            continue;
+        const DbfField &f = header.fields[index];
+        const QString &text = values[c];
+        QString bad;
+        // A restore is not data entry: the table may hold what another
+        // program stored.
+        if (!exchange && TextRules::HasControl(text, f.IsMemo())) {
+            reasons << QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
+            continue;
+        }
+        if (!exchange && TextRules::LooksLikeFormula(text)) {
+            reasons << QStringLiteral("la valeur « %1 » de la colonne %2 serait prise pour une formule par un "
+                                      "tableur (elle commence par « %3 »)")
+                           .arg(Excerpt(text), f.name, text.trimmed().left(1));
+            continue;
+        }
+        // The table's own check, in the report's words.
+        switch (encoder.Check(index, text, &bytes, &bad)) {
+        case ValueEncoder::Fault::None:
+            break;
+        case ValueEncoder::Fault::Character:
+            reasons << QStringLiteral("le caractère « %1 » de la colonne %2 n'existe pas dans le jeu de "
+                                      "caractères de la table (%3)")
+                           .arg(bad, f.name, header.codePage.Name());
+            break;
+        case ValueEncoder::Fault::TooLong:
+            reasons << QStringLiteral("la colonne %1 dépasse %2 caractères").arg(f.name).arg(f.length);
+            break;
+        case ValueEncoder::Fault::TooLongText:
+            reasons
+                << QStringLiteral("le texte de la colonne %1 dépasse %2 Mo").arg(f.name).arg(MemoFile::kMaxText >> 20);
+            break;
+        case ValueEncoder::Fault::EndsText:
+            reasons << QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
+            break;
+        case ValueEncoder::Fault::NotNumber:
+            reasons << QStringLiteral("la colonne %1 ne prend que des nombres (« %2 »)").arg(f.name, Excerpt(text));
+            break;
+        case ValueEncoder::Fault::NotText:
+            reasons << QStringLiteral("la colonne %1 n'est pas une colonne de texte").arg(f.name);
+            break;
+        }
+    }
+    return reasons;
+}
+
+// What the rules made of the values, to be said once with counts.
+struct Counts
+{
     QMap<QPair<QString, QString>, int> categories, sources, qualities;
     QMap<QString, int> noCategory, noSource;
-    int webPosters = 0, missingPosters = 0, lowered = 0, unrated = 0;
+    int webPosters = 0, missingPosters = 0, copiedPosters = 0, lowered = 0, unrated = 0, shelved = 0, renamed = 0;
+};
 
-    // The rows' values, and what the rules add to a film: a poster, a
-    // description "none yet".
-    plan.records.Reserve(sheet.rows.size(), sheet.rows.Bytes() + sheet.rows.size() * 128);
-    for (qsizetype row = 0; row < sheet.rows.size(); ++row) {
-        const int line = sheet.rows.Line(row);
-        QStringList reasons;
-        // What this row adds to the counts, once it is accepted.
-        QPair<QString, QString> quality, source, category;
-        QString unsourced, uncategorised;
-        bool webPoster = false, missingPoster = false;
-        const QString given = cased(cell(row, at[kFilm]));
-        const QString k = key(given);
-        if (given.isEmpty() && !exchange) {
-            plan.refused.append({line, QStringLiteral("titre manquant")});
-            continue;
-        }
-        const int holding = holders.value(k);
-        if (holding > 0 && !options.replace) {
-            plan.skipped.append({line, QStringLiteral("le film « %1 » existe déjà ; ligne ignorée (--replace "
-                                                      "pour le remplacer)")
-                                           .arg(storedTitles.value(k))});
-            continue;
-        }
-        // A backup may hold a title twice; anything else names one film once.
-        if (const int before = earlier(titleRows, k, kFilm); before > 0 && (!exchange || holding > 0))
-            reasons << QStringLiteral("le titre « %1 » figure déjà à la ligne %2").arg(given, QString::number(before));
-        // Replacing them all with one film would lose the others.
-        if (holding > 1) {
-            const QVector<int> records = sharers.value(storedTitles.value(k));
-            reasons << QStringLiteral("le titre « %1 » est celui de %2 films du catalogue%3 : ligne refusée, "
-                                      "rien n'est remplacé")
-                           .arg(storedTitles.value(k))
-                           .arg(holding)
-                           .arg(records.isEmpty() ? QString()
-                                                  : QStringLiteral(" (fiches %1)").arg(Enumeration(records)));
-        }
-        const bool exists = holding == 1;
-
-        // A replaced film starts as it is stored, a new one empty. The file's
-        // columns then give their values; a value left null is kept from the
-        // record (Table::PostAll): the stored film is never read for it.
-        Film film;
-        bool fromFile[kColumns] = {};
-        const auto set = [&](int c, QString *into, const QString &value) {
-            *into = value;
-            if (into->isNull())
-                *into = QLatin1String("");   // empty, not null: a value the file gives
-            fromFile[c] = true;
-        };
-        // The same film whatever its case: it keeps its stored title.
-        set(kFilm, &film.title, exists ? storedTitles.value(k) : given);
-
-        if (exchange) {
-            set(kQualiter, &film.quality, cell(row, at[kQualiter]));
-            set(kImgSon, &film.source, cell(row, at[kImgSon]));
-            set(kType, &film.category, cell(row, at[kType]));
-            set(kDispo, &film.borrower, cell(row, at[kDispo]));
-            set(kRanger, &film.location, cell(row, at[kRanger]));
-            set(kAffiche, &film.poster, cell(row, at[kAffiche]));
-            // A spreadsheet that saved the file again may have put LF in
-            // place of the CR LF of its descriptions.
-            const QString text = cell(row, at[kDescrip]);
-            set(kDescrip, &film.description, sheet.crLf ? text : WithCrLf(text));
-        } else {
-            // Location: "?" (none) for a new film when the file gives none.
-            const QString location = cased(cell(row, at[kRanger]));
-            if (!location.isEmpty())
-                set(kRanger, &film.location, location);
-            else if (!exists)
-                film.location = noPlace;
-
-            if (at[kQualiter] >= 0) {
-                const QString text = cell(row, at[kQualiter]);
-                const Rating &r = ratings[row];
-                const double over = r.kind == Rating::Fraction ? r.scale : scale;
-                if (r.kind == Rating::Unreadable || (r.kind == Rating::Number && r.value > over))
-                    reasons << QStringLiteral("qualité « %1 » illisible (un nombre, une fraction comme 8/10 ou des "
-                                              "étoiles)")
-                                   .arg(text);
-                else if (r.kind != Rating::None && r.value > 0) {
-                    set(kQualiter, &film.quality, Quality(r.value, over));
-                    if (film.quality != text)
-                        quality = {text, film.quality};
-                }
-            }
-            // None given, or 0: no quality, which the Modify window asks for.
-            if (!exists && film.quality.isNull())
-                film.quality = QLatin1String("");
-
-            if (at[kImgSon] >= 0) {
-                const QString text = cell(row, at[kImgSon]);
-                const QString item = text.isEmpty() ? QString() : Mapped(text, SourceOfMedium, true);
-                if (!item.isEmpty()) {
-                    set(kImgSon, &film.source, item);
-                    if (item != text)
-                        source = {text, item};
-                } else if (!text.isEmpty()) {
-                    unsourced = text;
-                }
-            }
-            if (!exists && film.source.isNull())
-                film.source = QLatin1String("");
-
-            // An empty category cell is a film of no category.
-            if (at[kType] >= 0) {
-                const QString text = cell(row, at[kType]);
-                const QString item = text.isEmpty() ? QString() : Mapped(text, CategoryOfGenre, false);
-                if (!item.isEmpty()) {
-                    set(kType, &film.category, item);
-                    if (item != text)
-                        category = {text, item};
-                } else if (text.isEmpty()) {
-                    set(kType, &film.category, QLatin1String(""));
-                } else {
-                    uncategorised = text;
-                }
-            }
-            if (!exists && film.category.isNull())
-                film.category = QLatin1String("");
-
-            // "Dispo" in the button's export is a film at home, as an empty cell is.
-            if (at[kDispo] >= 0) {
-                const QString text = TextRules::Stored(cell(row, at[kDispo]));
-                set(kDispo, &film.borrower,
-                    text.compare(QLatin1String("Dispo"), Qt::CaseInsensitive) == 0 ? QLatin1String("") : text);
-            } else if (!exists) {
-                film.borrower = QLatin1String("");
-            }
-
-            // A poster is a picture file; a relative path starts at the file's folder.
-            QString poster = cell(row, at[kAffiche]);
-            if (IsWebAddress(poster)) {
-                webPoster = true;
-                poster.clear();
-            } else if (!poster.isEmpty()) {
-                poster = QDir::cleanPath(QDir(sheet.folder).absoluteFilePath(poster));
-                if (!QFileInfo(poster).isFile()) {
-                    missingPoster = true;
-                    poster.clear();
-                }
-            }
-            if (!poster.isEmpty())
-                set(kAffiche, &film.poster, poster);
-            else if (!exists)
-                film.poster = noPoster;
-
-            // The other columns' values, one "name : value" line each, after
-            // the description and a blank line.
-            QStringList lines;
-            for (const int f : others) {
-                const QString value = cell(row, f);
-                if (!value.isEmpty())
-                    lines << sheet.headings[f] + QStringLiteral(" : ") + value;
-            }
-            const QString more = WithCrLf(lines.join(QLatin1Char('\n')).normalized(QString::NormalizationForm_C));
-            const QString text = WithCrLf(cell(row, at[kDescrip]).normalized(QString::NormalizationForm_C));
-            const auto joined = [&](const QString &first) {
-                if (more.isEmpty())
-                    return first;
-                if (first.isEmpty() || first == NoDescriptionYet())
-                    return more;
-                return first + QStringLiteral("\r\n\r\n") + more;
-            };
-            if (!text.isEmpty()) {
-                set(kDescrip, &film.description, joined(text));
-            } else if (!exists) {
-                film.description = more.isEmpty() ? NoDescriptionYet() : more;
-                fromFile[kDescrip] = !more.isEmpty();
-            } else if (!more.isEmpty()) {
-                // Imported again: the lines are not added twice.
-                const QString stored = storedTexts.value(k);
-                if (!stored.contains(more))
-                    set(kDescrip, &film.description, joined(stored));
-            }
-        }
-
-        const QString &location = film.location;
-        // Two films in one place are a mistake of the file, unless it is a
-        // backup being restored as it was.
-        if (!exchange && location != noPlace && !location.isEmpty()) {
-            const auto owner = placeOwners.constFind(key(location));
-            if (owner != placeOwners.constEnd() && key(owner.value()) != k)
-                reasons << QStringLiteral("un film est déjà rangé à l'emplacement « %1 » (« %2 »)")
-                               .arg(location, owner.value());
-            else if (const int before = earlier(placeRows, key(location), kRanger); before > 0)
-                reasons << QStringLiteral("l'emplacement « %1 » est déjà celui de la ligne %2")
-                               .arg(location, QString::number(before));
-        }
-
-        // What the file brings must fit the table and be harmless; a value
-        // kept from the record is already there.
-        const QStringList values = film.Values();
-        for (int c = 0; c < values.size(); ++c) {
-            const int index = fieldIndex[c];
-            if (index < 0 || !fromFile[c])
-                continue;
-            const DbfField &f = header.fields[index];
-            const QString &text = values[c];
-            QString bad;
-            // A restore is not data entry: the table may hold what another
-            // program stored.
-            if (!exchange && TextRules::HasControl(text, f.IsMemo())) {
-                reasons << QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
-                continue;
-            }
-            if (!exchange && TextRules::LooksLikeFormula(text)) {
-                reasons << QStringLiteral("la valeur « %1 » de la colonne %2 serait prise pour une formule par un "
-                                          "tableur (elle commence par « %3 »)")
-                               .arg(Excerpt(text), f.name, text.trimmed().left(1));
-                continue;
-            }
-            // The table's own check, in the report's words.
-            switch (encoder.Check(index, text, &bytes, &bad)) {
-            case ValueEncoder::Fault::None:
-                break;
-            case ValueEncoder::Fault::Character:
-                reasons << QStringLiteral("le caractère « %1 » de la colonne %2 n'existe pas dans le jeu de "
-                                          "caractères de la table (%3)")
-                               .arg(bad, f.name, header.codePage.Name());
-                break;
-            case ValueEncoder::Fault::TooLong:
-                reasons << QStringLiteral("la colonne %1 dépasse %2 caractères").arg(f.name).arg(f.length);
-                break;
-            case ValueEncoder::Fault::TooLongText:
-                reasons << QStringLiteral("le texte de la colonne %1 dépasse %2 Mo")
-                               .arg(f.name)
-                               .arg(MemoFile::kMaxText >> 20);
-                break;
-            case ValueEncoder::Fault::EndsText:
-                reasons << QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
-                break;
-            case ValueEncoder::Fault::NotNumber:
-                reasons << QStringLiteral("la colonne %1 ne prend que des nombres (« %2 »)").arg(f.name, Excerpt(text));
-                break;
-            case ValueEncoder::Fault::NotText:
-                reasons << QStringLiteral("la colonne %1 n'est pas une colonne de texte").arg(f.name);
-                break;
-            }
-        }
-        if (!reasons.isEmpty()) {
-            plan.refused.append({line, reasons.join(QStringLiteral(" ; "))});
-            continue;
-        }
-        titleRows.Insert(qHash(k), row);
-        if (!exchange && location != noPlace && !location.isEmpty())
-            placeRows.Insert(qHash(key(location)), row);
-        if (exists)
-            plan.replaced.append(film.title);
-        else if (film.quality.isEmpty())
-            ++unrated;
-        if (!quality.first.isEmpty())
-            ++qualities[quality];
-        if (!source.first.isEmpty())
-            ++sources[source];
-        if (!category.first.isEmpty())
-            ++categories[category];
-        if (!unsourced.isEmpty())
-            ++noSource[unsourced];
-        if (!uncategorised.isEmpty())
-            ++noCategory[uncategorised];
-        webPosters += webPoster;
-        missingPosters += missingPoster;
-        if (!exchange && given != TextRules::Stored(cell(row, at[kFilm])))
-            ++lowered;
-        plan.records.Append(film);
-    }
-
-    // Each rule that changed a value, once, with the number of films.
+// The summary's lines after the columns: each rule that changed a value,
+// once, with the number of films.
+QStringList Summary(const Counts &counts, bool exchange)
+{
+    QStringList lines;
     const auto tell = [&](const QString &what, const QMap<QPair<QString, QString>, int> &changes) {
         QStringList parts;
         for (auto c = changes.cbegin(); c != changes.cend(); ++c)
             parts << QStringLiteral("« %1 » → « %2 » (%3)").arg(c.key().first, c.key().second, Films(c.value()));
         if (!parts.isEmpty())
-            plan.decisions << QStringLiteral("%1 : %2.").arg(what, parts.join(QStringLiteral(", ")));
+            lines << Wrapped(what + QStringLiteral(" :"), parts);
     };
     const auto untold = [&](const QString &what, const QMap<QString, int> &values) {
         QStringList parts;
         for (auto v = values.cbegin(); v != values.cend(); ++v)
             parts << QStringLiteral("« %1 » (%2)").arg(v.key(), Films(v.value()));
         if (!parts.isEmpty())
-            plan.decisions << what.arg(parts.join(QStringLiteral(", ")));
+            lines << Wrapped(what, parts);
     };
-    tell(QStringLiteral("Qualité"), qualities);
-    if (unrated > 0 && !exchange)
-        plan.decisions
-            << QStringLiteral("Sans qualité (vide ou 0) : %1, à noter dans la fenêtre Modifier.").arg(Films(unrated));
-    tell(QStringLiteral("Son/image"), sources);
-    untold(QStringLiteral("Son/image sans correspondance, laissé vide : %1."), noSource);
-    tell(QStringLiteral("Catégorie"), categories);
-    untold(QStringLiteral("Catégorie sans correspondance, laissée vide (le film est sous « Tout ») : %1."), noCategory);
-    if (webPosters > 0 || missingPosters > 0)
-        plan.decisions << QStringLiteral("Affiche par défaut pour %1 adresse(s) web et %2 fichier(s) introuvable(s).")
-                              .arg(webPosters)
-                              .arg(missingPosters);
-    if (lowered > 0)
-        plan.decisions << QStringLiteral("Titres et emplacements mis en minuscules, comme la recherche les tape "
-                                         "(%1 ; --keep-case pour les garder tels quels).")
-                              .arg(Films(lowered));
+    tell(QStringLiteral("Qualité"), counts.qualities);
+    if (counts.unrated > 0 && !exchange)
+        lines << QStringLiteral("Sans qualité (vide ou 0) : %1, à noter dans la fenêtre Modifier.")
+                     .arg(Films(counts.unrated));
+    tell(QStringLiteral("Son/image"), counts.sources);
+    untold(QStringLiteral("Son/image sans correspondance, laissé vide (le support est dans la description) :"),
+           counts.noSource);
+    tell(QStringLiteral("Catégorie"), counts.categories);
+    untold(QStringLiteral("Catégorie sans correspondance, laissée vide (le film est sous « Tout ») :"),
+           counts.noCategory);
+    if (counts.renamed > 0)
+        lines << QStringLiteral("Titres déjà pris par un film d'une autre année, suivis de l'année « titre (année) » : "
+                                "%1.")
+                     .arg(Films(counts.renamed));
+    if (counts.shelved > 0)
+        lines << QStringLiteral("Emplacements partagés par plusieurs films (une étagère, pas une place) : « ? » et "
+                                "« Emplacement : … » dans la description de %1.")
+                     .arg(Films(counts.shelved));
+    if (counts.copiedPosters > 0)
+        lines << QStringLiteral("Affiches copiées dans le dossier « affiches » du catalogue : %1.")
+                     .arg(counts.copiedPosters);
+    if (counts.webPosters > 0 || counts.missingPosters > 0)
+        lines << QStringLiteral("Affiche par défaut pour %1 adresse(s) web et %2 fichier(s) introuvable(s).")
+                     .arg(counts.webPosters)
+                     .arg(counts.missingPosters);
+    if (counts.lowered > 0)
+        lines << QStringLiteral("Titres et emplacements mis en minuscules, comme la recherche les tape "
+                                "(%1 ; --keep-case pour les garder tels quels).")
+                     .arg(Films(counts.lowered));
+    return lines;
+}
+
+}   // namespace
+
+TitleIndex::TitleIndex(qsizetype rows)
+{
+    m_entries.reserve(size_t(rows));
+    m_last.reserve(rows);
+}
+
+TitleIndex::Found TitleIndex::Find(size_t hash, int year, const std::function<bool(qsizetype)> &same) const
+{
+    Found found;
+    for (qsizetype e = m_last.value(hash, -1); e >= 0; e = m_entries[size_t(e)].before) {
+        const Entry &entry = m_entries[size_t(e)];
+        if (!same(entry.row))
+            continue;
+        if (year != 0 && entry.year != 0 && entry.year != year) {
+            found.otherYear = true;
+            found.line = entry.line;
+            continue;
+        }
+        return Found{entry.row, false, entry.line};
+    }
+    return found;
+}
+
+void TitleIndex::Insert(size_t hash, int year, qsizetype row, int line)
+{
+    const qsizetype before = m_last.value(hash, -1);
+    m_entries.push_back({row, before, year, line});
+    m_last.insert(hash, qsizetype(m_entries.size()) - 1);
+}
+
+QStringList Wrapped(const QString &head, const QStringList &parts)
+{
+    constexpr qsizetype kWidth = 160;
+    QStringList lines;
+    QString line = head;
+    bool empty = true;   // nothing of `parts` on this line yet
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString part = parts[i] + (i + 1 < parts.size() ? QStringLiteral(",") : QStringLiteral("."));
+        if (!empty && line.size() + 1 + part.size() > kWidth) {
+            lines << line;
+            line = QStringLiteral("  ") + part;
+        } else {
+            line += (line.endsWith(u' ') ? QString() : QStringLiteral(" ")) + part;
+        }
+        empty = false;
+    }
+    lines << line;
+    return lines;
+}
+
+ColumnPlan PlanColumns(const Sheet &sheet, const Options &options)
+{
+    ColumnPlan plan;
+    for (const QString &name : FilmTable::ColumnNames())
+        plan.at.append(int(sheet.columns.indexOf(name)));
+    if (sheet.layout == Layout::Exchange) {
+        plan.decisions << QStringLiteral("Fichier d'échange de Filmorel : chaque valeur est reprise telle quelle.");
+        return plan;
+    }
+    if (sheet.layout == Layout::Titles && sheet.columns.size() == 1) {
+        plan.decisions << QStringLiteral("Liste de titres : chaque ligne est un titre entier.");
+        return plan;
+    }
+    QStringList understood, kept, left, dropped;
+    QVector<int> front[4];   // year, director, runtime, original title
+    for (int f = 0; f < sheet.columns.size(); ++f) {
+        const QString &heading = sheet.headings[f];
+        if (!sheet.columns[f].isEmpty()) {
+            // Named as the exchange file's header names it.
+            understood
+                << QStringLiteral("« %1 » → %2")
+                       .arg(heading,
+                            ExchangeFile::Headings().at(ExchangeFile::Columns().indexOf(sheet.columns[f])).toLower());
+            continue;
+        }
+        const ImportRules::Extra extra = ImportRules::ExtraFor(heading);
+        if (extra == ImportRules::Extra::Identifier && !options.keepIds) {
+            plan.left.append(f);
+            left << heading;
+        } else if (extra != ImportRules::Extra::None && extra != ImportRules::Extra::Identifier) {
+            front[int(extra) - int(ImportRules::Extra::Year)].append(f);
+            understood
+                << QStringLiteral("« %1 » → description (« %2 : … »)").arg(heading, ImportRules::ExtraLabel(extra));
+        } else if (options.ignoreUnknown) {
+            dropped << heading;
+        } else {
+            plan.others.append(f);
+            kept << heading;
+        }
+    }
+    for (const QVector<int> &columns : front)
+        plan.front += columns;
+    const auto quoted = [](const QStringList &names) {
+        QStringList out;
+        for (const QString &name : names)
+            out << QStringLiteral("« %1 »").arg(name);
+        return out;
+    };
+    plan.decisions << Wrapped(QStringLiteral("Colonnes lues :"), understood);
+    if (!kept.isEmpty())
+        plan.decisions << Wrapped(QStringLiteral("Colonnes ajoutées à la description (« colonne : valeur ») :"),
+                                  quoted(kept));
+    if (!dropped.isEmpty())
+        plan.decisions << Wrapped(QStringLiteral("Colonnes ignorées (--ignore-unknown) :"), quoted(dropped));
+    if (!left.isEmpty())
+        plan.decisions << Wrapped(QStringLiteral("Identifiants, adresses et dates de saisie laissés de côté "
+                                                 "(--keep-ids pour les garder) :"),
+                                  quoted(left));
     return plan;
+}
+
+namespace {
+
+// A film being made from one row: its values, which of them the file gives
+// (a replaced film keeps the others as stored), and what the row adds to
+// the report once it is accepted.
+struct RowFilm
+{
+    Film film;
+    bool fromFile[kColumns] = {};
+    QStringList reasons, notes;
+    QString medium;   // as the file names it, when the source does not say it
+    QPair<QString, QString> quality, source, category;
+    QString unsourced, uncategorised;
+    bool webPoster = false, missingPoster = false, copiedPoster = false, shelved = false, renamed = false;
+    bool lowered = false;   // the title had capitals
+
+    // A value the file gives: empty, not null, when its cell is.
+    void Set(int c, QString Film::*member, const QString &value)
+    {
+        QString &into = film.*member;
+        into = value;
+        if (into.isNull())
+            into = QLatin1String("");
+        fromFile[c] = true;
+    }
+};
+
+// The import of one sheet into one table, step by step: the ratings'
+// scale, the films already there and the shared shelves, then each row's
+// title and each column's rule, the value checks, and the summary.
+class Preparation
+{
+public:
+    Preparation(const Sheet &sheet, const QString &dbfPath, const QString &startDir, const Options &options)
+        : m_sheet(sheet), m_options(options), m_exchange(sheet.layout == Layout::Exchange),
+          m_columns(PlanColumns(sheet, options)), m_at(m_columns.at), m_raw(dbfPath), m_noPoster(NoPoster(startDir)),
+          m_catalogueDir(QFileInfo(dbfPath).absolutePath()), m_posterDir(m_catalogueDir + QStringLiteral("/affiches")),
+          m_titles(sheet.rows.size()), m_recordOf(size_t(sheet.rows.size()), -1)
+    {
+        for (const int f : m_columns.front)
+            if (m_yearColumn < 0 && ImportRules::ExtraFor(sheet.headings[f]) == ImportRules::Extra::Year)
+                m_yearColumn = f;
+        if (!m_raw.HeaderOk())
+            throw Exception(m_raw.HeaderError());
+        for (const QString &name : FilmTable::ColumnNames())
+            m_fieldIndex.append(m_raw.Header().FieldIndex(name));
+        m_plan.refused = sheet.refused;
+        m_plan.decisions = m_columns.decisions;
+    }
+
+    Plan Run(Table &table)
+    {
+        ReadScale();
+        ReadCatalogue(table);
+        const DbfHeader &header = m_raw.Header();
+        const ValueEncoder encoder(header, m_raw.HasMemo() ? m_raw.MemoFormat() : header.memoKind, m_raw.Path());
+        m_plan.records.Reserve(m_sheet.rows.size(), m_sheet.rows.Bytes() + m_sheet.rows.size() * 128);
+        for (qsizetype row = 0; row < m_sheet.rows.size(); ++row)
+            TakeRow(row, encoder);
+        // The films that took in another copy, written as they now are.
+        if (!m_amended.isEmpty()) {
+            FilmList all;
+            all.Reserve(m_plan.records.size(), m_sheet.rows.Bytes() + m_plan.records.size() * 128);
+            for (qsizetype r = 0; r < m_plan.records.size(); ++r)
+                all.Append(m_amended.contains(r) ? m_amended.value(r) : m_plan.records.At(r));
+            m_plan.records = std::move(all);
+        }
+        m_plan.decisions << Summary(m_counts, m_exchange);
+        return std::move(m_plan);
+    }
+
+private:
+    // A cell as the migration reads it: without the blanks around it.
+    QString Cell(qsizetype row, int f) const
+    {
+        const QString value = m_sheet.rows.Field(row, f);
+        return m_exchange ? (m_sheet.marked ? ExchangeFile::Unescaped(value) : value) : value.trimmed();
+    }
+    QString Key(const QString &text) const { return m_exchange ? text : text.toLower(); }
+    // Titles and locations in lower case, as the search types them.
+    QString Cased(const QString &text) const
+    {
+        return m_exchange || m_options.keepCase ? TextRules::Stored(text) : TextRules::Stored(text).toLower();
+    }
+    QString TitleKey(qsizetype row) const { return Key(Cased(Cell(row, m_at[kFilm]))); }
+    int YearOf(qsizetype row) const
+    {
+        return m_yearColumn < 0 ? 0 : ImportRules::YearIn(Cell(row, m_yearColumn)).toInt();
+    }
+    static QString WithYear(const QString &title, int year)
+    {
+        return QStringLiteral("%1 (%2)").arg(title, QString::number(year));
+    }
+
+    // The scale of the ratings: a known layout's, the heading's, else the
+    // column's highest number; stars are counted as they are.
+    void ReadScale()
+    {
+        if (m_exchange || m_at[kQualiter] < 0)
+            return;
+        double highest = 0;
+        int numbers = 0, stars = 0;
+        m_ratings.reserve(m_sheet.rows.size());
+        for (qsizetype row = 0; row < m_sheet.rows.size(); ++row) {
+            const ImportRules::Rating &r = m_ratings.emplace_back(ImportRules::ReadRating(Cell(row, m_at[kQualiter])));
+            if (r.kind == ImportRules::Rating::Number && r.value <= 100) {
+                highest = std::max(highest, r.value);
+                ++numbers;
+            }
+            stars += r.kind == ImportRules::Rating::Stars;
+        }
+        const QString &heading = m_sheet.headings[m_at[kQualiter]];
+        m_scale = m_sheet.layout == Layout::Export
+                      ? ImportRules::Scale{4, QStringLiteral("export du programme")}
+                      : ImportRules::ScaleFor(m_options.scale, m_sheet.headings, heading, highest);
+        if (numbers > 0)
+            m_plan.decisions << QStringLiteral("Qualité : notes de la colonne « %1 » sur %2 (%3)%4.")
+                                    .arg(heading, QString::number(m_scale.over), m_scale.why,
+                                         m_scale.over == 4 ? QString() : QStringLiteral(", ramenées à 1 à 4"));
+        if (stars > 0)
+            m_plan.decisions
+                << QStringLiteral("Qualité : étoiles comptées telles quelles (%1), 4 au plus.").arg(Films(stars));
+    }
+
+    // The films already there, by title as the file names them (with its
+    // year too, for a title the file holds several times): how many records
+    // hold each, its stored title, and its description (its year, the lines
+    // already added); locations with their titles. By a hash of the key,
+    // which a title of the catalogue is then checked against exactly: a
+    // string per line would double the memory of a large file.
+    //
+    // The same pass over the rows finds the shelves: a location several
+    // films of the file share is a shelf, not a place. By a hash of the
+    // location, the first film's (title and year) and whether another film
+    // is there too.
+    void ReadCatalogue(Table &table)
+    {
+        QSet<size_t> named;
+        named.reserve(m_sheet.rows.size());
+        const bool shelves = !m_exchange && m_at[kRanger] >= 0;
+        for (qsizetype row = 0; row < m_sheet.rows.size(); ++row) {
+            const QString k = TitleKey(row);
+            const int year = YearOf(row);
+            named.insert(qHash(k));
+            if (year != 0)
+                named.insert(qHash(Key(WithYear(k, year))));
+            const QString location = shelves ? Cased(Cell(row, m_at[kRanger])) : QString();
+            if (location.isEmpty() || location == kNoPlace)
+                continue;
+            const size_t film = qHashMulti(0, k, year);
+            const auto place = m_places.find(qHash(Key(location)));
+            if (place == m_places.end())
+                m_places.insert(qHash(Key(location)), {film, false});
+            else if (place->first != film)
+                place->second = true;
+        }
+        const bool readTexts = m_yearColumn >= 0 || m_options.replace;
+        table.First();
+        Field film = table.FieldByName("Film");
+        Field ranger = table.FieldByName("Ranger");
+        Field descrip = table.FieldByName("Descrip");
+        m_placeOwners.reserve(table.RecordCount());
+        for (; !table.Eof(); table.Next()) {
+            const QString title = film.AsString();
+            m_placeOwners.insert(Key(ranger.AsString()), title);
+            const QString k = Key(title);
+            if (named.contains(qHash(k))) {
+                ++m_holders[k];
+                m_storedTitles.insert(k, title);
+                if (readTexts)
+                    m_storedTexts.insert(k, descrip.AsString());
+            }
+        }
+        QSet<QString> shared;   // titles of several records
+        for (auto h = m_holders.cbegin(); h != m_holders.cend(); ++h)
+            if (h.value() > 1)
+                shared.insert(m_storedTitles.value(h.key()));
+        if (!shared.isEmpty())
+            m_sharers = RecordsTitled(m_raw, shared);
+    }
+
+    std::function<bool(qsizetype)> SameTitle(const QString &k) const
+    {
+        return [this, k](qsizetype row) { return TitleKey(row) == k; };
+    }
+
+    void TakeRow(qsizetype row, const ValueEncoder &encoder)
+    {
+        const int line = m_sheet.rows.Line(row);
+        const QString written = Cell(row, m_at[kFilm]);
+        const QString given = Cased(written);
+        const QString givenKey = Key(given);
+        if (given.isEmpty() && !m_exchange) {
+            m_plan.refused.append({line, QStringLiteral("titre manquant")});
+            return;
+        }
+        // Another film of the same title but of another year: the year keeps
+        // titles apart. The same film again is taken into the first.
+        RowFilm made;
+        made.lowered = given != TextRules::Stored(written);
+        const int year = m_exchange ? 0 : YearOf(row);
+        TitleIndex::Found earlier;
+        QString k = givenKey;
+        if (!m_exchange) {
+            earlier = m_titles.Find(qHash(givenKey), year, SameTitle(givenKey));
+            const int storedYear = YearOfDescription(m_storedTexts.value(givenKey));
+            const bool stored = year != 0 && m_holders.value(givenKey) == 1 && storedYear != 0;
+            // The catalogue's film of that year is the film itself.
+            if (earlier.row < 0 && (earlier.otherYear || (stored && storedYear != year))
+                && !(stored && storedYear == year)) {
+                k = Key(WithYear(given, year));
+                made.renamed = true;
+            }
+        }
+        const int holding = m_holders.value(k);
+        if (holding > 0 && !m_options.replace) {
+            m_plan.skipped.append({line, QStringLiteral("le film « %1 » existe déjà ; ligne ignorée (--replace "
+                                                        "pour le remplacer)")
+                                             .arg(m_storedTitles.value(k))});
+            return;
+        }
+        // A backup may hold a title twice; anything else names one film once.
+        if (m_exchange && holding > 0) {
+            const TitleIndex::Found before = m_titles.Find(qHash(k), 0, SameTitle(k));
+            if (before.row >= 0)
+                made.reasons << QStringLiteral("le titre « %1 » figure déjà à la ligne %2")
+                                    .arg(given, QString::number(before.line));
+        }
+        // Replacing them all with one film would lose the others.
+        if (holding > 1) {
+            const QVector<int> records = m_sharers.value(m_storedTitles.value(k));
+            made.reasons << QStringLiteral("le titre « %1 » est celui de %2 films du catalogue%3 : ligne refusée, "
+                                           "rien n'est remplacé")
+                                .arg(m_storedTitles.value(k))
+                                .arg(holding)
+                                .arg(records.isEmpty() ? QString()
+                                                       : QStringLiteral(" (fiches %1)").arg(Enumeration(records)));
+        }
+        const bool exists = holding == 1;
+
+        // A replaced film starts as it is stored, a new one empty. The file's
+        // columns then give their values; a value left null is kept from the
+        // record (Table::PostAll): the stored film is never read for it.
+        // The same film whatever its case: it keeps its stored title.
+        made.Set(kFilm, &Film::title, exists ? m_storedTitles.value(k) : made.renamed ? WithYear(given, year) : given);
+        if (m_exchange)
+            ExchangeValues(row, made);
+        else
+            ListValues(row, exists, k, made);
+
+        made.reasons << CheckValues(made.film, made.fromFile, m_fieldIndex, m_raw.Header(), encoder, m_exchange);
+        if (!made.reasons.isEmpty()) {
+            m_plan.refused.append({line, made.reasons.join(QStringLiteral(" ; "))});
+            return;
+        }
+        if (earlier.row >= 0) {
+            Fold(line, earlier, made);
+            return;
+        }
+        m_titles.Insert(qHash(givenKey), year, row, line);
+        m_recordOf[size_t(row)] = m_plan.records.size();
+        if (exists)
+            m_plan.replaced.append(made.film.title);
+        Count(exists, made);
+        for (const QString &note : made.notes)
+            m_plan.notes.append({line, note});
+        m_plan.records.Append(made.film);
+    }
+
+    // The exchange file: every value as it is.
+    void ExchangeValues(qsizetype row, RowFilm &made) const
+    {
+        made.Set(kQualiter, &Film::quality, Cell(row, m_at[kQualiter]));
+        made.Set(kImgSon, &Film::source, Cell(row, m_at[kImgSon]));
+        made.Set(kType, &Film::category, Cell(row, m_at[kType]));
+        made.Set(kDispo, &Film::borrower, Cell(row, m_at[kDispo]));
+        made.Set(kRanger, &Film::location, Cell(row, m_at[kRanger]));
+        made.Set(kAffiche, &Film::poster, Cell(row, m_at[kAffiche]));
+        // A spreadsheet that saved the file again may have put LF in place
+        // of the CR LF of its descriptions.
+        const QString text = Cell(row, m_at[kDescrip]);
+        made.Set(kDescrip, &Film::description, m_sheet.crLf ? text : WithCrLf(text));
+    }
+
+    // A list: each column by its rule. Lines first in the description
+    // (year, director, runtime, original title, then what the table's
+    // columns lose), the description, then the other columns.
+    void ListValues(qsizetype row, bool exists, const QString &k, RowFilm &made)
+    {
+        QStringList front;
+        for (const int f : m_columns.front) {
+            const QString value = Cell(row, f);
+            if (!value.isEmpty() && Held(m_sheet.headings[f], value, made))
+                front << ImportRules::ExtraLabel(ImportRules::ExtraFor(m_sheet.headings[f])) + QStringLiteral(" : ")
+                             + value;
+        }
+        Location(row, exists, k, made, front);
+        Quality(row, exists, made);
+        Source(row, exists, made, front);
+        Category(row, exists, made);
+        Borrower(row, exists, made);
+        Poster(row, exists, made);
+        Description(row, exists, k, made, front);
+    }
+
+    // A value of an added line that the table's code page cannot hold is
+    // left out, said on the film's line; the film comes in.
+    bool Held(const QString &heading, const QString &value, RowFilm &made) const
+    {
+        const QString bad = Unheld(m_raw.Header().codePage, value);
+        if (bad.isEmpty())
+            return true;
+        made.notes << QStringLiteral("la valeur « %1 » de la colonne « %2 » n'est pas reprise dans la description : "
+                                     "le caractère « %3 » n'existe pas dans le jeu de caractères de la table (%4)")
+                          .arg(Excerpt(value), heading, bad, m_raw.Header().codePage.Name());
+        return false;
+    }
+
+    // "?" (none) for a new film when the file gives none, or when it is a
+    // shelf that other films share.
+    void Location(qsizetype row, bool exists, const QString &k, RowFilm &made, QStringList &front) const
+    {
+        const QString location = m_at[kRanger] >= 0 ? Cased(Cell(row, m_at[kRanger])) : QString();
+        if (!location.isEmpty() && location != kNoPlace) {
+            const auto owner = m_placeOwners.constFind(Key(location));
+            made.shelved = m_places.value(qHash(Key(location))).second
+                           || (owner != m_placeOwners.constEnd() && Key(owner.value()) != k);
+        }
+        if (made.shelved) {
+            made.Set(kRanger, &Film::location, kNoPlace);
+            front << QStringLiteral("Emplacement : ") + location;
+        } else if (!location.isEmpty()) {
+            made.Set(kRanger, &Film::location, location);
+        } else if (!exists) {
+            made.film.location = kNoPlace;
+        }
+    }
+
+    void Quality(qsizetype row, bool exists, RowFilm &made) const
+    {
+        if (m_at[kQualiter] >= 0) {
+            const QString text = Cell(row, m_at[kQualiter]);
+            const ImportRules::Rating &r = m_ratings[row];
+            const double over = r.kind == ImportRules::Rating::Fraction ? r.scale
+                                : r.kind == ImportRules::Rating::Stars  ? 4
+                                                                        : m_scale.over;
+            if (r.kind == ImportRules::Rating::Unreadable || (r.kind == ImportRules::Rating::Number && r.value > over))
+                made.reasons << QStringLiteral("qualité « %1 » illisible (un nombre, une fraction comme 8/10 ou des "
+                                               "étoiles)")
+                                    .arg(text);
+            else if (r.kind != ImportRules::Rating::None && r.value > 0) {
+                made.Set(kQualiter, &Film::quality, ImportRules::Quality(std::min(r.value, over), over));
+                if (made.film.quality != text)
+                    made.quality = {text, made.film.quality};
+            }
+        }
+        // None given, or 0: no quality, which the Modify window asks for.
+        if (!exists && made.film.quality.isNull())
+            made.film.quality = QLatin1String("");
+    }
+
+    void Source(qsizetype row, bool exists, RowFilm &made, QStringList &front) const
+    {
+        if (m_at[kImgSon] >= 0) {
+            const QString text = Cell(row, m_at[kImgSon]);
+            const QString item = text.isEmpty() ? QString() : ImportRules::Source(text);
+            if (!item.isEmpty()) {
+                made.Set(kImgSon, &Film::source, item);
+                if (item != text)
+                    made.source = {text, item};
+            } else if (!text.isEmpty()) {
+                made.unsourced = text;
+            }
+            // "Blu-ray" is not "DVD Rip": the medium stays in words (a DVD
+            // is what "DVD Rip" says already).
+            if (!text.isEmpty() && Folded(text) != Folded(item) && Folded(text) != u"dvd"
+                && Held(m_sheet.headings[m_at[kImgSon]], text, made)) {
+                made.medium = text;
+                front << QStringLiteral("Support : ") + text;
+            }
+        }
+        if (!exists && made.film.source.isNull())
+            made.film.source = QLatin1String("");
+    }
+
+    // An empty category cell is a film of no category.
+    void Category(qsizetype row, bool exists, RowFilm &made) const
+    {
+        if (m_at[kType] >= 0) {
+            const QString text = Cell(row, m_at[kType]);
+            const QString item = text.isEmpty() ? QString() : ImportRules::Category(text);
+            if (!item.isEmpty()) {
+                made.Set(kType, &Film::category, item);
+                if (item != text)
+                    made.category = {text, item};
+            } else if (text.isEmpty()) {
+                made.Set(kType, &Film::category, QLatin1String(""));
+            } else {
+                made.uncategorised = text;
+            }
+        }
+        if (!exists && made.film.category.isNull())
+            made.film.category = QLatin1String("");
+    }
+
+    // "Dispo", "non", "-" say the film is at home, as an empty cell does.
+    void Borrower(qsizetype row, bool exists, RowFilm &made) const
+    {
+        if (m_at[kDispo] >= 0) {
+            const QString text = TextRules::Stored(Cell(row, m_at[kDispo]));
+            made.Set(kDispo, &Film::borrower, ImportRules::AtHome(text) ? QLatin1String("") : text);
+        } else if (!exists) {
+            made.film.borrower = QLatin1String("");
+        }
+    }
+
+    // A poster is a picture file; a relative path starts at the file's
+    // folder. One outside the catalogue's pictures is copied into its
+    // posters' folder, so that it stays when the list goes.
+    void Poster(qsizetype row, bool exists, RowFilm &made)
+    {
+        const QString given = Cell(row, m_at[kAffiche]);
+        QString poster = given;
+        if (IsWebAddress(poster)) {
+            made.webPoster = true;
+            poster.clear();
+        } else if (!poster.isEmpty()) {
+            poster = QDir::cleanPath(QDir(m_sheet.folder).absoluteFilePath(poster));
+            if (!QFileInfo(poster).isFile()) {
+                made.missingPoster = true;
+                made.notes << QStringLiteral("l'affiche « %1 » est introuvable : affiche par défaut").arg(given);
+                poster.clear();
+            } else if (!poster.startsWith(m_posterDir + u'/')
+                       && !poster.startsWith(m_catalogueDir + QStringLiteral("/image/"))) {
+                QString &copy = m_copiedFrom[poster];
+                if (copy.isEmpty()) {
+                    copy = FreeName(m_posterDir, QFileInfo(poster).fileName(), m_plannedPosters);
+                    m_plan.posters.append({poster, copy});
+                }
+                poster = copy;
+                made.copiedPoster = true;
+            }
+        }
+        if (!poster.isEmpty())
+            made.Set(kAffiche, &Film::poster, poster);
+        else if (!exists)
+            made.film.poster = m_noPoster;
+    }
+
+    void Description(qsizetype row, bool exists, const QString &k, RowFilm &made, const QStringList &front) const
+    {
+        QStringList lines;
+        for (const int f : m_columns.others) {
+            const QString value = Cell(row, f);
+            if (!value.isEmpty() && Held(m_sheet.headings[f], value, made))
+                lines << m_sheet.headings[f] + QStringLiteral(" : ") + value;
+        }
+        const auto block = [](const QStringList &texts) {
+            return WithCrLf(texts.join(QLatin1Char('\n')).normalized(QString::NormalizationForm_C));
+        };
+        const QString first = block(front), more = block(lines);
+        const QString text = WithCrLf(Cell(row, m_at[kDescrip]).normalized(QString::NormalizationForm_C));
+        const auto joined = [&](const QString &middle) {
+            QStringList parts;
+            for (const QString &part : {first, middle == NoDescriptionYet() ? QString() : middle, more})
+                if (!part.isEmpty())
+                    parts << part;
+            return parts.join(QStringLiteral("\r\n\r\n"));
+        };
+        const QString added = joined(QString());
+        if (!text.isEmpty()) {
+            made.Set(kDescrip, &Film::description, joined(text));
+        } else if (!exists) {
+            made.film.description = added.isEmpty() ? NoDescriptionYet() : added;
+            made.fromFile[kDescrip] = !added.isEmpty();
+        } else if (!added.isEmpty()) {
+            // Imported again: the lines are not added twice.
+            const QString stored = m_storedTexts.value(k);
+            if (!stored.contains(added))
+                made.Set(kDescrip, &Film::description, joined(stored));
+        }
+    }
+
+    // The same film again: what the first lacks is taken from it, the rest
+    // said in the first's description.
+    void Fold(int line, const TitleIndex::Found &earlier, const RowFilm &copy)
+    {
+        const Film &film = copy.film;
+        const qsizetype record = m_recordOf[size_t(earlier.row)];
+        Film into = m_amended.contains(record) ? m_amended.value(record) : m_plan.records.At(record);
+        QStringList parts;
+        const auto take = [&](QString *mine, const QString &theirs, const QString &none, const QString &said) {
+            if (theirs.isEmpty() || theirs == none || *mine == theirs)
+                return;
+            if (mine->isEmpty() || *mine == none)
+                *mine = theirs;
+            else if (!said.isEmpty())
+                parts << said;
+        };
+        // The copy's medium is said even where both map to one source.
+        if (!copy.medium.isEmpty())
+            parts << copy.medium;
+        take(&into.source, film.source, QString(), copy.medium.isEmpty() ? film.source : QString());
+        take(&into.location, copy.shelved ? QString() : film.location, kNoPlace,
+             QStringLiteral("rangement ") + film.location);
+        take(&into.quality, film.quality, QString(), QStringLiteral("qualité ") + film.quality);
+        take(&into.category, film.category, QString(), QString());
+        take(&into.borrower, film.borrower, QString(), QStringLiteral("prêté à ") + film.borrower);
+        take(&into.poster, film.poster, m_noPoster, QString());
+        if (into.description.isNull())
+            into.description = m_storedTexts.value(Key(into.title));
+        const QString said = parts.join(QStringLiteral(", "));
+        if (!parts.isEmpty()) {
+            const QString other = QStringLiteral("Autre exemplaire : ") + said;
+            into.description = into.description.isEmpty() || into.description == NoDescriptionYet()
+                                   ? other
+                                   : into.description + QStringLiteral("\r\n") + other;
+        }
+        m_amended.insert(record, into);
+        m_plan.folded.append({line, QStringLiteral("même film que la ligne %1 (« %2 ») : réuni à lui%3")
+                                        .arg(QString::number(earlier.line), into.title,
+                                             parts.isEmpty() ? QStringLiteral(", rien de plus à garder")
+                                                             : QStringLiteral(" (Autre exemplaire : %1)").arg(said))});
+    }
+
+    // What an accepted row adds to the summary's counts.
+    void Count(bool exists, const RowFilm &made)
+    {
+        if (!exists && made.film.quality.isEmpty())
+            ++m_counts.unrated;
+        if (!made.quality.first.isEmpty())
+            ++m_counts.qualities[made.quality];
+        if (!made.source.first.isEmpty())
+            ++m_counts.sources[made.source];
+        if (!made.category.first.isEmpty())
+            ++m_counts.categories[made.category];
+        if (!made.unsourced.isEmpty())
+            ++m_counts.noSource[made.unsourced];
+        if (!made.uncategorised.isEmpty())
+            ++m_counts.noCategory[made.uncategorised];
+        m_counts.webPosters += made.webPoster;
+        m_counts.missingPosters += made.missingPoster;
+        m_counts.copiedPosters += made.copiedPoster;
+        m_counts.shelved += made.shelved;
+        m_counts.renamed += made.renamed;
+        if (!m_exchange && made.lowered)
+            ++m_counts.lowered;
+    }
+
+    const Sheet &m_sheet;
+    const Options &m_options;
+    const bool m_exchange;
+    const ColumnPlan m_columns;
+    const QVector<int> &m_at;
+    const RawTable m_raw;
+    const QString m_noPoster, m_catalogueDir, m_posterDir;
+    int m_yearColumn = -1;
+    QVector<int> m_fieldIndex;   // of each of the film's values
+    Plan m_plan;
+    Counts m_counts;
+
+    ImportRules::Scale m_scale;
+    QVector<ImportRules::Rating> m_ratings;   // of each row, read once
+
+    QHash<QString, int> m_holders;
+    QHash<QString, QString> m_storedTitles, m_storedTexts, m_placeOwners;
+    QHash<QString, QVector<int>> m_sharers;   // the records of a title several hold
+    QHash<size_t, QPair<size_t, bool>> m_places;
+
+    // The rows accepted so far by their title, and the record each became.
+    TitleIndex m_titles;
+    std::vector<qsizetype> m_recordOf;
+    QHash<qsizetype, Film> m_amended;   // records that took in another copy
+
+    QSet<QString> m_plannedPosters;
+    QHash<QString, QString> m_copiedFrom;   // a picture of the list copied once
+};
+
+}   // namespace
+
+Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QString &startDir, const Options &options)
+{
+    return Preparation(sheet, dbfPath, startDir, options).Run(table);
+}
+
+void CopyPosters(const Plan &plan)
+{
+    for (const auto &poster : plan.posters) {
+        QDir().mkpath(QFileInfo(poster.second).absolutePath());
+        if (!QFile::copy(poster.first, poster.second))
+            throw Exception(QStringLiteral("L'affiche « %1 » ne peut pas être copiée en « %2 » ; rien n'est importé")
+                                .arg(poster.first, poster.second));
+    }
 }
 
 }   // namespace SpreadsheetImport

@@ -6,9 +6,11 @@
 // (its columns, the rating scale, the genres and media it recognised) is
 // said before the counts.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <vector>
 
 #include "catalogue/Film.h"
@@ -22,6 +24,8 @@ struct Options
     bool replace = false;         // a film already there is replaced, else skipped
     bool ignoreUnknown = false;   // other columns are dropped, not kept in the description
     bool keepCase = false;        // titles and locations as written, not in lower case
+    bool keepIds = false;         // identifier and address columns kept in the description
+    double scale = 0;             // the ratings' scale, above 0 when the user gives it
 };
 
 // The rows' values kept compactly, their UTF-8 one after the other: a list
@@ -54,16 +58,18 @@ enum class Layout {
     Delimited,   // a CSV or tab-separated list with a header line
     Export,      // the button's export
     Exchange,    // the exchange file: values as they are
+    Titles,      // a bare list of titles, one a line
 };
 
 struct Sheet
 {
     QString name;       // as given; "-" is standard input
     QString folder;     // where a relative poster path starts
-    QString encoding;   // "UTF-8" or "Windows-1252"
+    QString encoding;   // "UTF-8", "Windows-1252", "UTF-16 LE", "UTF-16 BE", or the sheet's kind
     Layout layout = Layout::Delimited;
     QChar separator;
     bool crLf = true;       // lines end with CR LF, as the exchange file writes them
+    bool marked = true;     // exchange values behind an apostrophe (CSV); a sheet's cells are as they are
     QStringList headings;   // each column's name as the file writes it
     QStringList columns;    // the table column each stands for (Film, Qualiter...),
                             // empty for one the import does not know or has already
@@ -82,12 +88,65 @@ Sheet Parse(QByteArray bytes, const QString &name);
 
 struct Plan
 {
-    FilmList records;                       // films to add or write over
-    QStringList replaced;                   // titles (as stored) whose records they replace
-    QVector<QPair<int, QString>> refused;   // line, every reason
-    QVector<QPair<int, QString>> skipped;   // titles already there
-    QStringList decisions;                  // how the file was understood
+    FilmList records;                           // films to add or write over
+    QStringList replaced;                       // titles (as stored) whose records they replace
+    QVector<QPair<int, QString>> refused;       // line, every reason
+    QVector<QPair<int, QString>> skipped;       // titles already there
+    QVector<QPair<int, QString>> folded;        // another copy of a film of an earlier line
+    QVector<QPair<int, QString>> notes;         // what was left out of an imported film, and why
+    QVector<QPair<QString, QString>> posters;   // pictures to copy into the catalogue: from, to
+    QStringList decisions;                      // how the file was understood
 };
+
+// What each of the file's columns is taken for.
+struct ColumnPlan
+{
+    QVector<int> at;         // the file's column of each table column (Film::Values order), -1 for none
+    QVector<int> front;      // year, director, runtime, original title: lines first in the description
+    QVector<int> others;     // "name : value" lines at the end of the description
+    QVector<int> left;       // identifiers and addresses, left out
+    QStringList decisions;   // the columns as the summary says them
+};
+ColumnPlan PlanColumns(const Sheet &sheet, const Options &options);
+
+// Films seen on earlier lines by title: the same title with another year
+// is another film ("titre (année)"), with the same year or without one the
+// same film again.
+class TitleIndex
+{
+public:
+    explicit TitleIndex(qsizetype rows);
+    struct Found
+    {
+        qsizetype row = -1;       // the same film's, or -1
+        bool otherYear = false;   // the title is taken by a film of another year
+        int line = 0;             // of that film
+    };
+    // `same` tells whether a row's title has the key itself: only hashes
+    // are kept here, the titles are the file's.
+    Found Find(size_t hash, int year, const std::function<bool(qsizetype)> &same) const;
+    // `year` 0: none known.
+    void Insert(size_t hash, int year, qsizetype row, int line);
+
+private:
+    struct Entry
+    {
+        qsizetype row;
+        qsizetype before;   // the entry of the same hash before, or -1
+        int year;
+        int line;
+    };
+    QHash<size_t, qsizetype> m_last;   // the latest entry of each hash
+    std::vector<Entry> m_entries;
+};
+
+// Summary lines that say `parts` after `head`, a few at a time, so that no
+// line of the report grows too long to read or to show whole.
+QStringList Wrapped(const QString &head, const QStringList &parts);
+
+// Copies the planned posters into the catalogue's folder; throws Exception
+// (French) when one cannot be copied, before any film is written.
+void CopyPosters(const Plan &plan);
 
 // Checks every row against the films of `table` (walked once) and against
 // the rows before it. `dbfPath` gives the columns' widths and code page;

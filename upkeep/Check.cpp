@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalogue/FilmTable.h"
+#include "catalogue/Posters.h"
 #include "dbase/Journal.h"
 #include "upkeep/PackRecovery.h"
 #include "files/PosixFile.h"
@@ -25,6 +26,7 @@ class Report
 public:
     void Damage(const QString &text) { m_findings.append({true, text}); }
     void Value(const QString &text) { m_findings.append({false, text}); }
+    void Notice(const QString &text) { m_findings.append({false, text, true}); }
     QVector<Finding> Take() { return std::move(m_findings); }
 
 private:
@@ -118,6 +120,20 @@ void CheckMemos(const RawTable &table, Report &report)
     }
 }
 
+// A poster whose stored path is gone but which the windows show from the
+// catalogue's own image/ or affiches/ folder: said, not a problem.
+bool MovedPosterNotice(const QString &stored, const QDir &directory, const QString &at, Report &report)
+{
+    const QString moved = MovedPoster(stored, directory.absolutePath());
+    if (moved.isEmpty())
+        return false;
+    report.Notice(at
+                  + QStringLiteral("l'affiche « %1 » n'existe plus ; celle du même nom dans le dossier du catalogue "
+                                   "est montrée (« %2 »)")
+                        .arg(stored, moved));
+    return true;
+}
+
 // Values the windows would never write: a title or a location twice, control
 // characters in one-line columns, a poster file that is not there.
 void CheckValues(const RawTable &table, Report &report)
@@ -157,7 +173,7 @@ void CheckValues(const RawTable &table, Report &report)
                 auto known = posterExists.find(text);
                 if (known == posterExists.end())
                     known = posterExists.insert(text, QFileInfo::exists(directory.absoluteFilePath(text)));
-                if (!known.value())
+                if (!known.value() && !MovedPosterNotice(text, directory, At(r, f), report))
                     report.Value(At(r, f) + QStringLiteral("l'affiche « %1 » est introuvable").arg(text));
             }
         }

@@ -14,6 +14,7 @@ struct Finding
     // finding is about the films' values and the table is sound.
     bool damage;
     QString text;
+    bool notice = false;   // said, but nothing to mend (a poster found beside a moved catalogue)
 };
 
 // `dbfPath` is the table (film.dbf); its memo file, journal and leftovers of

@@ -1,10 +1,13 @@
 // The details pane of the main window: one film, its poster and, on demand,
 // its description rolled over the poster.
 #include "windows/Main_Tivro.h"
+
+#include <QDir>
 #include "windows/Startup.h"
 
 #include "catalogue/Categories.h"
 #include "catalogue/Film.h"
+#include "catalogue/Posters.h"
 #include "platform/Exception.h"
 
 QString LastDescription;
@@ -21,7 +24,10 @@ constexpr int DescriptionHeight = 273;   // exactly the poster's height
 void TForm1::ShowPoster()
 {
     try {
-        Image1->LoadFromFile(Table1->FieldByName("Affiche").AsString());
+        // A catalogue moved to another folder still shows its posters.
+        const QString stored = Table1->FieldByName("Affiche").AsString();
+        const QString moved = MovedPoster(stored, QDir::currentPath());
+        Image1->LoadFromFile(moved.isEmpty() ? stored : moved);
     } catch (const std::exception &) {
         Image1->LoadFromFile(NoPoster(StartDir));
     }

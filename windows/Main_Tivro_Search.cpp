@@ -34,7 +34,9 @@ void TForm1::SearchTitle()
     int record = 0;
     Memo1->clear();
     while (!Table1->Eof()) {
-        if (Table1->FieldByName("Film").AsString() == Edit1->text()) {
+        // Regardless of case: titles from another program or imported with
+        // their capitals are found, though typed capitals become lower case.
+        if (Table1->FieldByName("Film").AsString().compare(Edit1->text(), Qt::CaseInsensitive) == 0) {
             ShowRecord(false);
             ListBox1->SetItemIndex(record);   // raises no click
             found = true;

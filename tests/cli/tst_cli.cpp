@@ -327,17 +327,20 @@ void TestCli::importChecksEveryLine_data()
     QTest::addColumn<QStringList>("films");   // Film|Ranger|Qualiter|Dispo after
 
     const QString head = "Film\tQualite\tSon / Image\tCATEGORIE\tRangement\n";
+    // A location several films hold is a shelf: "?", and the location in
+    // the description; the same title again is the same film.
     QTest::newRow("location taken by another title")
         << head + "b\t1\tDVD Rip\t\tr1\nc\t****\tdvd rip\taction\tr2\n"
-        << QStringList() << 1 << "ligne 2 : un film est déjà rangé à l'emplacement « r1 » (« a »)\n"
-        << QStringList{"a|r1|1|paul", "c|r2|4|"};
+        << QStringList() << 0 << "Emplacements partagés par plusieurs films"
+        << QStringList{"a|r1|1|paul", "b|?|1|", "c|r2|4|"};
     QTest::newRow("location twice in the file")
         << head + "b\t1\tDVD Rip\t\tr2\nc\t2\tDVD Rip\t\tr2\nd\t2\tDVD Rip\t\t?\ne\t2\tDVD Rip\t\t?\n"
-        << QStringList() << 1 << "ligne 3 : l'emplacement « r2 » est déjà celui de la ligne 2.\n"
-        << QStringList{"a|r1|1|paul", "b|r2|1|", "d|?|2|", "e|?|2|"};
+        << QStringList() << 0 << "« Emplacement : … » dans la description de 2 films."
+        << QStringList{"a|r1|1|paul", "b|?|1|", "c|?|2|", "d|?|2|", "e|?|2|"};
     QTest::newRow("title twice in the file")
         << head + "b %2\t1\tDVD Rip\t\t?\nb %2\t2\tDVD Rip\t\t?\n"
-        << QStringList() << 1 << "ligne 3 : le titre « b %2 » figure déjà à la ligne 2.\n"
+        << QStringList() << 0
+        << "ligne 3 : même film que la ligne 2 (« b %2 ») : réuni à lui (Autre exemplaire : qualité 2)\n"
         << QStringList{"a|r1|1|paul", "b %2|?|1|"};
     // Only a title is needed: what is missing or not understood stays
     // empty, for the Modify window; "5" sets a scale of five.
@@ -809,11 +812,12 @@ void TestCli::reportsOnStandardOutput_data()
     // Film 0 is there, film 1 holds r1: one line skipped, one refused, one
     // imported, said in the file's order.
     const Damage list = [](const QString &d) {
-        WriteFile(d + "/films.csv", "Titre;Rangement\nnouveau;r1\nfilm 0;r9\nautre;\n");
+        WriteFile(d + "/films.csv", "Titre;Rangement\nnouveau;=1+1\nfilm 0;r9\nautre;\n");
     };
     QTest::newRow("import, lines skipped and refused")
         << list << QStringList{"import", "films.csv"} << 1
-        << "\nligne 2 : un film est déjà rangé à l'emplacement « r1 » (« film 1 »)\nligne 3 : le film « film 0 » "
+        << "\nligne 2 : la valeur « =1+1 » de la colonne Ranger serait prise pour une formule par un tableur (elle "
+           "commence par « = »)\nligne 3 : le film « film 0 » "
            "existe "
            "déjà ; ligne ignorée (--replace pour le remplacer)\n1 films importés (dont 0 remplacés), 1 ignorés, 1 "
            "lignes refusées ; fichier lu en UTF-8.\n";

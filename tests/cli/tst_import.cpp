@@ -44,6 +44,16 @@ private slots:
     void controlCharactersAreRefused();
     void newFilmsAreStoredAsTheAddWindowStoresThem_data();
     void newFilmsAreStoredAsTheAddWindowStoresThem();
+    void listsComeInWhole_data();
+    void listsComeInWhole();
+    void sheetsComeInWhole_data();
+    void sheetsComeInWhole();
+    void realSheetsComeInAsTheirCsv_data();
+    void realSheetsComeInAsTheirCsv();
+    void aRemakeOfAStoredFilmGetsItsYear();
+    void binaryFilesAreNamed();
+    void postersAreCopiedIntoTheCatalogue();
+    void movedCatalogueFindsItsPosters();
 };
 
 void TestImport::exportThenReplaceChangesNothing()
@@ -369,6 +379,311 @@ void TestImport::newFilmsAreStoredAsTheAddWindowStoresThem()
     QCOMPARE(outcome.err, QString());
     QCOMPARE(outcome.code, 0);
     QCOMPARE(SortedFilms(dir.Path()), QStringList{film.arg(dir.Path())});
+}
+
+namespace {
+QByteArray Utf16(const QString &text, bool little)
+{
+    QByteArray bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes += little ? low : high;
+        bytes += little ? high : low;
+    }
+    return bytes;
+}
+
+// A film as SortedFilms gives it, with the default poster.
+QString New(const QString &title, const QString &description = NoDescription, const QString &category = "",
+            const QString &location = "?", const QString &source = "", const QString &quality = "",
+            const QString &borrower = "")
+{
+    return QStringList{title, "%1/image/logo.jpg", description, category, location, source, quality, borrower}.join(
+        '|');
+}
+}   // namespace
+
+// Each layout as its source writes it: every data line ends as a film, in
+// another film, or in the report with its reason.
+void TestImport::listsComeInWhole_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("films");
+    QTest::addColumn<QStringList>("said");   // in the report, in this order
+
+    const QString tabbed = QString::fromUtf8("Titre\tNote\tPrêté à\r\nAlien\t4\tDisponible\r\nÉté\t2\tpaul\r\n");
+    const QStringList tabbedFilms{New("alien", NoDescription, "", "?", "", "3"),
+                                  New("été", NoDescription, "", "?", "", "2", "paul")};
+    QTest::newRow("Unicode text, little endian")
+        << Utf16(tabbed, true) << QStringList() << tabbedFilms << QStringList{"fichier lu en UTF-16 LE"};
+    QTest::newRow("Unicode text, big endian")
+        << Utf16(tabbed, false) << QStringList() << tabbedFilms << QStringList{"fichier lu en UTF-16 BE"};
+    QTest::newRow("titles without a heading")
+        << QByteArray("Paris, Texas\nLe Dernier Metro\n\nM, le maudit\n") << QStringList()
+        << QStringList{New("le dernier metro"), New("m, le maudit"), New("paris, texas")}
+        << QStringList{"Liste de titres : chaque ligne est un titre entier.", "3 films importés"};
+    QTest::newRow("titles under a heading")
+        << QByteArray("Titre\r\nParis, Texas\r\n\"Paris; Texas\"\r\n") << QStringList()
+        << QStringList{New("paris, texas"), New("paris; texas")} << QStringList{"2 films importés"};
+    QTest::newRow("remakes, and the same film again")
+        << QByteArray("Title,Year,Format\nKing Kong,1933,DVD\nKing Kong,1976,VHS\nKing Kong,2005,\n"
+                      "King Kong,1933,Blu-ray\nPsychose,1960,\nPsychose,,\n")
+        << QStringList()
+        << QStringList{New("king kong", "Année : 1933\r\nAutre exemplaire : Blu-ray", "", "?", "DVD Rip"),
+                       New("king kong (1976)", "Année : 1976\r\nSupport : VHS", "", "?", "DVD Rip"),
+                       New("king kong (2005)", "Année : 2005"), New("psychose", "Année : 1960")}
+        << QStringList{"Titres déjà pris par un film d'une autre année",
+                       "ligne 5 : même film que la ligne 2 (« king "
+                       "kong ») : réuni à lui (Autre exemplaire : Blu-ray)",
+                       "ligne 7 : même film que la ligne 6 (« psychose ») : réuni à lui, rien de plus à garder",
+                       "4 films importés (dont 0 remplacés), 0 ignorés, 0 lignes refusées, 2 réunies"};
+    // Titles are text, never a pattern of the messages.
+    QTest::newRow("a title with a percent sign, remade and again")
+        << QByteArray("Title,Year\nLe %2,1990\nLe %2,2000\nLe %2,1990\n") << QStringList()
+        << QStringList{New("le %2", "Année : 1990"), New("le %2 (2000)", "Année : 2000")}
+        << QStringList{"ligne 4 : même film que la ligne 2 (« le %2 ») : réuni à lui, rien de plus à garder"};
+    QTest::newRow("two films on one shelf")
+        << QByteArray("Titre;Emplacement\na;salon - étagère 1\nb;Salon - Étagère 1\nc;chambre\n") << QStringList()
+        << QStringList{New("a", "Emplacement : salon - étagère 1"), New("b", "Emplacement : salon - étagère 1"),
+                       New("c", NoDescription, "", "chambre")}
+        << QStringList{"Emplacements partagés par plusieurs films", "3 films importés"};
+    // A collection manager's export: loans, a shared shelf, media, a title
+    // the table's code page cannot hold.
+    QTest::newRow("collection manager")
+        << QString("Title,Original Title,Year,Format,Genre,Director,Rating,Location,Loaned To,Loan Date,Notes,"
+                   "Cover Image\nAlien,,1979,Blu-ray,Horror,Ridley Scott,9,Shelf 1,,,,\n"
+                   "Heat,,1995,DVD,Crime,Michael Mann,8,Shelf 1,Paul,2024-01-02,Great,\n"
+                   "Ran,乱,1985,4K UHD,\"Drama, War\",Akira Kurosawa,10,Shelf 2,Disponible,,,\n")
+               .toUtf8()
+        << QStringList()
+        << QStringList{New("alien",
+                           "Année : 1979\r\nRéalisateur : Ridley Scott\r\nEmplacement : shelf 1\r\nSupport : Blu-ray",
+                           "Horreur", "?", "DVD Rip", "4"),
+                       New("heat",
+                           "Année : 1995\r\nRéalisateur : Michael Mann\r\nEmplacement : shelf 1\r\n\r\nGreat\r\n\r\n"
+                           "Loan Date : 2024-01-02",
+                           "Policier", "?", "DVD Rip", "3", "Paul"),
+                       New("ran", "Année : 1985\r\nRéalisateur : Akira Kurosawa\r\nSupport : 4K UHD", "Guerre",
+                           "shelf 2", "DVD Rip", "4")}
+        << QStringList{"Qualité : notes de la colonne « Rating » sur 10",
+                       "ligne 4 : la valeur « 乱 » de la colonne « Original Title » n'est pas reprise dans la "
+                       "description : le caractère « 乱 » n'existe pas",
+                       "3 films importés (dont 0 remplacés), 0 ignorés, 0 lignes refusées"};
+    QTest::newRow("diary export whose highest rating is 4")
+        << QByteArray("Date,Name,Year,Diary URI,Rating\n2024-01-01,Alien,1979,https://x.example/1,4\n"
+                      "2024-01-02,Heat,1995,https://x.example/2,2.5\n")
+        << QStringList()
+        << QStringList{New("alien", "Année : 1979", "", "?", "", "3"), New("heat", "Année : 1995", "", "?", "", "2")}
+        << QStringList{"« Date », « Diary URI »", "sur 5 (export de journal de films"};
+    QTest::newRow("score out of 20") << QByteArray("Titre;Note\na;16\nb;10\n") << QStringList()
+                                     << QStringList{New("a", NoDescription, "", "?", "", "3"),
+                                                    New("b", NoDescription, "", "?", "", "2")}
+                                     << QStringList{"sur 20 (la plus haute note de la colonne est 16)"};
+    QTest::newRow("scale from the heading") << QByteArray("Titre;Note /10\na;5\n") << QStringList()
+                                            << QStringList{New("a", NoDescription, "", "?", "", "2")}
+                                            << QStringList{"sur 10 (d'après l'en-tête « Note /10 »)"};
+    QTest::newRow("scale given") << QByteArray("Titre;Note\na;50\n") << QStringList{"--scale", "100"}
+                                 << QStringList{New("a", NoDescription, "", "?", "", "2")}
+                                 << QStringList{"sur 100 (--scale)"};
+    QTest::newRow("stars beside numbers")
+        << QString("Titre;Note\na;★★★\nb;*****\nc;8\nd;★★☆☆☆\n").toUtf8() << QStringList()
+        << QStringList{New("a", NoDescription, "", "?", "", "3"), New("b", NoDescription, "", "?", "", "4"),
+                       New("c", NoDescription, "", "?", "", "3"), New("d", NoDescription, "", "?", "", "2")}
+        << QStringList{"sur 10", "étoiles comptées telles quelles (3 films)"};
+    QTest::newRow("genre lists and French genres")
+        << QString("Titre;Genre\na;Drama, War\nb;Adventure, Drama, Western\nc;Comédie dramatique\nd;Cape et épée\n")
+               .toUtf8()
+        << QStringList()
+        << QStringList{New("a", NoDescription, "Guerre"), New("b", NoDescription, "Western"),
+                       New("c", NoDescription, "Comédie"), New("d", NoDescription, "Aventure")}
+        << QStringList{"« Drama, War » → « Guerre » (1 film)"};
+    QTest::newRow("borrowers who mean at home")
+        << QByteArray("Titre;Prêté à\na;Disponible\nb;non\nc;-\nd;Jean\n") << QStringList()
+        << QStringList{New("a"), New("b"), New("c"), New("d", NoDescription, "", "?", "", "", "Jean")}
+        << QStringList{"4 films importés"};
+    QTest::newRow("flattened export: media type and identifiers")
+        << QByteArray("title,metadata.media_type,ids.slug,ids.site,tags\nalien,bluray,alien-1979,s0078748,Sci\n")
+        << QStringList() << QStringList{New("alien", "Support : bluray\r\n\r\ntags : Sci", "", "?", "DVD Rip")}
+        << QStringList{"laissés de côté (--keep-ids pour les garder) : « ids.slug », « ids.site »."};
+    QTest::newRow("identifiers kept when asked")
+        << QByteArray("title,ids.slug\nalien,alien-1979\n") << QStringList{"--keep-ids"}
+        << QStringList{New("alien", "ids.slug : alien-1979")} << QStringList{"« ids.slug »."};
+}
+
+void TestImport::listsComeInWhole()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, films);
+    QFETCH(QStringList, said);
+    CatalogueDir dir;
+    WriteFile(dir.File("films.txt"), file);
+    const Outcome outcome = Filmorel(dir.Path(), QStringList{"import"} + args + QStringList{"films.txt"});
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.code, 0);
+    QStringList expected;
+    for (const QString &film : films)
+        expected << film.arg(dir.Path());
+    expected.sort();
+    QCOMPARE(SortedFilms(dir.Path()), expected);
+    qsizetype from = 0;
+    for (const QString &part : said) {
+        const qsizetype at = outcome.out.indexOf(part, from);
+        QVERIFY2(at >= 0, qPrintable(part + "\n---\n" + outcome.out));
+        from = at + part.size();
+    }
+    // Nothing of the report is cut.
+    QVERIFY(!outcome.out.contains(QStringLiteral("[…]")));
+}
+
+void TestImport::sheetsComeInWhole_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("films");
+
+    QTest::newRow("ods") << "films.ods"
+                         << QStringList{
+                                New("007 spectre", "Deux\r\nlignes", "", "?", "", "2"),
+                                New("le mépris", "Année : 1963\r\n\r\nVu le : 15/03/2023", "Dramatique", "?", "", "2"),
+                                New("paris, texas", "Année : 1984", "Dramatique", "?", "", "4")};
+    QTest::newRow("xlsx")
+        << "films.xlsx"
+        << QStringList{New("blade runner", "Année : 1982\r\nDurée : 117", "Science Fiction", "?", "", "4"),
+                       New("das boot", "Année : 1981\r\nDurée : 149\r\n\r\nPrix : 12,50", "Guerre", "?", "", "4"),
+                       New("paris, texas", "Année : 1984", "", "?", "", "3")};
+    // The exchange file's heading: its values as they are, "007" and "3/5"
+    // as text, a leading apostrophe and an equals sign kept.
+    QTest::newRow("exchange sheet") << "exchange.ods"
+                                    << QStringList{"'Round Midnight|/img/a.jpg|=1+1\r\nsuite|Concert|007|DVD Rip|3|",
+                                                   "Le Mépris||||3/5|||Paul"};
+}
+
+void TestImport::sheetsComeInWhole()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, films);
+    CatalogueDir dir;
+    const Outcome outcome =
+        Filmorel(dir.Path(), {"import", QStringLiteral(FILMOREL_SOURCE_DIR "/tests/fixtures/import/") + fixture});
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.code, 0);
+    QStringList expected;
+    for (const QString &film : films)
+        expected << film.arg(dir.Path());
+    expected.sort();
+    QCOMPARE(SortedFilms(dir.Path()), expected);
+}
+
+// Sheets that LibreOffice saved from a CSV (scripts/fixtures/
+// make_import_sheets.py): the same films as from the CSV itself.
+void TestImport::realSheetsComeInAsTheirCsv_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("ods") << "libreoffice_list.ods";
+    QTest::newRow("xlsx") << "libreoffice_list.xlsx";
+}
+
+void TestImport::realSheetsComeInAsTheirCsv()
+{
+    QFETCH(QString, sheet);
+    const QString fixtures = QStringLiteral(FILMOREL_SOURCE_DIR "/tests/fixtures/import/");
+    CatalogueDir fromCsv, fromSheet;
+    QCOMPARE(Filmorel(fromCsv.Path(), {"import", fixtures + "libreoffice_list.csv"}).code, 0);
+    const Outcome outcome = Filmorel(fromSheet.Path(), {"import", fixtures + sheet});
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.code, 0);
+    const QStringList films = SortedFilms(fromCsv.Path()).replaceInStrings(fromCsv.Path(), "DIR");
+    QCOMPARE(films.size(), 3);
+    QCOMPARE(SortedFilms(fromSheet.Path()).replaceInStrings(fromSheet.Path(), "DIR"), films);
+}
+
+// A film of the catalogue says its year in its description: a list's film
+// of the same title and another year is another film.
+void TestImport::aRemakeOfAStoredFilmGetsItsYear()
+{
+    CatalogueDir dir;
+    {
+        const std::unique_ptr<Table> table = dir.Open();
+        AddFilm(*table, {"nosferatu", "/n.jpg", "Année : 1922\r\nMuet.", "Horreur", "?", "", "4", ""});
+    }
+    WriteFile(dir.File("films.csv"), "Titre;Année\nNosferatu;2024\nNosferatu;1922\n");
+    const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
+    QCOMPARE(outcome.code, 0);
+    QVERIFY2(outcome.out.contains("ligne 3 : le film « nosferatu » existe déjà"), qPrintable(outcome.out));
+    QCOMPARE(SortedFilms(dir.Path()), QStringList({New("nosferatu (2024)", "Année : 2024").arg(dir.Path()),
+                                                   "nosferatu|/n.jpg|Année : 1922\r\nMuet.|Horreur|?||4|"}));
+}
+
+void TestImport::binaryFilesAreNamed()
+{
+    CatalogueDir dir;
+    WriteFile(dir.File("films.xls"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0PK\x03\x04", 16));
+    const Outcome outcome = Filmorel(dir.Path(), {"import", "films.xls"});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.startsWith("Le fichier « films.xls » est un classeur .xls (format binaire d'avant 2007), que "
+                                    "l'import ne lit pas : ouvrez la liste dans le tableur et enregistrez-la au "
+                                    "format .ods, .xlsx ou CSV"),
+             qPrintable(outcome.err));
+    QVERIFY(!outcome.err.contains("PK") && !outcome.err.contains(QChar(0xFFFD)));
+}
+
+// Posters of the list, relative to it or absolute, copied beside the
+// catalogue under a free name; a missing one is said on its line.
+void TestImport::postersAreCopiedIntoTheCatalogue()
+{
+    CatalogueDir dir;
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir(dir.Path()).mkpath("liste/img") && QDir(dir.Path()).mkpath("affiches"));
+    WriteFile(dir.File("liste/img/a.jpg"), "A");
+    WriteFile(elsewhere.filePath("a.jpg"), "B");
+    WriteFile(dir.File("affiches/a.jpg"), QString("déjà là").toUtf8());
+    WriteFile(dir.File("liste/films.csv"), QStringLiteral("Titre;Affiche\nun;img/a.jpg\ndeux;%1\ntrois;img/b.jpg\n"
+                                                          "quatre;img/a.jpg\n")
+                                               .arg(elsewhere.filePath("a.jpg"))
+                                               .toUtf8());
+    const Outcome dry = Filmorel(dir.Path(), {"import", "--dry-run", "liste/films.csv"});
+    QCOMPARE(dry.code, 0);
+    QVERIFY(!QFile::exists(dir.File("affiches/a-2.jpg")));
+    const Outcome outcome = Filmorel(dir.Path(), {"import", "liste/films.csv"});
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.code, 0);
+    QVERIFY2(outcome.out.contains("ligne 4 : l'affiche « img/b.jpg » est introuvable : affiche par défaut"),
+             qPrintable(outcome.out));
+    QCOMPARE(ReadAll(dir.File("affiches/a.jpg")), QString("déjà là").toUtf8());
+    QCOMPARE(ReadAll(dir.File("affiches/a-2.jpg")), QByteArray("A"));
+    QCOMPARE(ReadAll(dir.File("affiches/a-3.jpg")), QByteArray("B"));
+    QStringList posters;
+    for (const QString &film : SortedFilms(dir.Path()))
+        posters << film.section('|', 0, 1);
+    QCOMPARE(posters, QStringList({"deux|" + dir.File("affiches/a-3.jpg"), "quatre|" + dir.File("affiches/a-2.jpg"),
+                                   "trois|" + dir.File("image/logo.jpg"), "un|" + dir.File("affiches/a-2.jpg")}));
+}
+
+// A catalogue moved to another folder: a poster stored under the old
+// folder is found under the new one's image/ or affiches/, and check says
+// so as a note, nothing to mend.
+void TestImport::movedCatalogueFindsItsPosters()
+{
+    CatalogueDir dir;
+    QVERIFY(QDir(dir.Path()).mkpath("affiches"));
+    WriteFile(dir.File("affiches/x.jpg"), "X");
+    {
+        const std::unique_ptr<Table> table = dir.Open();
+        AddFilm(*table, {"x", "/ancien/dossier/affiches/x.jpg", "D", "", "?", "", "1", ""});
+        AddFilm(*table, {"y", "/ancien/dossier/affiches/y.jpg", "D", "", "?", "", "1", ""});
+    }
+    const Outcome outcome = Filmorel(dir.Path(), {"check"});
+    QVERIFY2(outcome.out.contains(QStringLiteral("Note : fiche 1, colonne Affiche : l'affiche "
+                                                 "« /ancien/dossier/affiches/x.jpg » n'existe plus ; celle du même "
+                                                 "nom dans le dossier du catalogue est montrée (« %1 »)")
+                                      .arg(dir.File("affiches/x.jpg"))),
+             qPrintable(outcome.out));
+    // Only the poster found nowhere is a problem.
+    QVERIFY2(outcome.out.contains("fiche 2, colonne Affiche : l'affiche « /ancien/dossier/affiches/y.jpg » est "
+                                  "introuvable"),
+             qPrintable(outcome.out));
+    QVERIFY2(outcome.out.contains("\n1 problème trouvé"), qPrintable(outcome.out));
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -81,38 +81,37 @@ void TestMigration::listsPeopleKeep_data()
                       "covers/sleep.jpg\n"
                       "Alien,1979,Horror|Sci-Fi,Blu-ray,Shelf B,Marc,8/10,,In space.,http://example.org/alien.jpg\n"
                       "Paris Blues,1961,Music,VHS,,,6/10,,,\n")
-        << QStringList{"the big sleep|%1/covers/sleep.jpg|Bogart!\r\n\r\nYear : 1946\r\nPlot : A detective, a "
-                       "case.|Policier|shelf a|DVD Rip|4|",
-                       "alien|%1/image/logo.jpg|Year : 1979\r\nPlot : In space.|Horreur|shelf b|DVD Rip|3|Marc",
-                       "paris blues|%1/image/logo.jpg|Year : 1961|Concert|?|DVD Rip|2|"};
+        << QStringList{"the big sleep|%1/affiches/sleep.jpg|Année : 1946\r\n\r\nBogart!\r\n\r\nPlot : A detective, "
+                       "a case.|Policier|shelf a|DVD Rip|4|",
+                       "alien|%1/image/logo.jpg|Année : 1979\r\nSupport : Blu-ray\r\n\r\nPlot : In space.|Science "
+                       "Fiction|shelf b|DVD Rip|3|Marc",
+                       "paris blues|%1/image/logo.jpg|Année : 1961\r\nSupport : VHS|Concert|?|DVD Rip|2|"};
     QTest::newRow("a French sheet, semicolons, Windows-1252")
         << QString("Titre;Année;Réalisateur;Genre;Support;Emplacement;Prêté à;Note;Résumé;Jaquette\r\n"
                    "Le Salaire de la peur;1953;Clouzot;Thriller;DVD;É1;;4;Un camion de nitroglycérine.;\r\n"
                    "La Grande Vadrouille;1966;Oury;Comédie;DivX;É2;Jeanne;5;;\r\n")
                .toLatin1()
-        << QStringList{"le salaire de la peur|%1/image/logo.jpg|Un camion de nitroglycérine.\r\n\r\nAnnée : "
-                       "1953\r\nRéalisateur : Clouzot|Thrillier|é1|DVD Rip|3|",
-                       "la grande vadrouille|%1/image/logo.jpg|Année : 1966\r\nRéalisateur : "
-                       "Oury|Comédie|é2|DVD Rip|4|Jeanne"};
+        << QStringList{"le salaire de la peur|%1/image/logo.jpg|Année : 1953\r\nRéalisateur : Clouzot\r\n\r\nUn "
+                       "camion de nitroglycérine.|Thrillier|é1|DVD Rip|3|",
+                       "la grande vadrouille|%1/image/logo.jpg|Année : 1966\r\nRéalisateur : Oury\r\nSupport : "
+                       "DivX|Comédie|é2|DVD Rip|4|Jeanne"};
     QTest::newRow("a spreadsheet's sep= line")
         << QByteArray("sep=;\r\nTitre;Note;Genre\r\nNosferatu;3,5;Horreur, Fantastique\r\n")
-        << QStringList{"nosferatu|%1/image/logo.jpg|" + none + "|Horreur|?||4|"};
+        << QStringList{"nosferatu|%1/image/logo.jpg|" + none + "|Horreur|?||3|"};
     QTest::newRow("titles and nothing else") << QByteArray("Titre\nMetropolis\n\nM le maudit\n")
                                              << QStringList{"metropolis|%1/image/logo.jpg|" + none + "||?|||",
                                                             "m le maudit|%1/image/logo.jpg|" + none + "||?|||"};
     QTest::newRow("a film diary, half stars out of five")
         << QByteArray("Date,Name,Year,URI,Rating\n2024-01-05,Vertigo,1958,https://example.org/vertigo/,4.5\n"
                       "2024-02-11,Psycho,1960,https://example.org/psycho/,3\n")
-        << QStringList{"vertigo|%1/image/logo.jpg|Date : 2024-01-05\r\nYear : 1958\r\nURI : "
-                       "https://example.org/vertigo/||?||4|",
-                       "psycho|%1/image/logo.jpg|Date : 2024-02-11\r\nYear : 1960\r\nURI : "
-                       "https://example.org/psycho/||?||2|"};
+        << QStringList{"vertigo|%1/image/logo.jpg|Année : 1958||?||4|", "psycho|%1/image/logo.jpg|Année : 1960||?||2|"};
     QTest::newRow("a phone's list, stars drawn")
         << QByteArray("Movie\tGenres\tFormat\tMy rating\tWatched\nHeat\tCrime, Drama\tBlu-ray\t\xe2\x98\x85\xe2\x98"
                       "\x85\xe2\x98\x85\xe2\x98\x85\xe2\x98\x86\tyes\n"
                       "Solaris\tSci-Fi\tScreener\t\xe2\x98\x85\xe2\x98\x85\xe2\x98\x86\xe2\x98\x86\xe2\x98\x86\tno\n")
-        << QStringList{"heat|%1/image/logo.jpg|Watched : yes|Policier|?|DVD Rip|3|",
-                       "solaris|%1/image/logo.jpg|Watched : no|Science Fiction|?|Screemer|2|"};
+        << QStringList{
+               "heat|%1/image/logo.jpg|Support : Blu-ray\r\n\r\nWatched : yes|Policier|?|DVD Rip|4|",
+               "solaris|%1/image/logo.jpg|Support : Screener\r\n\r\nWatched : no|Science Fiction|?|Screemer|2|"};
 }
 
 void TestMigration::listsPeopleKeep()
@@ -134,8 +133,10 @@ void TestMigration::ratingsAreBroughtToOneToFour_data()
     QTest::addColumn<QStringList>("cells");
     QTest::addColumn<QStringList>("qualities");   // "" none, "refusée"
 
-    QTest::newRow("one to four and stars, as they are") << QStringList{"1", "2", "3", "4", "*", "****", "★★★", " 2 "}
-                                                        << QStringList{"1", "2", "3", "4", "1", "4", "3", "2"};
+    // A "Note" column up to 4 is out of 5; stars are counted.
+    QTest::newRow("one to four out of five, and stars as they are")
+        << QStringList{"1", "2", "3", "4", "*", "****", "★★★", " 2 "}
+        << QStringList{"1", "2", "2", "3", "1", "4", "3", "2"};
     QTest::newRow("out of ten: halves round up, never below one, 0 is none")
         << QStringList{"10", "5", "6,25", "1", "0", ""} << QStringList{"4", "2", "3", "1", "", ""};
     QTest::newRow("out of five, decimal point or comma")
@@ -143,7 +144,7 @@ void TestMigration::ratingsAreBroughtToOneToFour_data()
     QTest::newRow("out of a hundred") << QStringList{"73", "100", "12"} << QStringList{"3", "4", "1"};
     QTest::newRow("a fraction gives its own scale")
         << QStringList{"8/10", "3 / 5", "1/4", "75/100", "2"} << QStringList{"3", "2", "1", "3", "2"};
-    QTest::newRow("empty stars give the scale") << QStringList{"★★★☆☆", "★½", "☆☆☆"} << QStringList{"2", "2", ""};
+    QTest::newRow("empty stars do not count") << QStringList{"★★★☆☆", "★½", "☆☆☆"} << QStringList{"3", "2", ""};
     QTest::newRow("what is no rating is refused") << QStringList{"bon", "11/10", "150", "2", "-1"}
                                                   << QStringList{"refusée", "refusée", "refusée", "2", "refusée"};
 }
@@ -205,9 +206,9 @@ void TestMigration::genresAndMediaAreMapped_data()
                        "Documentaire",    "Fantastique",     "Fantastique",     "Aventure",        "Comédie",
                        "Humour",          "Humour",          "Concert",         "Concert",         "Concert",
                        "Concert",         "Western",         "Action"};
-    QTest::newRow("several genres: the first that maps; none: empty")
+    QTest::newRow("several genres: the most specific that maps; none: empty")
         << "Genres" << QStringList{"Action, Thriller", "Romance/Drame", "Biopic | Sci-Fi", "Romance", "Opéra"}
-        << QStringList{"Action", "Dramatique", "Science Fiction", "", ""};
+        << QStringList{"Thrillier", "Dramatique", "Science Fiction", "Dramatique", ""};
     QTest::newRow("media") << "Support"
                            << QStringList{"DVD",        "DVDRip",    "Blu-ray",  "BluRay", "BD",
                                           "BDRip",      "BRRip",     "4K",       "UHD",    "HD",
@@ -247,13 +248,14 @@ void TestMigration::caseNeverMakesASecondFilm_data()
     QTest::newRow("--keep-case keeps what is written, and still meets them")
         << QStringList{"--keep-case"} << csv << QStringList{"Brazil|?|1", "Le Mépris|Étagère 2|2", "amélie|R1|1"}
         << "ligne 3 : le film « Brazil » existe déjà" << QString();
+    // Notes up to 4 in a "Note" column are out of 5.
     QTest::newRow("replaced films keep their stored title")
-        << QStringList{"--replace"} << csv << QStringList{"Brazil|?|3", "amélie|R1|4", "le mépris|étagère 2|2"}
+        << QStringList{"--replace"} << csv << QStringList{"Brazil|?|2", "amélie|R1|3", "le mépris|étagère 2|2"}
         << "3 films importés (dont 2 remplacés)" << QString();
-    QTest::newRow("a location is taken whatever its case")
-        << QStringList() << "Titre;Rangement\nVertigo;r1\n"
-        << QStringList{"Brazil|?|1", "amélie|R1|1"} << QString()
-        << "ligne 2 : un film est déjà rangé à l'emplacement « r1 » (« amélie »)\n";
+    // The catalogue's film keeps its place; the list's film says it.
+    QTest::newRow("a location is shared whatever its case") << QStringList() << "Titre;Rangement\nVertigo;r1\n"
+                                                            << QStringList{"Brazil|?|1", "amélie|R1|1", "vertigo|?|"}
+                                                            << "Emplacements partagés par plusieurs films" << QString();
 }
 
 void TestMigration::caseNeverMakesASecondFilm()
@@ -299,13 +301,16 @@ void TestMigration::postersAreFilesBesideTheList()
     QMap<QString, QString> posters;
     for (const Film &film : ReadAllFilms(dir.Path()))
         posters[film.title] = film.poster;
+    // Copied into the catalogue's posters, one picture once.
     const QString logo = dir.File("image/logo.jpg");
-    QCOMPARE(posters, (QMap<QString, QString>{{"a", dir.File("liste/jaquettes/a.jpg")},
-                                              {"b", dir.File("ailleurs.png")},
+    QCOMPARE(posters, (QMap<QString, QString>{{"a", dir.File("affiches/a.jpg")},
+                                              {"b", dir.File("affiches/ailleurs.png")},
                                               {"c", logo},
                                               {"d", logo},
                                               {"e", logo},
-                                              {"f", dir.File("ailleurs.png")}}));
+                                              {"f", dir.File("affiches/ailleurs.png")}}));
+    QCOMPARE(ReadAll(dir.File("affiches/a.jpg")), QByteArray("JPEG"));
+    QCOMPARE(ReadAll(dir.File("affiches/ailleurs.png")), QByteArray("PNG"));
 }
 
 void TestMigration::otherColumnsGoToTheDescriptionOnce()
@@ -316,8 +321,8 @@ void TestMigration::otherColumnsGoToTheDescriptionOnce()
     WriteFile(dir.File("films.csv"), csv);
     Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
     QCOMPARE(outcome.code, 0);
-    QCOMPARE(outcome.out.count("« Année », « Réalisateur » et « Notes »"), 1);
-    const QString jetee = "Un homme.\r\n\r\nAnnée : 1962\r\nRéalisateur : Marker\r\nNotes : Court,\r\nen photos";
+    QCOMPARE(outcome.out.count("Colonnes ajoutées à la description (« colonne : valeur ») : « Notes »."), 1);
+    const QString jetee = "Année : 1962\r\nRéalisateur : Marker\r\n\r\nUn homme.\r\n\r\nNotes : Court,\r\nen photos";
     const auto descriptions = [&] {
         QStringList texts;
         for (const Film &film : ReadAllFilms(dir.Path()))
@@ -338,12 +343,11 @@ void TestMigration::otherColumnsGoToTheDescriptionOnce()
     WriteFile(ignoring.File("films.csv"), csv);
     outcome = Filmorel(ignoring.Path(), {"import", "--ignore-unknown", "films.csv"});
     QCOMPARE(outcome.code, 0);
-    QVERIFY2(outcome.out.contains("Colonnes ignorées (--ignore-unknown) : « Année », « Réalisateur » et « Notes »."),
-             qPrintable(outcome.out));
+    QVERIFY2(outcome.out.contains("Colonnes ignorées (--ignore-unknown) : « Notes »."), qPrintable(outcome.out));
     QStringList texts;
     for (const Film &film : ReadAllFilms(ignoring.Path()))
         texts << film.description;
-    QCOMPARE(texts, (QStringList{"Un homme.", NoDescription}));
+    QCOMPARE(texts, (QStringList{"Année : 1962\r\nRéalisateur : Marker\r\n\r\nUn homme.", NoDescription}));
 }
 
 void TestMigration::dryRunSaysEverythingAndWritesNothing()
@@ -363,12 +367,12 @@ void TestMigration::dryRunSaysEverythingAndWritesNothing()
              QStringLiteral("ligne 4 : qualité « bon » illisible (un nombre, une fraction comme 8/10 ou des "
                             "étoiles)\n"));
     for (const char *said :
-         {"Colonnes lues : « Title » → titre, « Rating » → qualité, « Genre » → catégorie, « Medium » → son/image.",
-          "Colonnes ajoutées à la description (« colonne : valeur ») : « Year ».",
-          "Qualité : notes sur 10 (la plus haute de la colonne « Rating » : 7), ramenées à 1 à 4.",
+         {"Colonnes lues : « Title » → titre, « Rating » → qualité, « Genre » → catégorie, « Medium » → son/image, "
+          "« Year » → description (« Année : … »).",
+          "Qualité : notes de la colonne « Rating » sur 10 (la plus haute note de la colonne est 7), ramenées à 1 à 4.",
           "Qualité : « 7 » → « 3 » (1 film), « 8/10 » → « 3 » (1 film).",
           "Son/image : « Blu-ray » → « DVD Rip » (1 film).",
-          "Son/image sans correspondance, laissé vide : « Laserdisc » (1 film).",
+          "Son/image sans correspondance, laissé vide (le support est dans la description) : « Laserdisc » (1 film).",
           "Catégorie : « Crime » → « Policier » (1 film), « Horror » → « Horreur » (1 film).",
           "Essai : 2 films seraient importés (dont 1 remplacés), 0 ignorés, 1 lignes refusées ; fichier lu en UTF-8 ; "
           "rien n'a été écrit (1 nouveaux films)."})
@@ -384,7 +388,7 @@ void TestMigration::dryRunSaysEverythingAndWritesNothing()
 void TestMigration::standardInput()
 {
     CatalogueDir dir;
-    const Outcome outcome = FilmorelReading(dir.Path(), {"import", "-"}, "Titre;Note\nStalker;4\n");
+    const Outcome outcome = FilmorelReading(dir.Path(), {"import", "-"}, "Titre;Note\nStalker;5\n");
     QCOMPARE(outcome.err, QString());
     QCOMPARE(outcome.code, 0);
     QCOMPARE(SortedFilms(dir.Path()), Arg({"stalker|%1/image/logo.jpg|" + NoDescription + "||?||4|"}, dir.Path()));
@@ -414,11 +418,11 @@ void TestMigration::everyReasonOfARefusedLine()
     WriteFile(dir.File("films.csv"), "Titre;Note;Rangement;Prêté à\nb;bon;r1;=A1\n");
     const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
     QCOMPARE(outcome.code, 1);
-    QCOMPARE(outcome.err + Refused(outcome),
-             QStringLiteral("ligne 2 : qualité « bon » illisible (un nombre, une fraction comme 8/10 ou des "
-                            "étoiles) ; un film est déjà rangé à l'emplacement « r1 » (« a ») ; la valeur "
-                            "« =A1 » de la colonne Dispo serait prise pour une formule par un tableur "
-                            "(elle commence par « = »)\n"));
+    QCOMPARE(
+        outcome.err + Refused(outcome),
+        QStringLiteral("ligne 2 : qualité « bon » illisible (un nombre, une fraction comme 8/10 ou des "
+                       "étoiles) ; la valeur « =A1 » de la colonne Dispo serait prise pour une formule par un tableur "
+                       "(elle commence par « = »)\n"));
 }
 
 // The table's own check decides what fits: a quality column that a

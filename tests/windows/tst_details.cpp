@@ -35,6 +35,8 @@ private slots:
     void lentFilmShowsBorrower();
     void poster_data();
     void poster();
+    void movedCatalogueShowsItsPosters_data();
+    void movedCatalogueShowsItsPosters();
     void missingStarPictureEndsTheHandler();
     void missingDefaultPosterAfterFailedPoster();
     void unknownQualityKeepsStars();
@@ -122,6 +124,38 @@ void TestDetails::poster()
     program.ClickTitle(0);
     QCOMPARE(Form1->Image1->PictureSource(), ownPoster ? film.poster : Form1->StartDir + "/image/logo.jpg");
     QCOMPARE(Form1->Panel1->text(), QStringLiteral("film"));
+    QVERIFY(program.dialogs.asked.isEmpty());
+}
+
+// A catalogue moved to another folder: the stored path names the old one,
+// the picture of that name is now under the catalogue's own folders.
+void TestDetails::movedCatalogueShowsItsPosters_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");   // relative to the catalogue
+    QTest::newRow("under affiches") << "/ancien/catalogue/affiches/moved.png"
+                                    << "affiches/moved.png";
+    QTest::newRow("the old default poster") << "/ancien/catalogue/image/logo.jpg"
+                                            << "image/logo.jpg";
+    QTest::newRow("a path written on another system") << "C:\\Films\\affiches\\moved.png"
+                                                      << "affiches/moved.png";
+    QTest::newRow("no picture of that name: the default") << "/ancien/catalogue/affiches/absent.png"
+                                                          << "image/logo.jpg";
+}
+
+void TestDetails::movedCatalogueShowsItsPosters()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    CatalogueDir dir(CatalogueDir::ProgramFolder);
+    QVERIFY(QDir(dir.Path()).mkpath("affiches"));
+    MakePoster(dir, "affiches/moved.png", "PNG");
+    Film film = SampleFilm("film");
+    film.poster = stored;
+    Program program({film}, &dir);
+    QVERIFY(program.Start());
+    program.ClickTitle(0);
+    QCOMPARE(Form1->Image1->PictureSource(), dir.File(shown));
     QVERIFY(program.dialogs.asked.isEmpty());
 }
 

@@ -45,7 +45,9 @@ void TestSearch::search_data()
     QTest::newRow("accented capital kept") << "Été indien"
                                            << "Été indien" << 2;
     QTest::newRow("accented capital lowered by hand") << "été indien"
-                                                      << "été indien" << -1;
+                                                      << "été indien" << 2;
+    QTest::newRow("title stored with capitals") << "le Grand Bleu"
+                                                << "le grand bleu" << 3;
     QTest::newRow("part of a title") << "nuit sur"
                                      << "nuit sur" << -1;
     QTest::newRow("trailing blank") << "nuit sur la lagune "
@@ -60,7 +62,7 @@ void TestSearch::search()
     QFETCH(QString, shown);
     QFETCH(int, foundRow);
     Program program({SampleFilm("avant", "Western"), SampleFilm("nuit sur la lagune", "Policier", "mon frère"),
-                     SampleFilm("Été indien", "Comédie")});
+                     SampleFilm("Été indien", "Comédie"), SampleFilm("Le Grand Bleu", "Aventure")});
     QVERIFY(program.Start());
     program.ChooseFilter("Western");
     Type(typed);
@@ -68,7 +70,7 @@ void TestSearch::search()
     QTest::keyClick(Form1->Edit1, Qt::Key_Return);
     // Whatever the outcome: the filter on "Tout", every title listed.
     QCOMPARE(Form1->ComboBox3->currentText(), QStringLiteral("Tout"));
-    QCOMPARE(program.Titles().size(), 3);
+    QCOMPARE(program.Titles().size(), 4);
     QCOMPARE(Form1->ListBox1->ItemIndex(), foundRow);
     QVERIFY(Form1->Table1->Eof());
     if (foundRow >= 0) {
