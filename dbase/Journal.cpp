@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QtEndian>
 #include <cerrno>
+#include <map>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -292,7 +294,134 @@ void Journal::UndoPastCount(const Content &content, PosixFile &table)
         table.Sync();
 }
 
-Journal::Outcome Journal::Recover(const QString &tablePath, PosixFile &table, QString *setAsidePath)
+namespace {
+// "1, 2, 4 à 30": record numbers in order, runs joined.
+QString Runs(const QVector<qint64> &records)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < records.size();) {
+        qsizetype j = i;
+        while (j + 1 < records.size() && records[j + 1] == records[j] + 1)
+            ++j;
+        parts << (j == i ? QString::number(records[i])
+                         : QStringLiteral("%1 %2 %3")
+                               .arg(records[i])
+                               .arg(j == i + 1 ? QStringLiteral("et") : QStringLiteral("à"))
+                               .arg(records[j]));
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString Records(const QVector<qint64> &records)
+{
+    return (records.size() == 1 ? QStringLiteral("la fiche n° ") : QStringLiteral("les fiches n° ")) + Runs(records);
+}
+}   // namespace
+
+QString Journal::Leftover::Where() const
+{
+    if (applied.isEmpty())
+        return QString();
+    QStringList parts;
+    parts << Records(applied) + (applied.size() == 1 ? QStringLiteral(" l'a reçue") : QStringLiteral(" l'ont reçue"));
+    if (!notApplied.isEmpty())
+        parts << Records(notApplied)
+                     + (notApplied.size() == 1 ? QStringLiteral(" ne l'a pas reçue") : QStringLiteral(" ne l'ont pas reçue"));
+    if (!neither.isEmpty())
+        parts << Records(neither)
+                     + (neither.size() == 1 ? QStringLiteral(" n'est ni comme avant ni comme elle la voulait")
+                                            : QStringLiteral(" ne sont ni comme avant ni comme elle les voulait"));
+    if (notShown > 0)
+        parts << (notShown == 1 ? QStringLiteral("1 fiche qu'elle ajoutait n'y figure pas")
+                                : QStringLiteral("%1 fiches qu'elle ajoutait n'y figurent pas").arg(notShown));
+    return parts.join(QStringLiteral(" ; "));
+}
+
+// Record by record, which of the change's bytes the table holds: a record is
+// counted once, by every piece of it the change wrote.
+void Journal::Sort(const Content &content, const PosixFile &table, Leftover *leftover)
+{
+    const QByteArray head = table.ReadAt(0, 12);
+    if (head.size() < 12)
+        return;
+    const qint64 count = qFromLittleEndian<quint32>(head.constData() + 4);
+    const qint64 headerLength = qFromLittleEndian<quint16>(head.constData() + 8);
+    const qint64 recordLength = qFromLittleEndian<quint16>(head.constData() + 10);
+    if (recordLength <= 0)
+        return;
+    enum Seen { New = 1, Old = 2, Other = 4 };
+    std::map<qint64, int> seen;   // record index: what its pieces hold
+    for (const Entry &e : content.entries) {
+        const QByteArray now = table.ReadAt(e.offset, e.after.size());
+        int piece = 0;
+        ForEachSectorPiece(e.offset, e.after.size(), [&](qint64 from, qint64 to) {
+            const int index = piece++;
+            const qint64 first = qMax<qint64>(0, (e.offset + from - headerLength) / recordLength);
+            const qint64 last = (e.offset + to - 1 - headerLength) / recordLength;
+            if (e.offset + to <= headerLength)
+                return;   // the header: what it counts is seen in the records
+            const QByteArrayView wanted = QByteArrayView(e.after).sliced(from, to - from);
+            const QByteArrayView found = now.size() >= to ? QByteArrayView(now).sliced(from, to - from) : QByteArrayView();
+            const auto isOld = [&](QByteArrayView bytes) {
+                return !e.before.isNull() ? bytes == QByteArrayView(e.before).sliced(from, to - from)
+                                          : Digest(bytes.data(), bytes.size()) == e.beforeDigests[index];
+            };
+            if (isOld(wanted))
+                return;   // the change left these bytes as they were
+            const int what = found == wanted ? New : found.size() == wanted.size() && isOld(found) ? Old : Other;
+            for (qint64 r = first; r <= last; ++r)
+                seen[r] |= what;
+        });
+    }
+    for (const auto &[record, what] : seen) {
+        if (record >= count)
+            ++leftover->notShown;
+        else if (what == New)
+            leftover->applied << record + 1;
+        else if (what == Old)
+            leftover->notApplied << record + 1;
+        else
+            leftover->neither << record + 1;
+    }
+}
+
+Journal::Leftover Journal::Classify(const QByteArray &bytes, const PosixFile &table, Content *content)
+{
+    Leftover leftover;
+    if (!Parse(bytes, content)) {
+        // Emptied, or torn while being written: the change it was for never
+        // reached the table. Anything else is no journal of ours.
+        if (bytes.count('\0') == bytes.size() || bytes.startsWith(QByteArray(kMagic.size(), '\0'))
+            || bytes.startsWith(kMagic) || bytes.startsWith(kMagicV2))
+            return leftover;
+        leftover.kind = Leftover::Kind::NotAJournal;
+        return leftover;
+    }
+    bool alreadyDone = false;
+    if (Fits(*content, table, &alreadyDone)) {
+        leftover.kind = Leftover::Kind::Fits;
+        return leftover;
+    }
+    leftover.kind = Leftover::Kind::Outdated;
+    Sort(*content, table, &leftover);
+    return leftover;
+}
+
+Journal::Leftover Journal::Examine(const QString &tablePath, const PosixFile &table)
+{
+    const QString path = PathFor(tablePath);
+    if (!QFileInfo::exists(path))
+        return {};
+    PosixFile file;
+    file.OpenForReading(path);
+    if (file.Size() == 0)
+        return {};
+    Content content;
+    return Classify(file.ReadAt(0, qMin(file.Size(), kMaxJournal)), table, &content);
+}
+
+Journal::Outcome Journal::Recover(const QString &tablePath, PosixFile &table, QString *setAsidePath, Leftover *found)
 {
     const QString path = PathFor(tablePath);
     if (table.ReadOnly() || !QFileInfo::exists(path))
@@ -303,34 +432,33 @@ Journal::Outcome Journal::Recover(const QString &tablePath, PosixFile &table, QS
         return Outcome::Nothing;
     const QByteArray bytes = file.ReadAt(0, qMin(file.Size(), kMaxJournal));
     Content content;
-    if (!Parse(bytes, &content)) {
-        // Emptied, or torn while being written: the change it was for never
-        // reached the table.
-        if (bytes.count('\0') == bytes.size() || bytes.startsWith(QByteArray(kMagic.size(), '\0'))
-            || bytes.startsWith(kMagic) || bytes.startsWith(kMagicV2)) {
-            file.Truncate(0);
-            file.Sync();
-            return Outcome::Nothing;
-        }
-    } else {
-        bool alreadyDone = false;
-        if (Fits(content, table, &alreadyDone)) {
-            if (!alreadyDone) {
-                for (const Entry &e : content.entries)
-                    table.WriteAt(e.offset, e.after);
-                table.Sync();
-            }
-            file.Truncate(0);
-            file.Sync();
-            return alreadyDone ? Outcome::AlreadyDone : Outcome::Completed;
-        }
-        // What it made past the counted records is seen by no reader and
-        // is its own (new records it had begun to show): put back, so that
-        // the table is as usable as before the change.
-        UndoPastCount(content, table);
+    const Leftover leftover = Classify(bytes, table, &content);
+    if (found)
+        *found = leftover;
+    if (leftover.kind == Leftover::Kind::None) {
+        file.Truncate(0);
+        file.Sync();
+        return Outcome::Nothing;
     }
-    // Not ours to apply any more (or a journal of another kind): kept aside
-    // for inspection, under a name that is never read as a journal.
+    if (leftover.kind == Leftover::Kind::Fits) {
+        bool alreadyDone = false;
+        Fits(content, table, &alreadyDone);
+        if (!alreadyDone) {
+            for (const Entry &e : content.entries)
+                table.WriteAt(e.offset, e.after);
+            table.Sync();
+        }
+        file.Truncate(0);
+        file.Sync();
+        return alreadyDone ? Outcome::AlreadyDone : Outcome::Completed;
+    }
+    // What it made past the counted records is seen by no reader and is its
+    // own (new records it had begun to show): put back, so that the table
+    // is as usable as before the change.
+    if (leftover.kind == Leftover::Kind::Outdated)
+        UndoPastCount(content, table);
+    // Not ours to apply any more (or no journal at all): kept aside for
+    // inspection, under a name that is never read as a journal.
     QString aside = path + QDateTime::currentDateTime().toString(QStringLiteral(".yyyyMMdd-HHmmss")) + ".ecarte";
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = path + QStringLiteral(".%1.ecarte").arg(n);

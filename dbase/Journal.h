@@ -44,9 +44,35 @@ public:
         AlreadyDone,
         SetAside
     };
+    // What a leftover journal holds against the table as it is now, and so
+    // what Recover() will do with it. For a change that no longer fits, the
+    // records (numbered from 1) that hold it, those that do not, and those
+    // that hold neither their old bytes nor the change's: another program
+    // changed the table since, and the change may be in it in part.
+    struct Leftover
+    {
+        enum class Kind {
+            None,         // no journal, an emptied one, or one torn while written (no change reached the table)
+            Fits,         // completed at the next open
+            Outdated,     // set aside: the table was changed since
+            NotAJournal   // set aside, the table untouched
+        };
+        Kind kind = Kind::None;
+        QVector<qint64> applied, notApplied, neither;
+        qint64 notShown = 0;   // records it added that the count does not take in
+        // The part of a French sentence that says where the change is, or
+        // empty when no record holds any of it.
+        QString Where() const;
+    };
+    // Reads the journal of the table at `tablePath`; changes nothing. Throws
+    // when something that is not a regular file has the journal's name.
+    static Leftover Examine(const QString &tablePath, const PosixFile &table);
+
     // Deals with a leftover journal; the caller holds the table's lock.
-    // *setAsidePath names where a leftover that no longer fits was moved.
-    static Outcome Recover(const QString &tablePath, PosixFile &table, QString *setAsidePath = nullptr);
+    // *setAsidePath names where a leftover that no longer fits was moved,
+    // *found what it was.
+    static Outcome Recover(const QString &tablePath, PosixFile &table, QString *setAsidePath = nullptr,
+                           Leftover *found = nullptr);
 
 private:
     struct Entry
@@ -65,6 +91,8 @@ private:
                           const QVector<QByteArrayView> &before, const std::function<void(const QByteArray &)> &out);
     static bool Parse(const QByteArray &bytes, Content *content);
     static bool Fits(const Content &content, const PosixFile &table, bool *alreadyDone);
+    static Leftover Classify(const QByteArray &bytes, const PosixFile &table, Content *content);
+    static void Sort(const Content &content, const PosixFile &table, Leftover *leftover);
     static void UndoPastCount(const Content &content, PosixFile &table);
     QString m_path;
     PosixFile m_file;

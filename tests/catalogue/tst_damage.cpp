@@ -64,6 +64,8 @@ private slots:
     void editLeavesNoLeftover();
     void unterminatedDescription();
     void endlessDescriptionIsBounded();
+    void zeroBytesAfterTheLastTextArePadding_data();
+    void zeroBytesAfterTheLastTextArePadding();
     void absurdDbase4Length();
     void textOverDeletedFilmsBlocks();
     void absurdNextFreeBlock();
@@ -284,6 +286,39 @@ void TestDamage::endlessDescriptionIsBounded()
     AddFilm(*t, Sample("après", "court"));
     QCOMPARE(dir.Films().last().description, QString("court"));
     QVERIFY(QFileInfo(dir.File("film.dbt")).size() < (21 << 20) + 4 * kBlock);
+}
+
+void TestDamage::zeroBytesAfterTheLastTextArePadding_data()
+{
+    QTest::addColumn<qint64>("fileSize");   // the memo file grown with zero bytes to this size
+    QTest::newRow("to the end of its block") << qint64(0);
+    QTest::newRow("a few blocks") << qint64(8 * kBlock);
+    QTest::newRow("past what a description may hold") << (qint64(20) << 20);
+    QTest::newRow("200 MB") << (qint64(200) << 20);
+}
+
+// The last text lost its end mark and the file goes on in zero bytes:
+// those are padding, however many, not a text of blanks to show or export.
+void TestDamage::zeroBytesAfterTheLastTextArePadding()
+{
+    QFETCH(qint64, fileSize);
+    CatalogueDir dir;
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Sample("premier", "un texte"));
+        AddFilm(*t, Sample("dernier", "le dernier texte"));
+    }
+    const QByteArray memo = ReadAll(dir.File("film.dbt"));
+    Patch(dir.File("film.dbt"), memo.indexOf("\x1A\x1A", 2 * kBlock), QByteArray(2, '\0'));
+    QFile file(dir.File("film.dbt"));
+    QVERIFY(file.resize(qMax(file.size(), fileSize)));   // sparse: no time spent writing zeros
+    auto t = dir.Open();
+    t->First();
+    t->Next();
+    QCOMPARE(t->FieldByName("Descrip").AsString(), QString("le dernier texte"));
+    const QStringList notices = dir.TakeNotices();
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices[0].contains("fin de son texte est introuvable"), qPrintable(notices[0]));
 }
 
 // A dBASE IV length field of 2 GB: the next description still lands right

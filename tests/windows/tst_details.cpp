@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QFile>
 #include <QImage>
+#include <sys/stat.h>
 
 namespace {
 // Clicks the control that stands at pos in the main window, as a user does.
@@ -98,6 +99,9 @@ void TestDetails::poster_data()
     QTest::newRow("no extension") << "affiche" << false;
     QTest::newRow("damaged data") << "damaged.jpg" << false;
     QTest::newRow("a directory") << "image" << false;
+    // Opening these would wait for a writer, or read without end.
+    QTest::newRow("a FIFO") << "tube.jpg" << false;
+    QTest::newRow("a device") << "zero.jpg" << false;
 }
 
 void TestDetails::poster()
@@ -115,6 +119,8 @@ void TestDetails::poster()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("\xff\xd8\xff\xe0 not really a picture");
     }
+    QVERIFY(::mkfifo(QFile::encodeName(dir.File("tube.jpg")).constData(), 0600) == 0);
+    QVERIFY(QFile::link("/dev/zero", dir.File("zero.jpg")));
     Film film = SampleFilm("film");
     film.poster = affiche == "<none>" ? QString() : dir.File(affiche);
     Program program({film}, &dir);
