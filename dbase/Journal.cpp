@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QtEndian>
 #include <cerrno>
+#include <algorithm>
 #include <map>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,12 +18,15 @@
 
 namespace {
 
+// Version 4 ends with a digest of each record the change appended.
 // Version 3 keeps the old bytes of a large write as a digest per sector:
 // a batch that replaces every film journals the table once, not twice.
-// Version 2 (the old bytes themselves) is still read, left by an older
-// program.
-const QByteArray kMagic("FLMJ0003");
+// Versions 3 and 2 (the old bytes themselves) are still read, left by an
+// older program.
+const QByteArray kMagic("FLMJ0004");
+const QByteArray kMagicV3("FLMJ0003");
 const QByteArray kMagicV2("FLMJ0002");
+constexpr quint64 kMaxAppended = 1u << 26;
 // Old bytes kept as they are up to this size (a flag, the header's count):
 // what a set-aside journal put past the count is put back from them.
 constexpr qint64 kKeptWhole = 64;
@@ -95,7 +99,8 @@ QString Journal::PathFor(const QString &tablePath)
 }
 
 void Journal::Serialize(quint64 tableSize, quint64 recordCount, const Writes &writes,
-                        const QVector<QByteArrayView> &before, const std::function<void(const QByteArray &)> &out)
+                        const QVector<QByteArrayView> &before, const Appended &appended,
+                        const std::function<void(const QByteArray &)> &out)
 {
     // Written out in pieces as it is made: a batch that replaces every film
     // never holds a second copy of the table in memory.
@@ -129,6 +134,13 @@ void Journal::Serialize(quint64 tableSize, quint64 recordCount, const Writes &wr
         }
         flush(false);
     }
+    PutU64(b, static_cast<quint64>(appended.offset));
+    PutU64(b, static_cast<quint64>(appended.recordLength));
+    PutU64(b, static_cast<quint64>(appended.digests.size()));
+    for (const quint64 digest : appended.digests) {
+        PutU64(b, digest);
+        flush(false);
+    }
     flush(true);
     PutU64(b, sum.Value());
     out(b);
@@ -137,7 +149,8 @@ void Journal::Serialize(quint64 tableSize, quint64 recordCount, const Writes &wr
 bool Journal::Parse(const QByteArray &b, Content *content)
 {
     const bool v2 = b.startsWith(kMagicV2);
-    if (!v2 && !b.startsWith(kMagic))
+    const bool v3 = b.startsWith(kMagicV3);
+    if (!v2 && !v3 && !b.startsWith(kMagic))
         return false;
     qint64 at = kMagic.size();
     quint64 count = 0;
@@ -179,6 +192,22 @@ bool Journal::Parse(const QByteArray &b, Content *content)
         }
         content->entries.append(e);
     }
+    if (!v2 && !v3) {
+        quint64 offset = 0, length = 0, appended = 0;
+        if (!GetU64(b, at, &offset) || !GetU64(b, at + 8, &length) || !GetU64(b, at + 16, &appended)
+            || appended > kMaxAppended || offset > quint64(kMaxJournal) * 64 || length > 0xFFFF)
+            return false;
+        at += 24;
+        content->appended.offset = qint64(offset);
+        content->appended.recordLength = qint64(length);
+        for (quint64 i = 0; i < appended; ++i) {
+            quint64 digest = 0;
+            if (!GetU64(b, at, &digest))
+                return false;
+            at += 8;
+            content->appended.digests.append(digest);
+        }
+    }
     quint64 sum = 0;
     if (!GetU64(b, at, &sum))
         return false;
@@ -189,7 +218,8 @@ bool Journal::Parse(const QByteArray &b, Content *content)
     return sum == digest.Value();
 }
 
-void Journal::Begin(const Writes &writes, const PosixFile &table, const QVector<QByteArrayView> &before)
+void Journal::Begin(const Writes &writes, const PosixFile &table, const QVector<QByteArrayView> &before,
+                    const Appended *appended)
 {
     QVector<QByteArray> read;   // when the caller has not the old bytes
     QVector<QByteArrayView> old = before;
@@ -216,7 +246,8 @@ void Journal::Begin(const Writes &writes, const PosixFile &table, const QVector<
                 throw Exception(SystemReason(EACCES));
         }
         qint64 at = 0;
-        Serialize(quint64(table.Size()), RecordCountOf(table), writes, old, [&](const QByteArray &piece) {
+        Serialize(quint64(table.Size()), RecordCountOf(table), writes, old, appended ? *appended : Appended(),
+                  [&](const QByteArray &piece) {
             m_file.WriteAt(at, piece);
             at += piece.size();
         });
@@ -265,7 +296,27 @@ bool Journal::Fits(const Content &content, const PosixFile &table, bool *already
         if (!fits)
             return false;
     }
+    for (int i = 0; i < content.appended.digests.size(); ++i)
+        if (!AppendedIsOwn(content, table, i))
+            return false;
     return true;
+}
+
+bool Journal::AppendedIsOwn(const Content &content, const PosixFile &table, int index)
+{
+    const qint64 length = content.appended.recordLength;
+    const qint64 at = content.appended.offset + qint64(index) * length;
+    QByteArray record = table.ReadAt(at, length);
+    if (record.size() != length)
+        return false;
+    // As the change leaves it: its own writes made over what is there.
+    for (const Entry &e : content.entries) {
+        const qint64 from = qMax(at, e.offset), to = qMin(at + length, e.offset + e.after.size());
+        if (from < to)
+            std::copy(e.after.constData() + (from - e.offset), e.after.constData() + (to - e.offset),
+                      record.data() + (from - at));
+    }
+    return Digest(record.constData(), record.size()) == content.appended.digests[index];
 }
 
 void Journal::UndoPastCount(const Content &content, PosixFile &table)
@@ -321,10 +372,12 @@ QString Records(const QVector<qint64> &records)
 
 QString Journal::Leftover::Where() const
 {
-    if (applied.isEmpty())
+    if (applied.isEmpty() && neither.isEmpty())
         return QString();
     QStringList parts;
-    parts << Records(applied) + (applied.size() == 1 ? QStringLiteral(" l'a reçue") : QStringLiteral(" l'ont reçue"));
+    if (!applied.isEmpty())
+        parts << Records(applied)
+                     + (applied.size() == 1 ? QStringLiteral(" l'a reçue") : QStringLiteral(" l'ont reçue"));
     if (!notApplied.isEmpty())
         parts << Records(notApplied)
                      + (notApplied.size() == 1 ? QStringLiteral(" ne l'a pas reçue") : QStringLiteral(" ne l'ont pas reçue"));
@@ -374,8 +427,16 @@ void Journal::Sort(const Content &content, const PosixFile &table, Leftover *lef
                 seen[r] |= what;
         });
     }
+    const qint64 firstAppended = content.appended.recordLength == recordLength && content.appended.digests.size() > 0
+                                     ? (content.appended.offset - headerLength) / recordLength
+                                     : -1;
     for (const auto &[record, what] : seen) {
-        if (record >= count)
+        // A record it appended counts as its own only while it holds what the
+        // change wrote there: another program may have added its own there.
+        const bool appended = firstAppended >= 0 && record >= firstAppended
+                              && record - firstAppended < content.appended.digests.size();
+        if (record >= count
+            || (appended && (what != New || !AppendedIsOwn(content, table, int(record - firstAppended)))))
             ++leftover->notShown;
         else if (what == New)
             leftover->applied << record + 1;
@@ -393,7 +454,7 @@ Journal::Leftover Journal::Classify(const QByteArray &bytes, const PosixFile &ta
         // Emptied, or torn while being written: the change it was for never
         // reached the table. Anything else is no journal of ours.
         if (bytes.count('\0') == bytes.size() || bytes.startsWith(QByteArray(kMagic.size(), '\0'))
-            || bytes.startsWith(kMagic) || bytes.startsWith(kMagicV2))
+            || bytes.startsWith(kMagic) || bytes.startsWith(kMagicV3) || bytes.startsWith(kMagicV2))
             return leftover;
         leftover.kind = Leftover::Kind::NotAJournal;
         return leftover;

@@ -131,9 +131,8 @@ QString SetAsideNotice(const QString &path, const QString &aside, const Journal:
                               "changement. Son journal a été mis de côté sous « %2 ».")
             .arg(path, aside);
     return QStringLiteral("Une modification interrompue par un arrêt brutal n'a pas été terminée dans la table « %1 » : "
-                          "un autre programme a changé la table depuis, et la terminer aurait défait ce changement. La "
-                          "table en garde ce qui était déjà écrit : %2. Vérifiez ces fiches. Son journal a été mis de "
-                          "côté sous « %3 ».")
+                          "un autre programme a changé la table depuis, et la terminer aurait défait ce changement. État "
+                          "de la table : %2. Vérifiez ces fiches. Son journal a été mis de côté sous « %3 ».")
         .arg(path, where, aside);
 }
 }   // namespace

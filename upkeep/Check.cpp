@@ -310,7 +310,7 @@ QVector<Finding> Run(const QString &dbfPath)
                                          "cette modification et mettra son journal de côté à sa prochaine ouverture%2")
                               .arg(journal, left.Where().isEmpty()
                                                 ? QString()
-                                                : QStringLiteral(" ; la table en garde ce qui était déjà écrit : ")
+                                                : QStringLiteral(" ; état de la table : ")
                                                       + left.Where()));
     } catch (const Exception &e) {
         report.Damage(QStringLiteral("le journal de modification de la table est inutilisable, le programme "

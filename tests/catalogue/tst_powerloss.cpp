@@ -272,7 +272,7 @@ void RunOperation(const QString &op, const QString &dir)
         QVector<QStringList> rows;
         for (const char *title : {"a", "b", "c", "d", "e"}) {
             Film film = Sample(title, QString("version importée de ") + title);
-            film.type = "Western";
+            film.category = "Western";
             rows << film.Values();
         }
         t.PostAll({"Film", "Affiche", "Descrip", "Type", "Ranger", "ImgSon", "Qualiter"}, rows, {"a", "b", "c"});
@@ -666,8 +666,18 @@ void TestPowerLoss::tornImportIsToldAsTheTableHoldsIt()
             QString checked;
             for (const CatalogueCheck::Finding &f : CatalogueCheck::Run(table))
                 checked += f.text + "\n";
-            OpenTable(dir);
-            const QString notice = Told().Take().join("\n");
+            // The start, with a queue of its own: the run's queue tells a
+            // notice once, and a journal set aside in the same second as an
+            // earlier one has the same words.
+            NoticeQueue told;
+            {
+                Table t;
+                t.SetNotices(told);
+                t.SetDatabaseName(dir);
+                t.SetTableName("film.dbf");
+                t.SetActive(true);
+            }
+            const QString notice = told.Take().join("\n");
             // The records, counted and live, that hold the import's values.
             const QByteArray bytes = ReadAll(table);
             const DbfHeader h = DbfHeader::Parse(bytes, bytes.size(), table);
@@ -693,17 +703,17 @@ void TestPowerLoss::tornImportIsToldAsTheTableHoldsIt()
             const QSet<int> neither = Named(notice, "ne sont ni") + Named(notice, "n'est ni");
             if (notice.contains("n'a pas été reprise"))
                 QVERIFY2(imported.isEmpty(), qPrintable(where));   // untouched, as it says
-            if (notice.contains("garde ce qui était déjà écrit")) {
+            if (notice.contains("État de la table : ")) {
                 ++partial;
                 QVERIFY2((received & neither).isEmpty() && (imported - neither) == received, qPrintable(where));
                 QVERIFY2((notReceived & imported).isEmpty(), qPrintable(where));
                 // The check said the same before the start.
-                const QString part = notice.section("déjà écrit : ", 1).section(". Vérifiez", 0, 0);
-                QVERIFY2(checked.contains("ce qui était déjà écrit : " + part), qPrintable(where));
+                const QString part = notice.section("État de la table : ", 1).section(". Vérifiez", 0, 0);
+                QVERIFY2(checked.contains("état de la table : " + part), qPrintable(where));
             }
             // Part of the import in the table is never passed over in silence.
             if (!imported.isEmpty() && imported.size() < 5)
-                QVERIFY2(notice.contains("garde ce qui était déjà écrit"), qPrintable(where));
+                QVERIFY2(notice.contains("État de la table : "), qPrintable(where));
         });
     }
     qInfo() << change << steps << "stopping points," << partial << "told in part";
