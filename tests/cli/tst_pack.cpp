@@ -3,6 +3,8 @@
 // their steps, tables the engine refuses or accepts.
 #include <QProcess>
 #include <QStandardPaths>
+#include <future>
+#include <thread>
 #include <QtTest>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -411,8 +413,22 @@ void TestPack::checkNeverWaitsOnAPipe()
         QVERIFY(QDir(dir.Path()).mkdir(name));
 
     if (command == "open") {
-        const QString refusal = Thrown([&] { dir.Open(); });
-        QVERIFY2(refusal.contains(message), qPrintable(refusal));
+        // In a thread of its own: an open that waits for a writer is a
+        // failure, not a test that never ends.
+        auto refusal = std::make_shared<std::promise<QString>>();
+        const QString table = dir.File();
+        std::thread([refusal, table] {
+            refusal->set_value(Thrown([&] {
+                Table t;
+                t.SetDatabaseName(QFileInfo(table).path());
+                t.SetTableName("film.dbf");
+                t.SetActive(true);
+            }));
+        }).detach();
+        std::future<QString> said = refusal->get_future();
+        QVERIFY2(said.wait_for(std::chrono::seconds(20)) == std::future_status::ready, "the open waits on the pipe");
+        const QString text = said.get();
+        QVERIFY2(text.contains(message), qPrintable(text));
         return;
     }
     WriteFile(dir.File("films.csv"), "Titre;Qualité;Son/Image\nnouveau;2;DVD Rip\n");
