@@ -19,7 +19,9 @@
 #include "dbase/Clock.h"
 #include "dbase/Journal.h"
 #include "files/PosixFile.h"
+#include "dbase/Notices.h"
 #include "dbase/TableFile.h"
+#include "exchange/ExchangeFile.h"
 #include "platform/Exception.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/FileBytes.h"
@@ -319,6 +321,11 @@ void TestDamage::zeroBytesAfterTheLastTextArePadding()
     const QStringList notices = dir.TakeNotices();
     QCOMPARE(notices.size(), 1);
     QVERIFY2(notices[0].contains("fin de son texte est introuvable"), qPrintable(notices[0]));
+    // The exchange file, read straight from the files, stops there too.
+    NoticeQueue exported;
+    QCOMPARE(ExchangeFile::Export(dir.File(), dir.File("films.csv"), exported), 2);
+    const QByteArray csv = ReadAll(dir.File("films.csv"));
+    QVERIFY2(csv.contains("le dernier texte") && csv.size() < 2000, csv.left(2000).constData());
 }
 
 // A dBASE IV length field of 2 GB: the next description still lands right
