@@ -131,6 +131,7 @@ Journal::Appended CommitSequence::AppendedAsLeft() const
     std::sort(inside.begin(), inside.end(),
               [&](int a, int b) { return m_overwrites[a].first < m_overwrites[b].first; });
     QByteArray record(m_recordLength, Qt::Uninitialized);
+    QVector<int> falling;
     qsizetype next = 0;   // the first overwrite that may fall in this record or a later one
     for (qint64 r = 0; r < records; ++r) {
         const qint64 at = append.offset + r * m_recordLength;
@@ -139,12 +140,17 @@ Journal::Appended CommitSequence::AppendedAsLeft() const
         while (next < inside.size()
                && m_overwrites[inside[next]].first + m_overwrites[inside[next]].second.size() <= at)
             ++next;
-        for (qsizetype o = next; o < inside.size() && m_overwrites[inside[o]].first < at + m_recordLength; ++o) {
-            const auto &[offset, bytes] = m_overwrites[inside[o]];
+        // Made in the order given, as they are written: a later one wins.
+        falling.clear();
+        for (qsizetype o = next; o < inside.size() && m_overwrites[inside[o]].first < at + m_recordLength; ++o)
+            if (m_overwrites[inside[o]].first + m_overwrites[inside[o]].second.size() > at)
+                falling.append(inside[o]);
+        std::sort(falling.begin(), falling.end());
+        for (const int o : std::as_const(falling)) {
+            const auto &[offset, bytes] = m_overwrites[o];
             const qint64 from = qMax(offset, at), to = qMin(offset + bytes.size(), at + m_recordLength);
-            if (from < to)
-                std::copy(bytes.constData() + (from - offset), bytes.constData() + (to - offset),
-                          record.data() + (from - at));
+            std::copy(bytes.constData() + (from - offset), bytes.constData() + (to - offset),
+                      record.data() + (from - at));
         }
         appended.digests.append(Digest(record.constData(), record.size()));
     }

@@ -14,6 +14,7 @@
 
 #include "upkeep/Pack.h"
 #include "dbase/CommitSequence.h"
+#include "files/Digest.h"
 #include "files/DiskEvents.h"
 #include "catalogue/FilmTable.h"
 #include "dbase/Clock.h"
@@ -81,6 +82,7 @@ private slots:
     void columnsReorderedByAnotherProgram();
     void lockedByAnotherProgram();
     void journalCannotBeWritten();
+    void journalOfTheEarlierFormatIsCompleted_data();
     void journalOfTheEarlierFormatIsCompleted();
     void failedChangeLeavesTheFilesAsTheyWere_data();
     void failedChangeLeavesTheFilesAsTheyWere();
@@ -636,8 +638,17 @@ void TestDamage::journalCannotBeWritten()
 
 // A journal that the previous version of the program left (the old bytes
 // kept whole, an FNV-1a sum) is still completed at the next start.
+void TestDamage::journalOfTheEarlierFormatIsCompleted_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("version 2: the old bytes themselves") << 2;
+    QTest::newRow("version 3: no digests of appended records") << 3;
+}
+
+// A journal an older program left is still completed.
 void TestDamage::journalOfTheEarlierFormatIsCompleted()
 {
+    QFETCH(int, version);
     CatalogueDir dir;
     {
         auto t = dir.Open();
@@ -651,13 +662,22 @@ void TestDamage::journalOfTheEarlierFormatIsCompleted()
         qToLittleEndian(v, b.data());
         return b;
     };
-    QByteArray journal = "FLMJ0002" + u64(table.size()) + u64(1) + u64(1) + u64(at) + u64(4) + before + u64(4) + after;
-    quint64 sum = 1469598103934665603ull;
-    for (char c : journal) {
-        sum ^= static_cast<unsigned char>(c);
-        sum *= 1099511628211ull;
+    QByteArray journal;
+    if (version == 2) {
+        journal = "FLMJ0002" + u64(table.size()) + u64(1) + u64(1) + u64(at) + u64(4) + before + u64(4) + after;
+        quint64 sum = 1469598103934665603ull;
+        for (char c : journal) {
+            sum ^= static_cast<unsigned char>(c);
+            sum *= 1099511628211ull;
+        }
+        journal += u64(sum);
+    } else {
+        // The new bytes, then the old ones kept whole (kind 0).
+        journal = "FLMJ0003" + u64(table.size()) + u64(1) + u64(1) + u64(at) + u64(4) + after + u64(0) + before;
+        DigestStream sum;
+        sum.Add(journal.constData(), journal.size());
+        journal += u64(sum.Value());
     }
-    journal += u64(sum);
     QFile f(Journal::PathFor(dir.File()));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(journal);
