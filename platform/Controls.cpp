@@ -295,8 +295,8 @@ constexpr int kContinued = 1;
 // What the text box takes for a line end.
 bool EndsLine(QChar c)
 {
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator
-        || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
+    const char16_t u = c.unicode();
+    return u <= u'\r' ? u == u'\n' || u == u'\r' : u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1;
 }
 
 // Where a piece of a long line starting at `from` ends: after its last
@@ -316,12 +316,11 @@ qsizetype PieceEnd(const QString &text, qsizetype from)
 
 void TMemo::SetText(const QString &text)
 {
-    qsizetype longest = 0, run = 0;
-    for (const QChar c : text) {
-        run = EndsLine(c) ? 0 : run + 1;
-        longest = qMax(longest, run);
-    }
-    m_pieces = longest > kLongestPiece;
+    qsizetype run = 0;
+    for (const QChar c : text)
+        if ((run = EndsLine(c) ? 0 : run + 1) > kLongestPiece)
+            break;
+    m_pieces = run > kLongestPiece;
     if (!m_pieces) {
         setPlainText(text);
         return;
