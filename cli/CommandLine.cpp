@@ -155,8 +155,8 @@ int Dispatch(const QStringList &args)
     // A report that could not be written is no report: a script that
     // closed the output must not read success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        Output::Error(QStringLiteral("Impossible d'écrire le rapport sur la sortie standard : %1")
-                          .arg(SystemReason(errno)));
+        Output::Error(
+            QStringLiteral("Impossible d'écrire le rapport sur la sortie standard : %1").arg(SystemReason(errno)));
         return 1;
     }
     return status;

@@ -248,9 +248,9 @@ void Journal::Begin(const Writes &writes, const PosixFile &table, const QVector<
         qint64 at = 0;
         Serialize(quint64(table.Size()), RecordCountOf(table), writes, old, appended ? *appended : Appended(),
                   [&](const QByteArray &piece) {
-            m_file.WriteAt(at, piece);
-            at += piece.size();
-        });
+                      m_file.WriteAt(at, piece);
+                      at += piece.size();
+                  });
         m_file.Sync();
     } catch (const Exception &e) {
         m_file.Close();
@@ -380,7 +380,8 @@ QString Journal::Leftover::Where() const
                      + (applied.size() == 1 ? QStringLiteral(" l'a reçue") : QStringLiteral(" l'ont reçue"));
     if (!notApplied.isEmpty())
         parts << Records(notApplied)
-                     + (notApplied.size() == 1 ? QStringLiteral(" ne l'a pas reçue") : QStringLiteral(" ne l'ont pas reçue"));
+                     + (notApplied.size() == 1 ? QStringLiteral(" ne l'a pas reçue")
+                                               : QStringLiteral(" ne l'ont pas reçue"));
     if (!neither.isEmpty())
         parts << Records(neither)
                      + (neither.size() == 1 ? QStringLiteral(" n'est ni comme avant ni comme elle la voulait")
@@ -403,7 +404,11 @@ void Journal::Sort(const Content &content, const PosixFile &table, Leftover *lef
     const qint64 recordLength = qFromLittleEndian<quint16>(head.constData() + 10);
     if (recordLength <= 0)
         return;
-    enum Seen { New = 1, Old = 2, Other = 4 };
+    enum Seen {
+        New = 1,
+        Old = 2,
+        Other = 4
+    };
     std::map<qint64, int> seen;   // record index: what its pieces hold
     for (const Entry &e : content.entries) {
         const QByteArray now = table.ReadAt(e.offset, e.after.size());
@@ -415,7 +420,8 @@ void Journal::Sort(const Content &content, const PosixFile &table, Leftover *lef
             if (e.offset + to <= headerLength)
                 return;   // the header: what it counts is seen in the records
             const QByteArrayView wanted = QByteArrayView(e.after).sliced(from, to - from);
-            const QByteArrayView found = now.size() >= to ? QByteArrayView(now).sliced(from, to - from) : QByteArrayView();
+            const QByteArrayView found =
+                now.size() >= to ? QByteArrayView(now).sliced(from, to - from) : QByteArrayView();
             const auto isOld = [&](QByteArrayView bytes) {
                 return !e.before.isNull() ? bytes == QByteArrayView(e.before).sliced(from, to - from)
                                           : Digest(bytes.data(), bytes.size()) == e.beforeDigests[index];
@@ -433,8 +439,8 @@ void Journal::Sort(const Content &content, const PosixFile &table, Leftover *lef
     for (const auto &[record, what] : seen) {
         // A record it appended counts as its own only while it holds what the
         // change wrote there: another program may have added its own there.
-        const bool appended = firstAppended >= 0 && record >= firstAppended
-                              && record - firstAppended < content.appended.digests.size();
+        const bool appended =
+            firstAppended >= 0 && record >= firstAppended && record - firstAppended < content.appended.digests.size();
         if (record >= count
             || (appended && (what != New || !AppendedIsOwn(content, table, int(record - firstAppended)))))
             ++leftover->notShown;

@@ -130,9 +130,10 @@ QString SetAsideNotice(const QString &path, const QString &aside, const Journal:
                               "« %1 » : un autre programme a changé la table depuis, et la reprendre aurait défait ce "
                               "changement. Son journal a été mis de côté sous « %2 ».")
             .arg(path, aside);
-    return QStringLiteral("Une modification interrompue par un arrêt brutal n'a pas été terminée dans la table « %1 » : "
-                          "un autre programme a changé la table depuis, et la terminer aurait défait ce changement. État "
-                          "de la table : %2. Vérifiez ces fiches. Son journal a été mis de côté sous « %3 ».")
+    return QStringLiteral(
+               "Une modification interrompue par un arrêt brutal n'a pas été terminée dans la table « %1 » : "
+               "un autre programme a changé la table depuis, et la terminer aurait défait ce changement. État "
+               "de la table : %2. Vérifiez ces fiches. Son journal a été mis de côté sous « %3 ».")
         .arg(path, where, aside);
 }
 }   // namespace

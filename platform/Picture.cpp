@@ -21,12 +21,12 @@ void OpenRegular(QFile &file, const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        throw Exception(QStringLiteral("Impossible de charger l'image « %1 » : %2")
-                            .arg(path, SystemReason(errno)));
+        throw Exception(QStringLiteral("Impossible de charger l'image « %1 » : %2").arg(path, SystemReason(errno)));
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        throw Exception(QStringLiteral("Impossible de charger l'image « %1 » : ce n'est pas un fichier ordinaire").arg(path));
+        throw Exception(
+            QStringLiteral("Impossible de charger l'image « %1 » : ce n'est pas un fichier ordinaire").arg(path));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

@@ -84,8 +84,8 @@ void CheckNextFree(const RawTable &table, quint32 lastUsed, Report &report)
     if (table.MemoSize() < 4)
         return;
     const char *memo = table.MemoBytes();
-    const quint32 next = table.MemoFormat() == MemoKind::FoxPro ? qFromBigEndian<quint32>(memo)
-                                                                 : qFromLittleEndian<quint32>(memo);
+    const quint32 next =
+        table.MemoFormat() == MemoKind::FoxPro ? qFromBigEndian<quint32>(memo) : qFromLittleEndian<quint32>(memo);
     const qint64 at = qint64(lastUsed) * table.BlockSize();
     if (at >= table.MemoSize())
         return;   // a pointer out of the file, reported above
@@ -310,8 +310,7 @@ QVector<Finding> Run(const QString &dbfPath)
                                          "cette modification et mettra son journal de côté à sa prochaine ouverture%2")
                               .arg(journal, left.Where().isEmpty()
                                                 ? QString()
-                                                : QStringLiteral(" ; état de la table : ")
-                                                      + left.Where()));
+                                                : QStringLiteral(" ; état de la table : ") + left.Where()));
     } catch (const Exception &e) {
         report.Damage(QStringLiteral("le journal de modification de la table est inutilisable, le programme "
                                      "refusera d'ouvrir la table : %1")

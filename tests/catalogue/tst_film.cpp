@@ -175,91 +175,37 @@ void TestFilm::everyNameOfAMediumOrGenreMaps_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("name");   // as a spreadsheet of another program writes it
     QTest::addColumn<QString>("mapped");
-    QTest::newRow("medium DVD") << "medium" << "DVD" << "DVD Rip";
-    QTest::newRow("medium DVDRip") << "medium" << "DVDRip" << "DVD Rip";
-    QTest::newRow("medium Blu-ray") << "medium" << "Blu-ray" << "DVD Rip";
-    QTest::newRow("medium BD") << "medium" << "BD" << "DVD Rip";
-    QTest::newRow("medium BDRip") << "medium" << "BDRip" << "DVD Rip";
-    QTest::newRow("medium BRRip") << "medium" << "BRRip" << "DVD Rip";
-    QTest::newRow("medium 4K") << "medium" << "4K" << "DVD Rip";
-    QTest::newRow("medium UHD") << "medium" << "UHD" << "DVD Rip";
-    QTest::newRow("medium HD") << "medium" << "HD" << "DVD Rip";
-    QTest::newRow("medium WEB") << "medium" << "WEB" << "DVD Rip";
-    QTest::newRow("medium WEB-DL") << "medium" << "WEB-DL" << "DVD Rip";
-    QTest::newRow("medium WEBRip") << "medium" << "WEBRip" << "DVD Rip";
-    QTest::newRow("medium HDTV") << "medium" << "HDTV" << "DVD Rip";
-    QTest::newRow("medium DivX") << "medium" << "DivX" << "DVD Rip";
-    QTest::newRow("medium XviD") << "medium" << "XviD" << "DVD Rip";
-    QTest::newRow("medium VHS") << "medium" << "VHS" << "DVD Rip";
-    QTest::newRow("medium DVD-R") << "medium" << "DVD-R" << "DVD Rip";
-    QTest::newRow("medium BluRay Rip") << "medium" << "BluRay Rip" << "DVD Rip";
-    QTest::newRow("medium CAM") << "medium" << "CAM" << "Screemer";
-    QTest::newRow("medium CAMRip") << "medium" << "CAMRip" << "Screemer";
-    QTest::newRow("medium HDCAM") << "medium" << "HDCAM" << "Screemer";
-    QTest::newRow("medium TS") << "medium" << "TS" << "Screemer";
-    QTest::newRow("medium HDTS") << "medium" << "HDTS" << "Screemer";
-    QTest::newRow("medium Telesync") << "medium" << "Telesync" << "Screemer";
-    QTest::newRow("medium TC") << "medium" << "TC" << "Screemer";
-    QTest::newRow("medium Telecine") << "medium" << "Telecine" << "Screemer";
-    QTest::newRow("medium Screener") << "medium" << "Screener" << "Screemer";
-    QTest::newRow("medium SCR") << "medium" << "SCR" << "Screemer";
-    QTest::newRow("medium DVDSCR") << "medium" << "DVDSCR" << "Screemer";
-    QTest::newRow("genre Actions") << "genre" << "Actions" << "Action";
-    QTest::newRow("genre Aventures") << "genre" << "Aventures" << "Aventure";
-    QTest::newRow("genre Adventure") << "genre" << "Adventure" << "Aventure";
-    QTest::newRow("genre Adventures") << "genre" << "Adventures" << "Aventure";
-    QTest::newRow("genre Comédies") << "genre" << "Comédies" << "Comédie";
-    QTest::newRow("genre Comedy") << "genre" << "Comedy" << "Comédie";
-    QTest::newRow("genre Concerts") << "genre" << "Concerts" << "Concert";
-    QTest::newRow("genre Music") << "genre" << "Music" << "Concert";
-    QTest::newRow("genre Musique") << "genre" << "Musique" << "Concert";
-    QTest::newRow("genre Musical") << "genre" << "Musical" << "Concert";
-    QTest::newRow("genre Musicale") << "genre" << "Musicale" << "Concert";
-    QTest::newRow("genre Comédie musicale") << "genre" << "Comédie musicale" << "Concert";
-    QTest::newRow("genre Dessins animés") << "genre" << "Dessins animés" << "Dessin animé";
-    QTest::newRow("genre Animation") << "genre" << "Animation" << "Dessin animé";
-    QTest::newRow("genre Cartoon") << "genre" << "Cartoon" << "Dessin animé";
-    QTest::newRow("genre Cartoons") << "genre" << "Cartoons" << "Dessin animé";
-    QTest::newRow("genre Anime") << "genre" << "Anime" << "Dessin animé";
-    QTest::newRow("genre Animated") << "genre" << "Animated" << "Dessin animé";
-    QTest::newRow("genre Film d'animation") << "genre" << "Film d'animation" << "Dessin animé";
-    QTest::newRow("genre Documentaires") << "genre" << "Documentaires" << "Documentaire";
-    QTest::newRow("genre Documentary") << "genre" << "Documentary" << "Documentaire";
-    QTest::newRow("genre Documentaries") << "genre" << "Documentaries" << "Documentaire";
-    QTest::newRow("genre Docu") << "genre" << "Docu" << "Documentaire";
-    QTest::newRow("genre Doc") << "genre" << "Doc" << "Documentaire";
-    QTest::newRow("genre Drame") << "genre" << "Drame" << "Dramatique";
-    QTest::newRow("genre Drames") << "genre" << "Drames" << "Dramatique";
-    QTest::newRow("genre Drama") << "genre" << "Drama" << "Dramatique";
-    QTest::newRow("genre Mélodrame") << "genre" << "Mélodrame" << "Dramatique";
-    QTest::newRow("genre Melodrama") << "genre" << "Melodrama" << "Dramatique";
-    QTest::newRow("genre Fantasy") << "genre" << "Fantasy" << "Fantastique";
-    QTest::newRow("genre Merveilleux") << "genre" << "Merveilleux" << "Fantastique";
-    QTest::newRow("genre Fantastic") << "genre" << "Fantastic" << "Fantastique";
-    QTest::newRow("genre War") << "genre" << "War" << "Guerre";
-    QTest::newRow("genre Film de guerre") << "genre" << "Film de guerre" << "Guerre";
-    QTest::newRow("genre Horror") << "genre" << "Horror" << "Horreur";
-    QTest::newRow("genre Épouvante") << "genre" << "Épouvante" << "Horreur";
-    QTest::newRow("genre Horreur-épouvante") << "genre" << "Horreur-épouvante" << "Horreur";
-    QTest::newRow("genre Parodie") << "genre" << "Parodie" << "Humour";
-    QTest::newRow("genre Parody") << "genre" << "Parody" << "Humour";
-    QTest::newRow("genre Spoof") << "genre" << "Spoof" << "Humour";
-    QTest::newRow("genre Humor") << "genre" << "Humor" << "Humour";
-    QTest::newRow("genre Crime") << "genre" << "Crime" << "Policier";
-    QTest::newRow("genre Polar") << "genre" << "Polar" << "Policier";
-    QTest::newRow("genre Polars") << "genre" << "Polars" << "Policier";
-    QTest::newRow("genre Film noir") << "genre" << "Film noir" << "Policier";
-    QTest::newRow("genre Noir") << "genre" << "Noir" << "Policier";
-    QTest::newRow("genre Detective") << "genre" << "Detective" << "Policier";
-    QTest::newRow("genre Policiers") << "genre" << "Policiers" << "Policier";
-    QTest::newRow("genre SF") << "genre" << "SF" << "Science Fiction";
-    QTest::newRow("genre Sci-Fi") << "genre" << "Sci-Fi" << "Science Fiction";
-    QTest::newRow("genre Anticipation") << "genre" << "Anticipation" << "Science Fiction";
-    QTest::newRow("genre Science-fi") << "genre" << "Science-fi" << "Science Fiction";
-    QTest::newRow("genre Thriller") << "genre" << "Thriller" << "Thrillier";
-    QTest::newRow("genre Thrillers") << "genre" << "Thrillers" << "Thrillier";
-    QTest::newRow("genre Suspense") << "genre" << "Suspense" << "Thrillier";
-    QTest::newRow("genre Westerns") << "genre" << "Westerns" << "Western";
+    using Names = QList<QPair<QString, QStringList>>;
+    const Names media = {
+        {"DVD Rip",
+         {"DVD", "DVDRip", "Blu-ray", "BD", "BDRip", "BRRip", "4K", "UHD", "HD", "WEB", "WEB-DL", "WEBRip", "HDTV",
+          "DivX", "XviD", "VHS", "DVD-R", "BluRay Rip"}},
+        {"Screemer",
+         {"CAM", "CAMRip", "HDCAM", "TS", "HDTS", "Telesync", "TC", "Telecine", "Screener", "SCR", "DVDSCR"}},
+    };
+    const Names genres = {
+        {"Action", {"Actions"}},
+        {"Aventure", {"Aventures", "Adventure", "Adventures"}},
+        {"Comédie", {"Comédies", "Comedy"}},
+        {"Concert", {"Concerts", "Music", "Musique", "Musical", "Musicale", "Comédie musicale"}},
+        {"Dessin animé",
+         {"Dessins animés", "Animation", "Cartoon", "Cartoons", "Anime", "Animated", "Film d'animation"}},
+        {"Documentaire", {"Documentaires", "Documentary", "Documentaries", "Docu", "Doc"}},
+        {"Dramatique", {"Drame", "Drames", "Drama", "Mélodrame", "Melodrama"}},
+        {"Fantastique", {"Fantasy", "Merveilleux", "Fantastic"}},
+        {"Guerre", {"War", "Film de guerre"}},
+        {"Horreur", {"Horror", "Épouvante", "Horreur-épouvante"}},
+        {"Humour", {"Parodie", "Parody", "Spoof", "Humor"}},
+        {"Policier", {"Crime", "Polar", "Polars", "Film noir", "Noir", "Detective", "Policiers"}},
+        {"Science Fiction", {"SF", "Sci-Fi", "Anticipation", "Science-fi"}},
+        {"Thrillier", {"Thriller", "Thrillers", "Suspense"}},
+        {"Western", {"Westerns"}},
+    };
+    // A row per name: a name moved to the wrong group shows by itself.
+    for (const auto &[kind, names] : {std::pair{"medium", media}, std::pair{"genre", genres}})
+        for (const auto &[mapped, group] : names)
+            for (const QString &name : group)
+                QTest::addRow("%s %s", kind, qPrintable(name)) << QString(kind) << name << mapped;
 }
 
 // Each name another program gives a medium or a genre becomes the value the

@@ -141,23 +141,25 @@ void TestCli::checkFindsDamage_data()
         << "la longueur d'enregistrement de l'en-tête (586 octets) ne correspond pas aux colonnes (585 octets";
     QTest::newRow("unknown code page") << Damage([=](const QString &d) { Patch(dbf(d), 29, "\x7B"); })
                                        << "jeu de caractères non pris en charge (pilote de langue 0x7b)";
-    QTest::newRow("leftover journal") << Damage([](const QString &d) {
-        Table table;
-        table.SetDatabaseName(d);
-        table.SetTableName("film.dbf");
-        table.SetActive(true);
-        table.First();
-        table.Edit();
-        table.FieldByName("Dispo").SetAsString("Paul");
-        StopAfterJournal stop;
-        DiskEvents::Install(&stop);
-        try {
-            table.Post();
-        } catch (const StopAfterJournal::Stop &) {
-        }
-        DiskEvents::Install(nullptr);
-    }) << "un journal de modification inachevée reste à côté de la table (.film.dbf.journal) : le programme le "
-          "terminera à sa prochaine ouverture";
+    QTest::newRow("leftover journal")
+        << Damage([](const QString &d) {
+               Table table;
+               table.SetDatabaseName(d);
+               table.SetTableName("film.dbf");
+               table.SetActive(true);
+               table.First();
+               table.Edit();
+               table.FieldByName("Dispo").SetAsString("Paul");
+               StopAfterJournal stop;
+               DiskEvents::Install(&stop);
+               try {
+                   table.Post();
+               } catch (const StopAfterJournal::Stop &) {
+               }
+               DiskEvents::Install(nullptr);
+           })
+        << "un journal de modification inachevée reste à côté de la table (.film.dbf.journal) : le programme le "
+           "terminera à sa prochaine ouverture";
     QTest::newRow("a journal another program changed the table under")
         << Damage([](const QString &d) {
                Table table;
@@ -179,10 +181,10 @@ void TestCli::checkFindsDamage_data()
         << "un journal de modification inachevée reste à côté de la table (.film.dbf.journal), mais un autre "
            "programme a changé la table depuis : le programme ne terminera pas cette modification et mettra son "
            "journal de côté à sa prochaine ouverture.";
-    QTest::newRow("no journal under the journal's name") << Damage([](const QString &d) {
-        WriteFile(Journal::PathFor(d + "/film.dbf"), "FLMJ0001 whatever");
-    }) << "le fichier .film.dbf.journal n'est pas un journal de modification de Filmorel : le programme le mettra "
-          "de côté à sa prochaine ouverture, sans toucher à la table";
+    QTest::newRow("no journal under the journal's name")
+        << Damage([](const QString &d) { WriteFile(Journal::PathFor(d + "/film.dbf"), "FLMJ0001 whatever"); })
+        << "le fichier .film.dbf.journal n'est pas un journal de modification de Filmorel : le programme le mettra "
+           "de côté à sa prochaine ouverture, sans toucher à la table";
     QTest::newRow("text without end mark runs into the next")
         << Damage([=](const QString &d) { Patch(dbt(d), 512 + 17, "xx"); })
         << "fiche 1, colonne Descrip : le texte au bloc 1 n'a pas de marque de fin (1A) et court dans le texte suivant";
@@ -673,20 +675,21 @@ void TestCli::exportWritesControlCharactersAsBlanks_data()
                                                          << ""
                                                          << QByteArray("un titre assez long \t *** \t DVD Rip \t "
                                                                        "Action \t Dispo \t r1 \r");
-    QTest::newRow("a tab first of eight bytes") << "\tabcdefg"
-                                                << "r1"
-                                                << ""
-                                                << QByteArray(" abcdefg \t *** \t DVD Rip \t Action \t Dispo \t r1 \r");
+    QTest::newRow("a tab first of eight bytes")
+        << "\tabcdefg"
+        << "r1"
+        << "" << QByteArray(" abcdefg \t *** \t DVD Rip \t Action \t Dispo \t r1 \r");
     QTest::newRow("a tab last of sixteen bytes") << "abcdefghijklmno\t"
                                                  << "r1"
                                                  << ""
                                                  << QByteArray("abcdefghijklmno  \t *** \t DVD Rip \t Action \t Dispo "
                                                                "\t r1 \r");
-    QTest::newRow("a line end in a long location") << "titre"
-                                                   << "rayon du haut\r\netagere 3"
-                                                   << "Paul Martin\tfils"
-                                                   << QByteArray("titre \t *** \t DVD Rip \t Action \t Paul Martin fils "
-                                                                 "\t rayon du haut  etagere 3 \r");
+    QTest::newRow("a line end in a long location")
+        << "titre"
+        << "rayon du haut\r\netagere 3"
+        << "Paul Martin\tfils"
+        << QByteArray("titre \t *** \t DVD Rip \t Action \t Paul Martin fils "
+                      "\t rayon du haut  etagere 3 \r");
 }
 
 // A tab or a line end that another program stored in a value would split
@@ -1056,7 +1059,8 @@ void TestCli::openWaitsForAPackInProgress()
         QVERIFY2(::poll(&ready, 1, 60000) == 1, "the command never tried to open the table");
         alignas(inotify_event) char events[4096];
         const ssize_t n = ::read(watch, events, sizeof events);
-        for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<inotify_event *>(events + at)->len)
+        for (ssize_t at = 0; at < n;
+             at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<inotify_event *>(events + at)->len)
             ++opens;
     }
     ::close(watch);

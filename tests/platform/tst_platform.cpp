@@ -155,7 +155,8 @@ void TestPlatform::memoGivesBackWhatItShows_data()
     QTest::newRow("short lines") << "Première ligne\r\nDeuxième ligne\r\n\r\nfin";
     QTest::newRow("one line of 256 K letters") << Letters(256 << 10);
     QTest::newRow("one line of 1 M words") << Words(1 << 20);
-    QTest::newRow("long lines between short ones") << "début\r\n" + Words(300000) + "\r\n\r\n" + Letters(9000) + "\r\nfin\r\n";
+    QTest::newRow("long lines between short ones")
+        << "début\r\n" + Words(300000) + "\r\n\r\n" + Letters(9000) + "\r\nfin\r\n";
     // A character outside the first plane is two halves that stay together.
     QString astral;
     for (int i = 0; i < 5000; ++i)
