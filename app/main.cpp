@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #else
 #include "app/WindowMain.h"
@@ -42,12 +43,21 @@ int OpenWindows(int argc, char **argv)
     std::string why = "dossier du programme inconnu";
     // Beside the program in a build, else where the package installs it.
     for (const std::string &path : {folder + "/filmorel-window.so", folder + "/" FILMOREL_WINDOW_MODULE}) {
-        if (folder.empty() || ::access(path.c_str(), F_OK) != 0)
+        struct stat info;
+        if (folder.empty() || ::stat(path.c_str(), &info) != 0)
             continue;
+        // The loader would wait for a writer on a FIFO, or read a device
+        // without end: only a regular file is handed to it.
+        if (!S_ISREG(info.st_mode)) {
+            why = path + (S_ISDIR(info.st_mode) ? " est un dossier" : " n'est pas un fichier ordinaire");
+            continue;
+        }
         void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) {
-            const char *error = ::dlerror();
-            why = error ? error : path;
+            // The loader's own reason is in English; what the user needs to
+            // know is that the file is not a module this program can load.
+            ::dlerror();
+            why = path + " n'est pas un module des fenêtres de Filmorel ou il est endommagé";
             continue;
         }
         using Main = int (*)(int, char **);

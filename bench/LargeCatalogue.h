@@ -17,13 +17,14 @@
 class LargeCatalogue
 {
 public:
-    explicit LargeCatalogue(int count)
+    // The last film's description is `last` when given.
+    explicit LargeCatalogue(int count, const QString &last = QString())
     {
         const QString description = QStringLiteral("Résumé du film. ").repeated(30);
         FilmTable::Create(m_dir.filePath("film.dbf"), FilmTable::Layout(), QDate(2025, 1, 1), count, [&](int i) {
             return QStringList{QStringLiteral("titre %1").arg(i),
                                m_dir.filePath("image/logo.jpg"),
-                               description,
+                               i == count - 1 && !last.isNull() ? last : description,
                                Categories().at(i % 15),
                                QStringLiteral("place %1").arg(i),
                                "DVD Rip",
@@ -47,7 +48,7 @@ private:
 class LargeProgram
 {
 public:
-    explicit LargeProgram(int count) : m_catalogue(count)
+    explicit LargeProgram(int count, const QString &last = QString()) : m_catalogue(count, last)
     {
         CreateWindows();
         Form1->ComboBox3->setCurrentIndex(1);

@@ -32,6 +32,23 @@ void BM_ClickLastTitle(benchmark::State &state)
     }
 }
 
+// A film whose description is one line of that many letters, shown in the
+// box unrolled over the poster: the click and the box painted.
+void BM_ClickLongDescription(benchmark::State &state)
+{
+    QString line;
+    for (qint64 i = 0; i < state.range(0); ++i)
+        line += QChar(char16_t(u'a' + i % 26));
+    LargeProgram program(1000, line);
+    Form1->show();
+    Form1->Memo1->resize(Form1->Memo1->width(), 273);
+    for (auto _ : state) {
+        Form1->ListBox1->SetItemIndex(Form1->ListBox1->count() - 1);
+        Form1->ListBox1Click();
+        Form1->Memo1->repaint();
+    }
+}
+
 void BM_SearchLastTitle(benchmark::State &state)
 {
     LargeProgram program(int(state.range(0)));
@@ -44,6 +61,7 @@ void BM_SearchLastTitle(benchmark::State &state)
 BENCHMARK(BM_StartAndListEveryTitle)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyCategoryFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickLastTitle)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickLongDescription)->Arg(256 << 10)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLastTitle)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 FILMOREL_BENCHMARK_MAIN()

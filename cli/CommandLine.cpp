@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -10,6 +12,7 @@
 #include "cli/Help.h"
 #include "cli/Invocation.h"
 #include "cli/Output.h"
+#include "files/SystemError.h"
 #include "platform/Exception.h"
 
 namespace CommandLine {
@@ -87,8 +90,15 @@ void Read(QCommandLineParser &parser, const QList<Option> &options, const QStrin
           const std::function<QString(const QString &typed)> &unknown)
 {
     Declare(parser, options);
-    if (parser.parse(args))
+    if (parser.parse(args)) {
+        // "--catalogue=" names no folder: a value left out, not a folder
+        // that does not exist.
+        const QString catalogue = QStringLiteral("catalogue");
+        if (const Option *option = Find(options, catalogue))
+            if (parser.isSet(catalogue) && parser.values(catalogue).contains(QString()))
+                throw UsageError{QStringLiteral("L'option --%1 attend %2").arg(catalogue, option->expects)};
         return;
+    }
     if (!parser.unknownOptionNames().isEmpty())
         throw UsageError{unknown(Typed(parser.unknownOptionNames().first(), args))};
     throw MisplacedValue(options, args);
@@ -142,6 +152,13 @@ int Dispatch(const QStringList &args)
     CheckOperands(*command, call.Operands());
     const int status = command->Run(call);
     Output::TellNotices();
+    // A report that could not be written is no report: a script that
+    // closed the output must not read success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        Output::Error(
+            QStringLiteral("Impossible d'écrire le rapport sur la sortie standard : %1").arg(SystemReason(errno)));
+        return 1;
+    }
     return status;
 }
 

@@ -1,7 +1,10 @@
 #include "cli/Invocation.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <sys/stat.h>
 
 #include "upkeep/PackRecovery.h"
 #include "files/PosixFile.h"
@@ -26,6 +29,11 @@ QString Invocation::TablePath() const
                                 .arg(catalogue));
         folder = given.absolutePath();
     } else if (!given.isDir()) {
+        struct stat info;
+        if (::stat(QFile::encodeName(catalogue).constData(), &info) != 0 && errno == ELOOP)
+            throw Exception(QStringLiteral("Le dossier du catalogue « %1 » est une boucle de liens symboliques : "
+                                           "chaque lien mène à un autre sans jamais aboutir")
+                                .arg(catalogue));
         throw Exception(QStringLiteral("Le dossier du catalogue « %1 » n'existe pas").arg(catalogue));
     }
     const QDir dir(folder);

@@ -5,6 +5,7 @@
 
 #include "dbase/Journal.h"
 #include "dbase/MemoFile.h"
+#include "files/Digest.h"
 #include "files/PosixFile.h"
 #include "platform/Exception.h"
 
@@ -100,12 +101,60 @@ void CommitSequence::Write(Overwrites how)
     }
     // The journal takes the old bytes before the overwrites go into them.
     Together together = Read();
-    m_journal.Begin(m_overwrites, m_table, together.before);
+    const Journal::Appended appended = AppendedAsLeft();
+    m_journal.Begin(m_overwrites, m_table, together.before, &appended);
     m_committed = true;
     for (const auto &[offset, bytes] : Place(together))
         m_table.WriteAt(offset, bytes.data(), bytes.size());
     m_table.Sync();
     m_journal.End();
+}
+
+Journal::Appended CommitSequence::AppendedAsLeft() const
+{
+    // The records of the one append a batch makes, each with the overwrites
+    // that fall in it made on a copy: the appended bytes stay as they are
+    // until the journal is on the disk.
+    Journal::Appended appended;
+    if (m_appends.size() != 1 || m_recordLength <= 0)
+        return appended;
+    const Bytes &append = m_appends.first();
+    const qint64 records = append.size / m_recordLength;
+    appended.offset = append.offset;
+    appended.recordLength = m_recordLength;
+    appended.digests.reserve(records);
+    QVector<int> inside;
+    for (int i = 0; i < m_overwrites.size(); ++i)
+        if (m_overwrites[i].first < append.offset + records * m_recordLength
+            && m_overwrites[i].first + m_overwrites[i].second.size() > append.offset)
+            inside.append(i);
+    std::sort(inside.begin(), inside.end(),
+              [&](int a, int b) { return m_overwrites[a].first < m_overwrites[b].first; });
+    QByteArray record(m_recordLength, Qt::Uninitialized);
+    QVector<int> falling;
+    qsizetype next = 0;   // the first overwrite that may fall in this record or a later one
+    for (qint64 r = 0; r < records; ++r) {
+        const qint64 at = append.offset + r * m_recordLength;
+        std::copy(append.data + (at - append.offset), append.data + (at - append.offset) + m_recordLength,
+                  record.data());
+        while (next < inside.size()
+               && m_overwrites[inside[next]].first + m_overwrites[inside[next]].second.size() <= at)
+            ++next;
+        // Made in the order given, as they are written: a later one wins.
+        falling.clear();
+        for (qsizetype o = next; o < inside.size() && m_overwrites[inside[o]].first < at + m_recordLength; ++o)
+            if (m_overwrites[inside[o]].first + m_overwrites[inside[o]].second.size() > at)
+                falling.append(inside[o]);
+        std::sort(falling.begin(), falling.end());
+        for (const int o : std::as_const(falling)) {
+            const auto &[offset, bytes] = m_overwrites[o];
+            const qint64 from = qMax(offset, at), to = qMin(offset + bytes.size(), at + m_recordLength);
+            std::copy(bytes.constData() + (from - offset), bytes.constData() + (to - offset),
+                      record.data() + (from - at));
+        }
+        appended.digests.append(Digest(record.constData(), record.size()));
+    }
+    return appended;
 }
 
 int CommitSequence::AppendHolding(qint64 offset, qint64 size) const

@@ -25,9 +25,9 @@
 #include <QPair>
 #include <QVector>
 
+#include "dbase/Journal.h"
 #include "dbase/RecordImage.h"
 
-class Journal;
 class MemoFile;
 class PosixFile;
 
@@ -83,6 +83,7 @@ private:
     // then put them all on the disk.
     QVector<QPair<qint64, QByteArrayView>> Place(Together &together);
     int AppendHolding(qint64 offset, qint64 size) const;   // the append these bytes lie in, or -1
+    Journal::Appended AppendedAsLeft() const;
     PosixFile &m_table;
     MemoFile *m_memo;
     Journal &m_journal;

@@ -3,8 +3,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QtEndian>
 #include <cerrno>
+#include <algorithm>
+#include <map>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,12 +18,15 @@
 
 namespace {
 
+// Version 4 ends with a digest of each record the change appended.
 // Version 3 keeps the old bytes of a large write as a digest per sector:
 // a batch that replaces every film journals the table once, not twice.
-// Version 2 (the old bytes themselves) is still read, left by an older
-// program.
-const QByteArray kMagic("FLMJ0003");
+// Versions 3 and 2 (the old bytes themselves) are still read, left by an
+// older program.
+const QByteArray kMagic("FLMJ0004");
+const QByteArray kMagicV3("FLMJ0003");
 const QByteArray kMagicV2("FLMJ0002");
+constexpr quint64 kMaxAppended = 1u << 26;
 // Old bytes kept as they are up to this size (a flag, the header's count):
 // what a set-aside journal put past the count is put back from them.
 constexpr qint64 kKeptWhole = 64;
@@ -93,7 +99,8 @@ QString Journal::PathFor(const QString &tablePath)
 }
 
 void Journal::Serialize(quint64 tableSize, quint64 recordCount, const Writes &writes,
-                        const QVector<QByteArrayView> &before, const std::function<void(const QByteArray &)> &out)
+                        const QVector<QByteArrayView> &before, const Appended &appended,
+                        const std::function<void(const QByteArray &)> &out)
 {
     // Written out in pieces as it is made: a batch that replaces every film
     // never holds a second copy of the table in memory.
@@ -127,6 +134,13 @@ void Journal::Serialize(quint64 tableSize, quint64 recordCount, const Writes &wr
         }
         flush(false);
     }
+    PutU64(b, static_cast<quint64>(appended.offset));
+    PutU64(b, static_cast<quint64>(appended.recordLength));
+    PutU64(b, static_cast<quint64>(appended.digests.size()));
+    for (const quint64 digest : appended.digests) {
+        PutU64(b, digest);
+        flush(false);
+    }
     flush(true);
     PutU64(b, sum.Value());
     out(b);
@@ -135,7 +149,8 @@ void Journal::Serialize(quint64 tableSize, quint64 recordCount, const Writes &wr
 bool Journal::Parse(const QByteArray &b, Content *content)
 {
     const bool v2 = b.startsWith(kMagicV2);
-    if (!v2 && !b.startsWith(kMagic))
+    const bool v3 = b.startsWith(kMagicV3);
+    if (!v2 && !v3 && !b.startsWith(kMagic))
         return false;
     qint64 at = kMagic.size();
     quint64 count = 0;
@@ -177,6 +192,22 @@ bool Journal::Parse(const QByteArray &b, Content *content)
         }
         content->entries.append(e);
     }
+    if (!v2 && !v3) {
+        quint64 offset = 0, length = 0, appended = 0;
+        if (!GetU64(b, at, &offset) || !GetU64(b, at + 8, &length) || !GetU64(b, at + 16, &appended)
+            || appended > kMaxAppended || offset > quint64(kMaxJournal) * 64 || length > 0xFFFF)
+            return false;
+        at += 24;
+        content->appended.offset = qint64(offset);
+        content->appended.recordLength = qint64(length);
+        for (quint64 i = 0; i < appended; ++i) {
+            quint64 digest = 0;
+            if (!GetU64(b, at, &digest))
+                return false;
+            at += 8;
+            content->appended.digests.append(digest);
+        }
+    }
     quint64 sum = 0;
     if (!GetU64(b, at, &sum))
         return false;
@@ -187,7 +218,8 @@ bool Journal::Parse(const QByteArray &b, Content *content)
     return sum == digest.Value();
 }
 
-void Journal::Begin(const Writes &writes, const PosixFile &table, const QVector<QByteArrayView> &before)
+void Journal::Begin(const Writes &writes, const PosixFile &table, const QVector<QByteArrayView> &before,
+                    const Appended *appended)
 {
     QVector<QByteArray> read;   // when the caller has not the old bytes
     QVector<QByteArrayView> old = before;
@@ -214,10 +246,11 @@ void Journal::Begin(const Writes &writes, const PosixFile &table, const QVector<
                 throw Exception(SystemReason(EACCES));
         }
         qint64 at = 0;
-        Serialize(quint64(table.Size()), RecordCountOf(table), writes, old, [&](const QByteArray &piece) {
-            m_file.WriteAt(at, piece);
-            at += piece.size();
-        });
+        Serialize(quint64(table.Size()), RecordCountOf(table), writes, old, appended ? *appended : Appended(),
+                  [&](const QByteArray &piece) {
+                      m_file.WriteAt(at, piece);
+                      at += piece.size();
+                  });
         m_file.Sync();
     } catch (const Exception &e) {
         m_file.Close();
@@ -263,7 +296,27 @@ bool Journal::Fits(const Content &content, const PosixFile &table, bool *already
         if (!fits)
             return false;
     }
+    for (int i = 0; i < content.appended.digests.size(); ++i)
+        if (!AppendedIsOwn(content, table, i))
+            return false;
     return true;
+}
+
+bool Journal::AppendedIsOwn(const Content &content, const PosixFile &table, int index)
+{
+    const qint64 length = content.appended.recordLength;
+    const qint64 at = content.appended.offset + qint64(index) * length;
+    QByteArray record = table.ReadAt(at, length);
+    if (record.size() != length)
+        return false;
+    // As the change leaves it: its own writes made over what is there.
+    for (const Entry &e : content.entries) {
+        const qint64 from = qMax(at, e.offset), to = qMin(at + length, e.offset + e.after.size());
+        if (from < to)
+            std::copy(e.after.constData() + (from - e.offset), e.after.constData() + (to - e.offset),
+                      record.data() + (from - at));
+    }
+    return Digest(record.constData(), record.size()) == content.appended.digests[index];
 }
 
 void Journal::UndoPastCount(const Content &content, PosixFile &table)
@@ -292,7 +345,150 @@ void Journal::UndoPastCount(const Content &content, PosixFile &table)
         table.Sync();
 }
 
-Journal::Outcome Journal::Recover(const QString &tablePath, PosixFile &table, QString *setAsidePath)
+namespace {
+// "1, 2, 4 à 30": record numbers in order, runs joined.
+QString Runs(const QVector<qint64> &records)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < records.size();) {
+        qsizetype j = i;
+        while (j + 1 < records.size() && records[j + 1] == records[j] + 1)
+            ++j;
+        parts << (j == i ? QString::number(records[i])
+                         : QStringLiteral("%1 %2 %3")
+                               .arg(records[i])
+                               .arg(j == i + 1 ? QStringLiteral("et") : QStringLiteral("à"))
+                               .arg(records[j]));
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString Records(const QVector<qint64> &records)
+{
+    return (records.size() == 1 ? QStringLiteral("la fiche n° ") : QStringLiteral("les fiches n° ")) + Runs(records);
+}
+}   // namespace
+
+QString Journal::Leftover::Where() const
+{
+    if (applied.isEmpty() && neither.isEmpty())
+        return QString();
+    QStringList parts;
+    if (!applied.isEmpty())
+        parts << Records(applied)
+                     + (applied.size() == 1 ? QStringLiteral(" l'a reçue") : QStringLiteral(" l'ont reçue"));
+    if (!notApplied.isEmpty())
+        parts << Records(notApplied)
+                     + (notApplied.size() == 1 ? QStringLiteral(" ne l'a pas reçue")
+                                               : QStringLiteral(" ne l'ont pas reçue"));
+    if (!neither.isEmpty())
+        parts << Records(neither)
+                     + (neither.size() == 1 ? QStringLiteral(" n'est ni comme avant ni comme elle la voulait")
+                                            : QStringLiteral(" ne sont ni comme avant ni comme elle les voulait"));
+    if (notShown > 0)
+        parts << (notShown == 1 ? QStringLiteral("1 fiche qu'elle ajoutait n'y figure pas")
+                                : QStringLiteral("%1 fiches qu'elle ajoutait n'y figurent pas").arg(notShown));
+    return parts.join(QStringLiteral(" ; "));
+}
+
+// Record by record, which of the change's bytes the table holds: a record is
+// counted once, by every piece of it the change wrote.
+void Journal::Sort(const Content &content, const PosixFile &table, Leftover *leftover)
+{
+    const QByteArray head = table.ReadAt(0, 12);
+    if (head.size() < 12)
+        return;
+    const qint64 count = qFromLittleEndian<quint32>(head.constData() + 4);
+    const qint64 headerLength = qFromLittleEndian<quint16>(head.constData() + 8);
+    const qint64 recordLength = qFromLittleEndian<quint16>(head.constData() + 10);
+    if (recordLength <= 0)
+        return;
+    enum Seen {
+        New = 1,
+        Old = 2,
+        Other = 4
+    };
+    std::map<qint64, int> seen;   // record index: what its pieces hold
+    for (const Entry &e : content.entries) {
+        const QByteArray now = table.ReadAt(e.offset, e.after.size());
+        int piece = 0;
+        ForEachSectorPiece(e.offset, e.after.size(), [&](qint64 from, qint64 to) {
+            const int index = piece++;
+            const qint64 first = qMax<qint64>(0, (e.offset + from - headerLength) / recordLength);
+            const qint64 last = (e.offset + to - 1 - headerLength) / recordLength;
+            if (e.offset + to <= headerLength)
+                return;   // the header: what it counts is seen in the records
+            const QByteArrayView wanted = QByteArrayView(e.after).sliced(from, to - from);
+            const QByteArrayView found =
+                now.size() >= to ? QByteArrayView(now).sliced(from, to - from) : QByteArrayView();
+            const auto isOld = [&](QByteArrayView bytes) {
+                return !e.before.isNull() ? bytes == QByteArrayView(e.before).sliced(from, to - from)
+                                          : Digest(bytes.data(), bytes.size()) == e.beforeDigests[index];
+            };
+            if (isOld(wanted))
+                return;   // the change left these bytes as they were
+            const int what = found == wanted ? New : found.size() == wanted.size() && isOld(found) ? Old : Other;
+            for (qint64 r = first; r <= last; ++r)
+                seen[r] |= what;
+        });
+    }
+    const qint64 firstAppended = content.appended.recordLength == recordLength && content.appended.digests.size() > 0
+                                     ? (content.appended.offset - headerLength) / recordLength
+                                     : -1;
+    for (const auto &[record, what] : seen) {
+        // A record it appended counts as its own only while it holds what the
+        // change wrote there: another program may have added its own there.
+        const bool appended =
+            firstAppended >= 0 && record >= firstAppended && record - firstAppended < content.appended.digests.size();
+        if (record >= count
+            || (appended && (what != New || !AppendedIsOwn(content, table, int(record - firstAppended)))))
+            ++leftover->notShown;
+        else if (what == New)
+            leftover->applied << record + 1;
+        else if (what == Old)
+            leftover->notApplied << record + 1;
+        else
+            leftover->neither << record + 1;
+    }
+}
+
+Journal::Leftover Journal::Classify(const QByteArray &bytes, const PosixFile &table, Content *content)
+{
+    Leftover leftover;
+    if (!Parse(bytes, content)) {
+        // Emptied, or torn while being written: the change it was for never
+        // reached the table. Anything else is no journal of ours.
+        if (bytes.count('\0') == bytes.size() || bytes.startsWith(QByteArray(kMagic.size(), '\0'))
+            || bytes.startsWith(kMagic) || bytes.startsWith(kMagicV3) || bytes.startsWith(kMagicV2))
+            return leftover;
+        leftover.kind = Leftover::Kind::NotAJournal;
+        return leftover;
+    }
+    bool alreadyDone = false;
+    if (Fits(*content, table, &alreadyDone)) {
+        leftover.kind = Leftover::Kind::Fits;
+        return leftover;
+    }
+    leftover.kind = Leftover::Kind::Outdated;
+    Sort(*content, table, &leftover);
+    return leftover;
+}
+
+Journal::Leftover Journal::Examine(const QString &tablePath, const PosixFile &table)
+{
+    const QString path = PathFor(tablePath);
+    if (!QFileInfo::exists(path))
+        return {};
+    PosixFile file;
+    file.OpenForReading(path);
+    if (file.Size() == 0)
+        return {};
+    Content content;
+    return Classify(file.ReadAt(0, qMin(file.Size(), kMaxJournal)), table, &content);
+}
+
+Journal::Outcome Journal::Recover(const QString &tablePath, PosixFile &table, QString *setAsidePath, Leftover *found)
 {
     const QString path = PathFor(tablePath);
     if (table.ReadOnly() || !QFileInfo::exists(path))
@@ -303,34 +499,33 @@ Journal::Outcome Journal::Recover(const QString &tablePath, PosixFile &table, QS
         return Outcome::Nothing;
     const QByteArray bytes = file.ReadAt(0, qMin(file.Size(), kMaxJournal));
     Content content;
-    if (!Parse(bytes, &content)) {
-        // Emptied, or torn while being written: the change it was for never
-        // reached the table.
-        if (bytes.count('\0') == bytes.size() || bytes.startsWith(QByteArray(kMagic.size(), '\0'))
-            || bytes.startsWith(kMagic) || bytes.startsWith(kMagicV2)) {
-            file.Truncate(0);
-            file.Sync();
-            return Outcome::Nothing;
-        }
-    } else {
-        bool alreadyDone = false;
-        if (Fits(content, table, &alreadyDone)) {
-            if (!alreadyDone) {
-                for (const Entry &e : content.entries)
-                    table.WriteAt(e.offset, e.after);
-                table.Sync();
-            }
-            file.Truncate(0);
-            file.Sync();
-            return alreadyDone ? Outcome::AlreadyDone : Outcome::Completed;
-        }
-        // What it made past the counted records is seen by no reader and
-        // is its own (new records it had begun to show): put back, so that
-        // the table is as usable as before the change.
-        UndoPastCount(content, table);
+    const Leftover leftover = Classify(bytes, table, &content);
+    if (found)
+        *found = leftover;
+    if (leftover.kind == Leftover::Kind::None) {
+        file.Truncate(0);
+        file.Sync();
+        return Outcome::Nothing;
     }
-    // Not ours to apply any more (or a journal of another kind): kept aside
-    // for inspection, under a name that is never read as a journal.
+    if (leftover.kind == Leftover::Kind::Fits) {
+        bool alreadyDone = false;
+        Fits(content, table, &alreadyDone);
+        if (!alreadyDone) {
+            for (const Entry &e : content.entries)
+                table.WriteAt(e.offset, e.after);
+            table.Sync();
+        }
+        file.Truncate(0);
+        file.Sync();
+        return alreadyDone ? Outcome::AlreadyDone : Outcome::Completed;
+    }
+    // What it made past the counted records is seen by no reader and is its
+    // own (new records it had begun to show): put back, so that the table
+    // is as usable as before the change.
+    if (leftover.kind == Leftover::Kind::Outdated)
+        UndoPastCount(content, table);
+    // Not ours to apply any more (or no journal at all): kept aside for
+    // inspection, under a name that is never read as a journal.
     QString aside = path + QDateTime::currentDateTime().toString(QStringLiteral(".yyyyMMdd-HHmmss")) + ".ecarte";
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = path + QStringLiteral(".%1.ecarte").arg(n);

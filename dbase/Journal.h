@@ -26,6 +26,16 @@ class Journal
 public:
     using Writes = QVector<QPair<qint64, QByteArray>>;
 
+    // The records a change appended past the count before its journal
+    // (written whole then, so never journaled): a digest of each as the
+    // change leaves it, its journaled writes made. A record another program
+    // later wrote in its place is then not taken for the change's own.
+    struct Appended
+    {
+        qint64 offset = 0, recordLength = 0;
+        QVector<quint64> digests;
+    };
+
     explicit Journal(const QString &tablePath);
     static QString PathFor(const QString &tablePath);
 
@@ -33,7 +43,8 @@ public:
     // `before`, when given, holds those bytes, write by write; else they are
     // read. Throws (and nothing is changed) when the journal cannot be
     // written: without it the change could be half-made by a power loss.
-    void Begin(const Writes &writes, const PosixFile &table, const QVector<QByteArrayView> &before = {});
+    void Begin(const Writes &writes, const PosixFile &table, const QVector<QByteArrayView> &before = {},
+               const Appended *appended = nullptr);
     // The change is in the table (synced): the journal is emptied, durably,
     // so that it is never applied a second time.
     void End();
@@ -44,9 +55,35 @@ public:
         AlreadyDone,
         SetAside
     };
+    // What a leftover journal holds against the table as it is now, and so
+    // what Recover() will do with it. For a change that no longer fits, the
+    // records (numbered from 1) that hold it, those that do not, and those
+    // that hold neither their old bytes nor the change's: another program
+    // changed the table since, and the change may be in it in part.
+    struct Leftover
+    {
+        enum class Kind {
+            None,         // no journal, an emptied one, or one torn while written (no change reached the table)
+            Fits,         // completed at the next open
+            Outdated,     // set aside: the table was changed since
+            NotAJournal   // set aside, the table untouched
+        };
+        Kind kind = Kind::None;
+        QVector<qint64> applied, notApplied, neither;
+        qint64 notShown = 0;   // records it added that the count does not take in
+        // The part of a French sentence that says where the change is, or
+        // empty when no record holds any of it nor was changed since.
+        QString Where() const;
+    };
+    // Reads the journal of the table at `tablePath`; changes nothing. Throws
+    // when something that is not a regular file has the journal's name.
+    static Leftover Examine(const QString &tablePath, const PosixFile &table);
+
     // Deals with a leftover journal; the caller holds the table's lock.
-    // *setAsidePath names where a leftover that no longer fits was moved.
-    static Outcome Recover(const QString &tablePath, PosixFile &table, QString *setAsidePath = nullptr);
+    // *setAsidePath names where a leftover that no longer fits was moved,
+    // *found what it was.
+    static Outcome Recover(const QString &tablePath, PosixFile &table, QString *setAsidePath = nullptr,
+                           Leftover *found = nullptr);
 
 private:
     struct Entry
@@ -60,11 +97,17 @@ private:
         quint64 tableSize = 0;
         quint64 recordCount = 0;
         QVector<Entry> entries;
+        Appended appended;
     };
     static void Serialize(quint64 tableSize, quint64 recordCount, const Writes &writes,
-                          const QVector<QByteArrayView> &before, const std::function<void(const QByteArray &)> &out);
+                          const QVector<QByteArrayView> &before, const Appended &appended,
+                          const std::function<void(const QByteArray &)> &out);
+    // Whether appended record `index` holds what the change left there.
+    static bool AppendedIsOwn(const Content &content, const PosixFile &table, int index);
     static bool Parse(const QByteArray &bytes, Content *content);
     static bool Fits(const Content &content, const PosixFile &table, bool *alreadyDone);
+    static Leftover Classify(const QByteArray &bytes, const PosixFile &table, Content *content);
+    static void Sort(const Content &content, const PosixFile &table, Leftover *leftover);
     static void UndoPastCount(const Content &content, PosixFile &table);
     QString m_path;
     PosixFile m_file;

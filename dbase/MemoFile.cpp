@@ -224,14 +224,16 @@ QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
         text.truncate(end);
         return text;
     }
-    if (end > kMaxText || text.size() > kMaxText) {
+    // No end: what belongs to the text stops at the padding, if any. Zero
+    // bytes past the last text are padding however many there are, never
+    // a text of blanks that has outgrown its limit.
+    const qsizetype nul = end < 0 ? text.indexOf('\0') : -1;
+    if (nul < 0 && (end > kMaxText || text.size() > kMaxText)) {
         *damage = QStringLiteral("son texte dépasse %1 Mo").arg(kMaxText >> 20);
         text.truncate(kMaxText);
         return text;
     }
-    // No end: what belongs to the text stops at the padding, if any.
     *damage = QStringLiteral("la fin de son texte est introuvable");
-    const int nul = text.indexOf('\0');
     if (nul >= 0)
         text.truncate(nul);
     return text;

@@ -115,6 +115,29 @@ std::unique_ptr<TableFile> TableFile::OpenForScan(const QString &path, const QSt
     return std::unique_ptr<TableFile>(new TableFile(Resolved(path), required, notices, false));
 }
 
+namespace {
+// What the user is told of a leftover journal set aside: what the table
+// holds of the change it was for, record by record, when it holds any.
+QString SetAsideNotice(const QString &path, const QString &aside, const Journal::Leftover &found)
+{
+    if (found.kind == Journal::Leftover::Kind::NotAJournal)
+        return QStringLiteral("Le fichier « %1 » n'est pas un journal de modification de Filmorel : il a été mis de "
+                              "côté sous « %2 », et la table « %3 » n'a pas été touchée.")
+            .arg(Journal::PathFor(path), aside, path);
+    const QString where = found.Where();
+    if (where.isEmpty())
+        return QStringLiteral("Une modification interrompue par un arrêt brutal n'a pas été reprise dans la table "
+                              "« %1 » : un autre programme a changé la table depuis, et la reprendre aurait défait ce "
+                              "changement. Son journal a été mis de côté sous « %2 ».")
+            .arg(path, aside);
+    return QStringLiteral(
+               "Une modification interrompue par un arrêt brutal n'a pas été terminée dans la table « %1 » : "
+               "un autre programme a changé la table depuis, et la terminer aurait défait ce changement. État "
+               "de la table : %2. Vérifiez ces fiches. Son journal a été mis de côté sous « %3 ».")
+        .arg(path, where, aside);
+}
+}   // namespace
+
 TableFile::TableFile(const QString &path, const QStringList &required, NoticeSink &notices, bool image)
     : m_path(path), m_required(required), m_journal(std::make_unique<Journal>(path))
 {
@@ -125,12 +148,9 @@ TableFile::TableFile(const QString &path, const QStringList &required, NoticeSin
     if (!m_dbf.ReadOnly()) {
         FileLock lock(m_dbf, true);
         QString aside;
-        if (Journal::Recover(path, m_dbf, &aside) == Journal::Outcome::SetAside)
-            notices.Post(QStringLiteral("Une modification interrompue par un arrêt brutal n'a pas été reprise dans "
-                                        "la table « %1 » : un autre programme a changé la table depuis, et la "
-                                        "reprendre aurait défait ce changement. Son journal a été mis de côté "
-                                        "sous « %2 ».")
-                             .arg(path, aside));
+        Journal::Leftover found;
+        if (Journal::Recover(path, m_dbf, &aside, &found) == Journal::Outcome::SetAside)
+            notices.Post(SetAsideNotice(path, aside, found));
         if (image)
             Load();
     } else {

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTimer>
 #include <QValidator>
 #include <QWindow>
@@ -283,6 +284,92 @@ TMemo::TMemo(QWidget *parent, const QString &name, int left, int top, int width,
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setTabChangesFocus(true);
+}
+
+namespace {
+// A piece is short enough to lay out at once even without a space in it.
+constexpr qsizetype kLongestPiece = 4096;
+// The state of a block that goes on from the one before, with no line end.
+constexpr int kContinued = 1;
+
+// What the text box takes for a line end.
+bool EndsLine(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u <= u'\r' ? u == u'\n' || u == u'\r' : u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1;
+}
+
+// Where a piece of a long line starting at `from` ends: after its last
+// blank, so that words stay whole, or else at its length, never between
+// the two halves of a character.
+qsizetype PieceEnd(const QString &text, qsizetype from)
+{
+    qsizetype end = from + kLongestPiece;
+    for (qsizetype i = end - 1; i > from + kLongestPiece / 2; --i)
+        if (text.at(i) == QLatin1Char(' '))
+            return i + 1;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    return end;
+}
+}   // namespace
+
+void TMemo::SetText(const QString &text)
+{
+    qsizetype run = 0;
+    for (const QChar c : text)
+        if ((run = EndsLine(c) ? 0 : run + 1) > kLongestPiece)
+            break;
+    m_pieces = run > kLongestPiece;
+    if (!m_pieces) {
+        setPlainText(text);
+        return;
+    }
+    QString shown;
+    shown.reserve(text.size() + text.size() / (kLongestPiece / 2) + 1);
+    QList<bool> continued;   // per block of the box: whether it goes on from the one before
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0;; ++i) {
+        const bool last = i == text.size();
+        if (!last && !EndsLine(text.at(i)))
+            continue;
+        qsizetype from = lineStart;
+        continued.append(false);
+        while (i - from > kLongestPiece) {
+            const qsizetype end = PieceEnd(text, from);
+            shown += QStringView(text).mid(from, end - from);
+            shown += QLatin1Char('\n');
+            continued.append(true);
+            from = end;
+        }
+        shown += QStringView(text).mid(from, i - from);
+        if (last)
+            break;
+        // The line end as given; CR LF is one, as the box takes it.
+        if (text.at(i) == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            shown += text.at(i++);
+        shown += text.at(i);
+        lineStart = i + 1;
+    }
+    setPlainText(shown);
+    qsizetype line = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next(), ++line)
+        block.setUserState(line < continued.size() && continued.at(line) ? kContinued : -1);
+}
+
+QString TMemo::Text() const
+{
+    const QString plain = toPlainText();
+    if (!m_pieces)
+        return QString(plain).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QString text;
+    text.reserve(plain.size() + document()->blockCount() * 2);
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block != document()->begin() && block.userState() != kContinued)
+            text += QStringLiteral("\r\n");
+        text += QStringView(plain).mid(block.position(), block.length() - 1);
+    }
+    return text;
 }
 
 void TMemo::mousePressEvent(QMouseEvent *event)

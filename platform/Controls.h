@@ -110,8 +110,12 @@ public:
     TMemo(QWidget *parent, const QString &name, int left, int top, int width, int height);
     // Lines end with CR LF, as in the memo texts of other dBASE programs;
     // any line end is shown as one.
-    QString Text() const { return toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")); }
-    void SetText(const QString &text) { setPlainText(text); }
+    QString Text() const;
+    // A line of thousands of characters is shown as pieces that continue
+    // one another: the box lays out a piece at a time, as it is seen, where
+    // one such line would be laid out whole (and, unbroken, in a time that
+    // grows as its square). Text() gives the line back whole.
+    void SetText(const QString &text);
 
 signals:
     void Click();
@@ -121,6 +125,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    bool m_pieces = false;   // some line is shown as several pieces
     bool m_pressed = false;
 };
 

@@ -1,11 +1,40 @@
 #include "platform/Picture.h"
 
+#include "files/SystemError.h"
 #include "platform/Exception.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMouseEvent>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// The picture's file, opened only when it is a regular file: a FIFO would
+// wait for a writer and a device never end, freezing the window. The open
+// itself does not wait, whatever was put under the name meanwhile.
+void OpenRegular(QFile &file, const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw Exception(QStringLiteral("Impossible de charger l'image « %1 » : %2").arg(path, SystemReason(errno)));
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw Exception(
+            QStringLiteral("Impossible de charger l'image « %1 » : ce n'est pas un fichier ordinaire").arg(path));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw Exception(QStringLiteral("Impossible de charger l'image « %1 » : %2").arg(path, file.errorString()));
+    }
+}
+}   // namespace
 
 QStringList PictureExtensions()
 {
@@ -26,7 +55,9 @@ QPixmap ReadPicture(const QString &path)
     const QString ext = QFileInfo(path).suffix().toLower();
     if (path.isEmpty() || !PictureExtensions().contains(ext))
         throw Exception(QStringLiteral("Format d'image inconnu : « %1 »").arg(path));
-    QImageReader reader(path, ext.toLatin1());
+    QFile file;
+    OpenRegular(file, path);
+    QImageReader reader(&file, ext.toLatin1());
     reader.setAutoTransform(true);
     const QImage image = reader.read();
     if (image.isNull())

@@ -5,13 +5,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QtEndian>
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <vector>
 
 #include "catalogue/FilmTable.h"
 #include "catalogue/Posters.h"
 #include "dbase/Journal.h"
+#include "dbase/MemoBlock.h"
 #include "upkeep/PackRecovery.h"
 #include "files/PosixFile.h"
 #include "dbase/RawTable.h"
@@ -75,6 +78,37 @@ struct MemoUse
     int field;
 };
 
+// Another dBASE program adds a text at the block the memo header calls the
+// next free one: that block inside a text in use means the text would be
+// written over. The pack writes a header that is right.
+void CheckNextFree(const RawTable &table, quint32 lastUsed, Report &report)
+{
+    if (table.MemoSize() < 4)
+        return;
+    const char *memo = table.MemoBytes();
+    const quint32 next =
+        table.MemoFormat() == MemoKind::FoxPro ? qFromBigEndian<quint32>(memo) : qFromLittleEndian<quint32>(memo);
+    const qint64 at = qint64(lastUsed) * table.BlockSize();
+    if (at >= table.MemoSize())
+        return;   // a pointer out of the file, reported above
+    const char *start = memo + at;
+    const qint64 available = table.MemoSize() - at;
+    qint64 end = available;   // a text without its end runs to the end of the file
+    if (MemoBlock::HasHead(table.MemoFormat(), start, available)) {
+        end = MemoBlock::kHeadSize + qMax<qint64>(0, MemoBlock::RecordedLength(table.MemoFormat(), start, available));
+    } else if (const void *mark = std::memchr(start, MemoBlock::kEndMark, size_t(available))) {
+        end = static_cast<const char *>(mark) - start + 2;   // with its second 1A
+    }
+    const qint64 endBlock = (at + qMin(end, available) + table.BlockSize() - 1) / table.BlockSize();
+    if (next >= endBlock)
+        return;
+    report.Value(QStringLiteral("l'en-tête du fichier mémo donne le bloc %1 comme prochain bloc libre, mais les "
+                                "descriptions en usage vont jusqu'au bloc %2 : un autre programme dBASE qui ajouterait "
+                                "une description écrirait par-dessus ; « filmorel pack » corrige l'en-tête")
+                     .arg(next)
+                     .arg(endBlock - 1));
+}
+
 void CheckMemos(const RawTable &table, Report &report)
 {
     if (!table.HasMemo())
@@ -118,6 +152,8 @@ void CheckMemos(const RawTable &table, Report &report)
                 report.Damage(At(uses[same].record, h.fields[uses[same].field]) + why);
         u = next;
     }
+    if (!uses.empty())
+        CheckNextFree(table, uses.back().block, report);
 }
 
 // A poster whose stored path is gone but which the windows show from the
@@ -266,10 +302,31 @@ QVector<Finding> Run(const QString &dbfPath)
     const ReadHold hold(dbfPath);
     Report report;
     try {
-        if (LeftoverJournal(dbfPath))
+        const QString journal = QFileInfo(Journal::PathFor(dbfPath)).fileName();
+        PosixFile file;
+        try {
+            file.OpenForReading(dbfPath);
+        } catch (const Exception &) {
+            file.Close();   // the table's own findings say why it cannot be read
+        }
+        // What the next open will do with it, in the words it will use.
+        const Journal::Leftover left = file.IsOpen() ? Journal::Examine(dbfPath, file) : Journal::Leftover();
+        if (left.kind == Journal::Leftover::Kind::Fits)
             report.Damage(QStringLiteral("un journal de modification inachevée reste à côté de la table (%1) : le "
                                          "programme le terminera à sa prochaine ouverture")
-                              .arg(QFileInfo(Journal::PathFor(dbfPath)).fileName()));
+                              .arg(journal));
+        else if (left.kind == Journal::Leftover::Kind::NotAJournal)
+            report.Damage(QStringLiteral("le fichier %1 n'est pas un journal de modification de Filmorel : le "
+                                         "programme le mettra de côté à sa prochaine ouverture, sans toucher à la "
+                                         "table")
+                              .arg(journal));
+        else if (left.kind == Journal::Leftover::Kind::Outdated)
+            report.Damage(QStringLiteral("un journal de modification inachevée reste à côté de la table (%1), mais un "
+                                         "autre programme a changé la table depuis : le programme ne terminera pas "
+                                         "cette modification et mettra son journal de côté à sa prochaine ouverture%2")
+                              .arg(journal, left.Where().isEmpty()
+                                                ? QString()
+                                                : QStringLiteral(" ; état de la table : ") + left.Where()));
     } catch (const Exception &e) {
         report.Damage(QStringLiteral("le journal de modification de la table est inutilisable, le programme "
                                      "refusera d'ouvrir la table : %1")
@@ -294,7 +351,11 @@ QVector<Finding> FileDamage(const QString &dbfPath)
 {
     Report report;
     CheckFile(RawTable(dbfPath), report);
-    return report.Take();
+    QVector<Finding> findings = report.Take();
+    // What a rewrite mends (a memo header's next free block) is no reason to refuse it.
+    findings.erase(std::remove_if(findings.begin(), findings.end(), [](const Finding &f) { return !f.damage; }),
+                   findings.end());
+    return findings;
 }
 
 }   // namespace CatalogueCheck

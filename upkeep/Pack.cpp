@@ -328,9 +328,15 @@ Result Run(const QString &dbfPath, const Clock &clock)
 {
     // A pipe or a folder in the table's place is refused before anyone
     // waits on it.
+    // A user who may not write it is told so, not that it is busy: the
+    // lock below needs the table open for writing.
     {
         PosixFile probe;
-        probe.OpenForReading(dbfPath);
+        probe.Open(dbfPath);
+        if (probe.ReadOnly())
+            throw Exception(QStringLiteral("La table « %1 » est en lecture seule : impossible de la compacter ; rien "
+                                           "n'a été changé")
+                                .arg(dbfPath));
     }
     Presence alone;
     if (!alone.TryHoldExclusive(dbfPath)) {

@@ -252,4 +252,23 @@ bool ReadIntent(const QString &dbfPath, Intent *intent, Names *names)
     return true;
 }
 
+// The record is created (exclusively, under a name nobody else uses) and
+// only then written: a stop between the two leaves it empty, or cut short
+// before its first section closes. Nothing else of the pack exists then.
+bool UnwrittenIntent(const QString &dbfPath, QString *path)
+{
+    *path = Beside(dbfPath, QFileInfo(dbfPath).fileName(), ".pack");
+    if (!RegularFile(*path))
+        return false;
+    QByteArray bytes;
+    try {
+        bytes = PosixFile::ReadWhole(*path, 1 << 16, QStringLiteral("Le fichier"));
+    } catch (const Exception &) {
+        return false;
+    }
+    if (kIntentMagic.startsWith(bytes))
+        return true;
+    return bytes.startsWith(kIntentMagic) && !bytes.contains("\nend ");
+}
+
 }   // namespace CataloguePack

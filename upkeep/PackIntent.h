@@ -59,5 +59,8 @@ QByteArray SecondSection(const QByteArray &first, const Intent &intent);
 // The intent record of a pack of this program on the table at `dbfPath`,
 // false when there is none (or what is there under its name is not one).
 bool ReadIntent(const QString &dbfPath, Intent *intent, Names *names);
+// An intent record of this program's pack stopped before it was written
+// (empty, or cut short in its first section), at *path.
+bool UnwrittenIntent(const QString &dbfPath, QString *path);
 
 }   // namespace CataloguePack

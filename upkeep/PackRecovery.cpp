@@ -28,8 +28,16 @@ Plan Decide(const QString &dbfPath)
     Plan plan;
     Intent intent;
     Names n;
-    if (!ReadIntent(dbfPath, &intent, &n))
+    if (!ReadIntent(dbfPath, &intent, &n)) {
+        // Stopped before its record was written: the record is all there
+        // is of it.
+        QString unwritten;
+        if (UnwrittenIntent(dbfPath, &unwritten)) {
+            plan.found = true;
+            plan.removals << unwritten;
+        }
         return plan;
+    }
     plan.found = true;
     const bool memo = !n.memo.isEmpty();
     if (!intent.complete) {
@@ -93,8 +101,10 @@ QStringList Leftovers(const QString &dbfPath)
 {
     Intent intent;
     Names n;
-    if (!ReadIntent(dbfPath, &intent, &n))
-        return {};
+    if (!ReadIntent(dbfPath, &intent, &n)) {
+        QString unwritten;
+        return UnwrittenIntent(dbfPath, &unwritten) ? QStringList{unwritten} : QStringList();
+    }
     QStringList found{n.intent};
     for (const QString &path : {n.newMemo, n.newTable, n.oldMemo, n.oldTable})
         if (!path.isEmpty() && Exists(path))

@@ -14,12 +14,15 @@
 
 #include "upkeep/Pack.h"
 #include "dbase/CommitSequence.h"
+#include "files/Digest.h"
 #include "files/DiskEvents.h"
 #include "catalogue/FilmTable.h"
 #include "dbase/Clock.h"
 #include "dbase/Journal.h"
 #include "files/PosixFile.h"
+#include "dbase/Notices.h"
 #include "dbase/TableFile.h"
+#include "exchange/ExchangeFile.h"
 #include "platform/Exception.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/FileBytes.h"
@@ -64,6 +67,8 @@ private slots:
     void editLeavesNoLeftover();
     void unterminatedDescription();
     void endlessDescriptionIsBounded();
+    void zeroBytesAfterTheLastTextArePadding_data();
+    void zeroBytesAfterTheLastTextArePadding();
     void absurdDbase4Length();
     void textOverDeletedFilmsBlocks();
     void absurdNextFreeBlock();
@@ -77,6 +82,7 @@ private slots:
     void columnsReorderedByAnotherProgram();
     void lockedByAnotherProgram();
     void journalCannotBeWritten();
+    void journalOfTheEarlierFormatIsCompleted_data();
     void journalOfTheEarlierFormatIsCompleted();
     void failedChangeLeavesTheFilesAsTheyWere_data();
     void failedChangeLeavesTheFilesAsTheyWere();
@@ -284,6 +290,44 @@ void TestDamage::endlessDescriptionIsBounded()
     AddFilm(*t, Sample("après", "court"));
     QCOMPARE(dir.Films().last().description, QString("court"));
     QVERIFY(QFileInfo(dir.File("film.dbt")).size() < (21 << 20) + 4 * kBlock);
+}
+
+void TestDamage::zeroBytesAfterTheLastTextArePadding_data()
+{
+    QTest::addColumn<qint64>("fileSize");   // the memo file grown with zero bytes to this size
+    QTest::newRow("to the end of its block") << qint64(0);
+    QTest::newRow("a few blocks") << qint64(8 * kBlock);
+    QTest::newRow("past what a description may hold") << (qint64(20) << 20);
+    QTest::newRow("200 MB") << (qint64(200) << 20);
+}
+
+// The last text lost its end mark and the file goes on in zero bytes:
+// those are padding, however many, not a text of blanks to show or export.
+void TestDamage::zeroBytesAfterTheLastTextArePadding()
+{
+    QFETCH(qint64, fileSize);
+    CatalogueDir dir;
+    {
+        auto t = dir.Open();
+        AddFilm(*t, Sample("premier", "un texte"));
+        AddFilm(*t, Sample("dernier", "le dernier texte"));
+    }
+    const QByteArray memo = ReadAll(dir.File("film.dbt"));
+    Patch(dir.File("film.dbt"), memo.indexOf("\x1A\x1A", 2 * kBlock), QByteArray(2, '\0'));
+    QFile file(dir.File("film.dbt"));
+    QVERIFY(file.resize(qMax(file.size(), fileSize)));   // sparse: no time spent writing zeros
+    auto t = dir.Open();
+    t->First();
+    t->Next();
+    QCOMPARE(t->FieldByName("Descrip").AsString(), QString("le dernier texte"));
+    const QStringList notices = dir.TakeNotices();
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices[0].contains("fin de son texte est introuvable"), qPrintable(notices[0]));
+    // The exchange file, read straight from the files, stops there too.
+    NoticeQueue exported;
+    QCOMPARE(ExchangeFile::Export(dir.File(), dir.File("films.csv"), exported), 2);
+    const QByteArray csv = ReadAll(dir.File("films.csv"));
+    QVERIFY2(csv.contains("le dernier texte") && csv.size() < 2000, csv.left(2000).constData());
 }
 
 // A dBASE IV length field of 2 GB: the next description still lands right
@@ -594,8 +638,17 @@ void TestDamage::journalCannotBeWritten()
 
 // A journal that the previous version of the program left (the old bytes
 // kept whole, an FNV-1a sum) is still completed at the next start.
+void TestDamage::journalOfTheEarlierFormatIsCompleted_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("version 2: the old bytes themselves") << 2;
+    QTest::newRow("version 3: no digests of appended records") << 3;
+}
+
+// A journal an older program left is still completed.
 void TestDamage::journalOfTheEarlierFormatIsCompleted()
 {
+    QFETCH(int, version);
     CatalogueDir dir;
     {
         auto t = dir.Open();
@@ -609,13 +662,22 @@ void TestDamage::journalOfTheEarlierFormatIsCompleted()
         qToLittleEndian(v, b.data());
         return b;
     };
-    QByteArray journal = "FLMJ0002" + u64(table.size()) + u64(1) + u64(1) + u64(at) + u64(4) + before + u64(4) + after;
-    quint64 sum = 1469598103934665603ull;
-    for (char c : journal) {
-        sum ^= static_cast<unsigned char>(c);
-        sum *= 1099511628211ull;
+    QByteArray journal;
+    if (version == 2) {
+        journal = "FLMJ0002" + u64(table.size()) + u64(1) + u64(1) + u64(at) + u64(4) + before + u64(4) + after;
+        quint64 sum = 1469598103934665603ull;
+        for (char c : journal) {
+            sum ^= static_cast<unsigned char>(c);
+            sum *= 1099511628211ull;
+        }
+        journal += u64(sum);
+    } else {
+        // The new bytes, then the old ones kept whole (kind 0).
+        journal = "FLMJ0003" + u64(table.size()) + u64(1) + u64(1) + u64(at) + u64(4) + after + u64(0) + before;
+        DigestStream sum;
+        sum.Add(journal.constData(), journal.size());
+        journal += u64(sum.Value());
     }
-    journal += u64(sum);
     QFile f(Journal::PathFor(dir.File()));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(journal);

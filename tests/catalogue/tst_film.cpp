@@ -3,6 +3,8 @@
 // record written and read back, a refused value leaving nothing pending.
 #include <QtTest>
 
+#include "catalogue/Categories.h"
+
 #include "platform/Exception.h"
 #include "tests/support/Catalogue.h"
 
@@ -46,6 +48,8 @@ private slots:
     void titleTaken();
     void wholeRecordWrittenAndReadBack();
     void refusedValueLeavesNothingPending();
+    void everyNameOfAMediumOrGenreMaps_data();
+    void everyNameOfAMediumOrGenreMaps();
 };
 
 void TestFilm::seekTitleStopsAtTheFirstMatch_data()
@@ -164,6 +168,55 @@ void TestFilm::refusedValueLeavesNothingPending()
     m_table->Post();
     QCOMPARE(m_table->RecordCount(), before);
     QCOMPARE(ReadAllFilms(m_dir->Path()).size(), Films.size());
+}
+
+void TestFilm::everyNameOfAMediumOrGenreMaps_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");   // as a spreadsheet of another program writes it
+    QTest::addColumn<QString>("mapped");
+    using Names = QList<QPair<QString, QStringList>>;
+    const Names media = {
+        {"DVD Rip",
+         {"DVD", "DVDRip", "Blu-ray", "BD", "BDRip", "BRRip", "4K", "UHD", "HD", "WEB", "WEB-DL", "WEBRip", "HDTV",
+          "DivX", "XviD", "VHS", "DVD-R", "BluRay Rip"}},
+        {"Screemer",
+         {"CAM", "CAMRip", "HDCAM", "TS", "HDTS", "Telesync", "TC", "Telecine", "Screener", "SCR", "DVDSCR"}},
+    };
+    const Names genres = {
+        {"Action", {"Actions"}},
+        {"Aventure", {"Aventures", "Adventure", "Adventures"}},
+        {"Comédie", {"Comédies", "Comedy"}},
+        {"Concert", {"Concerts", "Music", "Musique", "Musical", "Musicale", "Comédie musicale"}},
+        {"Dessin animé",
+         {"Dessins animés", "Animation", "Cartoon", "Cartoons", "Anime", "Animated", "Film d'animation"}},
+        {"Documentaire", {"Documentaires", "Documentary", "Documentaries", "Docu", "Doc"}},
+        {"Dramatique", {"Drame", "Drames", "Drama", "Mélodrame", "Melodrama"}},
+        {"Fantastique", {"Fantasy", "Merveilleux", "Fantastic"}},
+        {"Guerre", {"War", "Film de guerre"}},
+        {"Horreur", {"Horror", "Épouvante", "Horreur-épouvante"}},
+        {"Humour", {"Parodie", "Parody", "Spoof", "Humor"}},
+        {"Policier", {"Crime", "Polar", "Polars", "Film noir", "Noir", "Detective", "Policiers"}},
+        {"Science Fiction", {"SF", "Sci-Fi", "Anticipation", "Science-fi"}},
+        {"Thrillier", {"Thriller", "Thrillers", "Suspense"}},
+        {"Western", {"Westerns"}},
+    };
+    // A row per name: a name moved to the wrong group shows by itself.
+    for (const auto &[kind, names] : {std::pair{"medium", media}, std::pair{"genre", genres}})
+        for (const auto &[mapped, group] : names)
+            for (const QString &name : group)
+                QTest::addRow("%s %s", kind, qPrintable(name)) << QString(kind) << name << mapped;
+}
+
+// Each name another program gives a medium or a genre becomes the value the
+// windows offer: a screener taken for a rip would show a copy of the cinema
+// as a disc's.
+void TestFilm::everyNameOfAMediumOrGenreMaps()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, mapped);
+    QCOMPARE(kind == "medium" ? SourceOfMedium(Folded(name)) : CategoryOfGenre(Folded(name)), mapped);
 }
 
 QTEST_GUILESS_MAIN(TestFilm)

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QMap>
 #include <QtEndian>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 #include <climits>
 #include <optional>
@@ -21,6 +23,7 @@
 #include "files/DiskEvents.h"
 #include "dbase/Journal.h"
 #include "dbase/Notices.h"
+#include "upkeep/Check.h"
 #include "upkeep/Pack.h"
 #include "upkeep/PackRecovery.h"
 #include "exchange/SpreadsheetExport.h"
@@ -263,6 +266,18 @@ void RunOperation(const QString &op, const QString &dir)
         AddFilm(t, Sample("nouveau", kLong));
         return;
     }
+    if (op == "replace") {
+        // As an import that replaces every film and adds two: its films are
+        // the only westerns.
+        QVector<QStringList> rows;
+        for (const char *title : {"a", "b", "c", "d", "e"}) {
+            Film film = Sample(title, QString("version importée de ") + title);
+            film.category = "Western";
+            rows << film.Values();
+        }
+        t.PostAll({"Film", "Affiche", "Descrip", "Type", "Ranger", "ImgSon", "Qualiter"}, rows, {"a", "b", "c"});
+        return;
+    }
     if (op == "batch") {
         // Two films added, "b" replaced by a new version.
         t.PostAll(
@@ -395,7 +410,22 @@ void ForeignChange(const QString &dir, const QString &change, const QStringList 
         if (bytes[at] == '*'
             || !titles.contains(QString::fromLatin1(bytes.mid(at + film.offset, film.length).trimmed())))
             continue;
-        if (change == "delete") {
+        if (change == "append") {
+            // A film added at the end, as a dBASE program adds one: the record
+            // after the counted ones, the count, the end-of-file marker.
+            const qint64 end = h.headerLength + qint64(h.recordCount) * h.recordLength;
+            QByteArray record = bytes.mid(at, h.recordLength);
+            record.replace(film.offset, film.length, QByteArray("ajouté ailleurs").leftJustified(film.length, ' '));
+            const DbfField &type = h.fields[h.FieldIndex("Type")];
+            record.replace(type.offset, type.length, QByteArray("Action").leftJustified(type.length, ' '));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.resize(end);
+            file.seek(end);
+            file.write(record + "\x1A");
+            file.seek(4);
+            file.write(Le32(h.recordCount + 1));
+        } else if (change == "delete") {
             Patch(path, at, "*");
         } else {
             const DbfField &f = h.fields[h.FieldIndex(change == "lend" ? "Dispo" : "Film")];
@@ -416,6 +446,8 @@ private slots:
     void everyPointOfAChange();
     void anotherProgramsChangeAfterACrash_data();
     void anotherProgramsChangeAfterACrash();
+    void tornImportIsToldAsTheTableHoldsIt_data();
+    void tornImportIsToldAsTheTableHoldsIt();
 };
 
 void TestPowerLoss::everyPointOfAChange_data()
@@ -576,6 +608,115 @@ void TestPowerLoss::anotherProgramsChangeAfterACrash()
                          qPrintable(where));
         });
     }
+}
+
+void TestPowerLoss::tornImportIsToldAsTheTableHoldsIt_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("a film appended") << "append"
+                                     << "a";
+    QTest::newRow("a replaced film lent") << "lend"
+                                          << "b";
+    QTest::newRow("a replaced film renamed") << "rename"
+                                             << "c";
+}
+
+namespace {
+// "1, 2 et 3, 5 à 9" as record numbers.
+QSet<int> NumbersIn(const QString &runs)
+{
+    QSet<int> numbers;
+    for (const QString &part : runs.split(", ", Qt::SkipEmptyParts)) {
+        const QStringList ends = part.split(QRegularExpression(" (à|et) "));
+        for (int n = ends.first().toInt(); n <= ends.last().toInt(); ++n)
+            numbers.insert(n);
+    }
+    return numbers;
+}
+
+// The records a sentence of the notice names: "les fiches n° 1 et 2 l'ont reçue".
+QSet<int> Named(const QString &text, const QString &verb)
+{
+    const QRegularExpression pattern(QString("fiches? n° ([0-9, àet]+?) %1").arg(verb));
+    const QRegularExpressionMatch m = pattern.match(text);
+    return m.hasMatch() ? NumbersIn(m.captured(1)) : QSet<int>();
+}
+}   // namespace
+
+// An import that replaces films, stopped at every write, then another
+// program's change, then the start: what the start says of the import, and
+// what the check says before it, is what the table holds. A notice that calls
+// the import untouched while the table holds part of it would be false.
+void TestPowerLoss::tornImportIsToldAsTheTableHoldsIt()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, title);
+    CatalogueDir scratch;
+    const QString dir = scratch.Path();
+    const QString table = QDir(dir).filePath("film.dbf");
+    MakeStart(scratch);
+    const Files start = Snapshot(dir);
+    const auto run = [&] { RunOperation("replace", dir); };
+    const int steps = StepsOf(dir, start, run);
+    int partial = 0;
+    for (int stop = 1; stop <= steps && !QTest::currentTestFailed(); ++stop) {
+        StopAt(stop, dir, start, run, [&](const QString &fates) {
+            ForeignChange(dir, change, QStringList{title});
+            QString checked;
+            for (const CatalogueCheck::Finding &f : CatalogueCheck::Run(table))
+                checked += f.text + "\n";
+            // The start, with a queue of its own: the run's queue tells a
+            // notice once, and a journal set aside in the same second as an
+            // earlier one has the same words.
+            NoticeQueue told;
+            {
+                Table t;
+                t.SetNotices(told);
+                t.SetDatabaseName(dir);
+                t.SetTableName("film.dbf");
+                t.SetActive(true);
+            }
+            const QString notice = told.Take().join("\n");
+            // The records, counted and live, that hold the import's values.
+            const QByteArray bytes = ReadAll(table);
+            const DbfHeader h = DbfHeader::Parse(bytes, bytes.size(), table);
+            const DbfField &type = h.fields[h.FieldIndex("Type")];
+            QSet<int> imported;
+            for (quint32 r = 0; r < h.recordCount; ++r) {
+                const qint64 at = h.headerLength + qint64(r) * h.recordLength;
+                if (bytes[at] != '*' && bytes.mid(at + type.offset, 7) == "Western")
+                    imported.insert(int(r) + 1);
+            }
+            QList<int> held = imported.values();
+            std::sort(held.begin(), held.end());
+            QStringList heldText;
+            for (int r : held)
+                heldText << QString::number(r);
+            const QString where = QString("%1, step %2 of %3 (%4): the import in records %5\nnotice: %6\ncheck: %7")
+                                      .arg(change)
+                                      .arg(stop)
+                                      .arg(steps)
+                                      .arg(fates, heldText.join(","), notice, checked);
+            const QSet<int> received = Named(notice, "l'ont reçue") + Named(notice, "l'a reçue");
+            const QSet<int> notReceived = Named(notice, "ne l'ont pas reçue") + Named(notice, "ne l'a pas reçue");
+            const QSet<int> neither = Named(notice, "ne sont ni") + Named(notice, "n'est ni");
+            if (notice.contains("n'a pas été reprise"))
+                QVERIFY2(imported.isEmpty(), qPrintable(where));   // untouched, as it says
+            if (notice.contains("État de la table : ")) {
+                ++partial;
+                QVERIFY2((received & neither).isEmpty() && (imported - neither) == received, qPrintable(where));
+                QVERIFY2((notReceived & imported).isEmpty(), qPrintable(where));
+                // The check said the same before the start.
+                const QString part = notice.section("État de la table : ", 1).section(". Vérifiez", 0, 0);
+                QVERIFY2(checked.contains("état de la table : " + part), qPrintable(where));
+            }
+            // Part of the import in the table is never passed over in silence.
+            if (!imported.isEmpty() && imported.size() < 5)
+                QVERIFY2(notice.contains("État de la table : "), qPrintable(where));
+        });
+    }
+    qInfo() << change << steps << "stopping points," << partial << "told in part";
 }
 
 QTEST_GUILESS_MAIN(TestPowerLoss)

@@ -2,6 +2,10 @@
 // no display, its output, its exit status and what the files hold after.
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QtTest>
 
@@ -10,6 +14,9 @@
 #include "dbase/DbfHeader.h"
 #include "catalogue/FilmTable.h"
 #include "dbase/Journal.h"
+#include "dbase/Notices.h"
+#include "exchange/ExchangeFile.h"
+#include "exchange/SpreadsheetExport.h"
 #include "upkeep/Pack.h"
 #include "upkeep/PackRecovery.h"
 #include "files/PosixFile.h"
@@ -72,6 +79,7 @@ private slots:
     void exportToStandardOutputKeepsWhatItHolds();
     void closedStandardFilesAreNeverTheTable_data();
     void closedStandardFilesAreNeverTheTable();
+    void exportWritesControlCharactersAsBlanks_data();
     void exportWritesControlCharactersAsBlanks();
     void exportWritesFormulasAsTexts();
     void exportEncoding_data();
@@ -87,6 +95,12 @@ private slots:
     void openWaitsForAPackInProgress();
     void overlongDescriptionRefusesItsLine();
     void refusedImportLeavesTheFilesAsTheyWere();
+    void exportOntoAWriteProtectedFile_data();
+    void exportOntoAWriteProtectedFile();
+    void exportThroughAnOpenDescriptorLeavesItOpen_data();
+    void exportThroughAnOpenDescriptorLeavesItOpen();
+    void windowModuleThatIsNoModule_data();
+    void windowModuleThatIsNoModule();
 };
 
 void TestCli::helpAndErrorsNeedNoDisplay()
@@ -127,9 +141,50 @@ void TestCli::checkFindsDamage_data()
         << "la longueur d'enregistrement de l'en-tête (586 octets) ne correspond pas aux colonnes (585 octets";
     QTest::newRow("unknown code page") << Damage([=](const QString &d) { Patch(dbf(d), 29, "\x7B"); })
                                        << "jeu de caractères non pris en charge (pilote de langue 0x7b)";
-    QTest::newRow("leftover journal") << Damage([](const QString &d) {
-        WriteFile(Journal::PathFor(d + "/film.dbf"), "FLMJ0001 whatever");
-    }) << "un journal de modification inachevée reste à côté de la table (.film.dbf.journal)";
+    QTest::newRow("leftover journal")
+        << Damage([](const QString &d) {
+               Table table;
+               table.SetDatabaseName(d);
+               table.SetTableName("film.dbf");
+               table.SetActive(true);
+               table.First();
+               table.Edit();
+               table.FieldByName("Dispo").SetAsString("Paul");
+               StopAfterJournal stop;
+               DiskEvents::Install(&stop);
+               try {
+                   table.Post();
+               } catch (const StopAfterJournal::Stop &) {
+               }
+               DiskEvents::Install(nullptr);
+           })
+        << "un journal de modification inachevée reste à côté de la table (.film.dbf.journal) : le programme le "
+           "terminera à sa prochaine ouverture";
+    QTest::newRow("a journal another program changed the table under")
+        << Damage([](const QString &d) {
+               Table table;
+               table.SetDatabaseName(d);
+               table.SetTableName("film.dbf");
+               table.SetActive(true);
+               table.First();
+               table.Edit();
+               table.FieldByName("Dispo").SetAsString("Paul");
+               StopAfterJournal stop;
+               DiskEvents::Install(&stop);
+               try {
+                   table.Post();
+               } catch (const StopAfterJournal::Stop &) {
+               }
+               DiskEvents::Install(nullptr);
+               Patch(d + "/film.dbf", kHeader + 1, "F");   // another program renames the film
+           })
+        << "un journal de modification inachevée reste à côté de la table (.film.dbf.journal), mais un autre "
+           "programme a changé la table depuis : le programme ne terminera pas cette modification et mettra son "
+           "journal de côté à sa prochaine ouverture.";
+    QTest::newRow("no journal under the journal's name")
+        << Damage([](const QString &d) { WriteFile(Journal::PathFor(d + "/film.dbf"), "FLMJ0001 whatever"); })
+        << "le fichier .film.dbf.journal n'est pas un journal de modification de Filmorel : le programme le mettra "
+           "de côté à sa prochaine ouverture, sans toucher à la table";
     QTest::newRow("text without end mark runs into the next")
         << Damage([=](const QString &d) { Patch(dbt(d), 512 + 17, "xx"); })
         << "fiche 1, colonne Descrip : le texte au bloc 1 n'a pas de marque de fin (1A) et court dans le texte suivant";
@@ -583,6 +638,9 @@ void TestCli::closedStandardFilesAreNeverTheTable_data()
                                                          << "";
     QTest::newRow("the exchange file, all three closed") << "\"$FILMOREL\" export --csv - <&- >&- 2>&-"
                                                          << "";
+    QTest::newRow("the check's report, output closed")
+        << "\"$FILMOREL\" check >&- 2> erreurs.txt"
+        << "Impossible d'écrire le rapport sur la sortie standard : il n'est pas ouvert pour cet usage.\n";
 }
 
 // A script that closed the standard files: the output fails as it should,
@@ -603,19 +661,55 @@ void TestCli::closedStandardFilesAreNeverTheTable()
     QCOMPARE(dir.Fingerprint(), before);
 }
 
+void TestCli::exportWritesControlCharactersAsBlanks_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("borrower");
+    QTest::addColumn<QByteArray>("line");   // the film's line as exported
+    QTest::newRow("short values") << "a\tb"
+                                  << "r\r\n1"
+                                  << "Lu\x1F"
+                                     "c"
+                                  << QByteArray("a b \t *** \t DVD Rip \t Action \t Lu c \t r  1 \r");
+    // Plain ASCII of eight bytes and more is looked at a word at a time.
+    QTest::newRow("a tab in the second word of a title") << "un titre\tassez long"
+                                                         << "r1"
+                                                         << ""
+                                                         << QByteArray("un titre assez long \t *** \t DVD Rip \t "
+                                                                       "Action \t Dispo \t r1 \r");
+    QTest::newRow("a tab first of eight bytes")
+        << "\tabcdefg"
+        << "r1"
+        << "" << QByteArray(" abcdefg \t *** \t DVD Rip \t Action \t Dispo \t r1 \r");
+    QTest::newRow("a tab last of sixteen bytes") << "abcdefghijklmno\t"
+                                                 << "r1"
+                                                 << ""
+                                                 << QByteArray("abcdefghijklmno  \t *** \t DVD Rip \t Action \t Dispo "
+                                                               "\t r1 \r");
+    QTest::newRow("a line end in a long location")
+        << "titre"
+        << "rayon du haut\r\netagere 3"
+        << "Paul Martin\tfils"
+        << QByteArray("titre \t *** \t DVD Rip \t Action \t Paul Martin fils "
+                      "\t rayon du haut  etagere 3 \r");
+}
+
 // A tab or a line end that another program stored in a value would split
 // the film's columns or its line: the export writes them as blanks.
 void TestCli::exportWritesControlCharactersAsBlanks()
 {
+    QFETCH(QString, title);
+    QFETCH(QString, location);
+    QFETCH(QString, borrower);
+    QFETCH(QByteArray, line);
     CatalogueDir dir(CatalogueDir::Empty);
-    MakeCatalogue(dir.Path(), {{"a\tb", "/x.jpg", "", "Action", "r\r\n1", "DVD Rip", "3",
-                                "Lu\x1F"
-                                "c"}});
+    MakeCatalogue(dir.Path(), {{title, "/x.jpg", "", "Action", location, "DVD Rip", "3", borrower}});
     const Outcome outcome = Filmorel(dir.Path(), {"export", "-"});
     QCOMPARE(outcome.code, 0);
     const QList<QByteArray> lines = outcome.bytes.split('\n');
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines[1], QByteArray("a b \t *** \t DVD Rip \t Action \t Lu c \t r  1 \r"));
+    QCOMPARE(lines[1], line);
 }
 
 // A value another program stored that a spreadsheet would run as a formula
@@ -759,6 +853,10 @@ void TestCli::commandWords_data()
                                           << "film 0";
     QTest::newRow("the table named") << QStringList{"--catalogue", "cat/film.dbf", "check"} << 0 << "out"
                                      << "Aucun problème trouvé";
+    QTest::newRow("an empty folder name") << QStringList{"--catalogue=", "check"} << 2 << "err"
+                                          << "L'option --catalogue attend un dossier.";
+    QTest::newRow("a link loop") << QStringList{"--catalogue", "boucle", "check"} << 1 << "err"
+                                 << "Le dossier du catalogue « boucle » est une boucle de liens symboliques";
     QTest::newRow("another file named") << QStringList{"--catalogue", "cat/notes.txt", "check"} << 1 << "err"
                                         << "« cat/notes.txt » est un fichier";
     QTest::newRow("a table in capitals") << QStringList{"--catalogue", "majuscules", "export", "-"} << 0 << "out"
@@ -778,6 +876,7 @@ void TestCli::commandWords()
     QDir(dir.Path()).mkpath("cat");
     MakeSmallCatalogue(dir.File("cat"), 1);
     WriteFile(dir.File("cat/notes.txt"), "notes");
+    QVERIFY(QFile::link("boucle", dir.File("boucle")));
     WriteFile(dir.File("-x.csv"), "Titre\nx\n");
     QDir(dir.Path()).mkpath("majuscules");
     MakeSmallCatalogue(dir.File("majuscules"), 1);
@@ -947,15 +1046,28 @@ void TestCli::openWaitsForAPackInProgress()
     CatalogueDir dir(CatalogueDir::Empty), fresh(CatalogueDir::Empty);
     MakeSmallCatalogue(dir.Path(), 8);
     MakeSmallCatalogue(fresh.Path(), 2);
+    WriteFile(dir.File("films.csv"), "Titre;Qualité;Son/Image\nfilm 1;4;DVD Rip\n");
     Presence pack;
     QVERIFY(pack.TryHoldExclusive(dir.File()));
+    // The command's tries at the table tell when it waits: each opens it.
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    QVERIFY(watch >= 0 && ::inotify_add_watch(watch, QFile::encodeName(dir.File()).constData(), IN_OPEN) >= 0);
     QProcess p;
     p.setProcessEnvironment(WithoutDisplay());
     p.setWorkingDirectory(dir.Path());
     p.start(FILMOREL_EXE, {"import", "--replace", dir.File("films.csv")});
-    WriteFile(dir.File("films.csv"), "Titre;Qualité;Son/Image\nfilm 1;4;DVD Rip\n");
     QVERIFY(p.waitForStarted());
-    QTest::qWait(800);
+    // A second try means the first was refused: the command is waiting.
+    for (int opens = 0; opens < 2;) {
+        pollfd ready = {watch, POLLIN, 0};
+        QVERIFY2(::poll(&ready, 1, 60000) == 1, "the command never tried to open the table");
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < n;
+             at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<inotify_event *>(events + at)->len)
+            ++opens;
+    }
+    ::close(watch);
     for (const char *name : {"film.dbt", "film.dbf"}) {
         QVERIFY(QFile::copy(fresh.File(name), dir.File(QString(name) + ".tmp")));
         QVERIFY(::rename(QFile::encodeName(dir.File(QString(name) + ".tmp")).constData(),
@@ -1022,6 +1134,127 @@ void TestCli::refusedImportLeavesTheFilesAsTheyWere()
     QCOMPARE(dir.Fingerprint(), before);
     const Outcome check = Filmorel(dir.Path(), {"check"});
     QVERIFY2(check.code == 0, qPrintable(check.out + check.err));
+}
+
+void TestCli::exportOntoAWriteProtectedFile_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("the button's file") << QStringList{"export", "liste.xls"};
+    QTest::newRow("the exchange file") << QStringList{"export", "--csv", "liste.xls"};
+}
+
+// A file its owner protected from writing is not replaced behind its back,
+// although the folder would let a new file take its name. Root ignores
+// permissions: the program then runs as nobody, owner of it all.
+void TestCli::exportOntoAWriteProtectedFile()
+{
+    QFETCH(QStringList, args);
+    CatalogueDir dir(CatalogueDir::Empty);
+    MakeSmallCatalogue(dir.Path(), 2);
+    WriteFile(dir.File("liste.xls"), "à garder\n");
+    QFile::setPermissions(dir.File("liste.xls"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QStringList command = QStringList{FILMOREL_EXE} + args;
+    if (::geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        QVERIFY2(!setpriv.isEmpty(), "setpriv is needed to run as an unprivileged user");
+        QCOMPARE(QProcess::execute("chown", {"-R", "nobody:nogroup", dir.Path()}), 0);
+        command = QStringList{setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"} + command;
+    }
+    QFile::setPermissions(dir.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                          | QFile::WriteOther | QFile::ExeOther);
+    const QByteArray before = dir.Fingerprint();
+    QProcess p;
+    p.setProcessEnvironment(WithoutDisplay());
+    p.setWorkingDirectory(dir.Path());
+    p.start(command.takeFirst(), command);
+    QVERIFY(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QFile::setPermissions(dir.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(err.contains("liste.xls") && err.contains("accès refusé"), qPrintable(err));
+    QCOMPARE(ReadAll(dir.File("liste.xls")), QByteArray("à garder\n"));
+    QCOMPARE(dir.Fingerprint(), before);
+}
+
+void TestCli::exportThroughAnOpenDescriptorLeavesItOpen_data()
+{
+    QTest::addColumn<bool>("exchange");
+    QTest::newRow("the button's file") << false;
+    QTest::newRow("the exchange file") << true;
+}
+
+// "-" writes through the standard output as the caller opened it, and
+// leaves it open: what the caller writes next still goes out after it.
+void TestCli::exportThroughAnOpenDescriptorLeavesItOpen()
+{
+    QFETCH(bool, exchange);
+    CatalogueDir dir(CatalogueDir::Empty);
+    MakeSmallCatalogue(dir.Path(), 2);
+    int pipe[2];
+    QCOMPARE(::pipe(pipe), 0);
+    NoticeQueue notices;
+    if (exchange) {
+        ExchangeFile::Export(dir.File(), pipe[1], notices);
+    } else {
+        SpreadsheetFile file(pipe[1]);
+        WriteSpreadsheet(dir.File(), file, notices);
+    }
+    const bool open = ::write(pipe[1], "fin\n", 4) == 4;
+    ::close(pipe[1]);
+    QByteArray out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, n);
+    ::close(pipe[0]);
+    QVERIFY(open);
+    QVERIFY2(out.contains("film 1") && out.endsWith("\nfin\n"), out.constData());
+}
+
+void TestCli::windowModuleThatIsNoModule_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a FIFO") << "fifo"
+                            << "n'est pas un fichier ordinaire";
+    QTest::newRow("a folder") << "folder"
+                              << "est un dossier";
+    QTest::newRow("/dev/zero") << "zero"
+                               << "n'est pas un fichier ordinaire";
+    QTest::newRow("a text file") << "text"
+                                 << "n'est pas un module des fenêtres de Filmorel";
+    QTest::newRow("an empty file") << "empty"
+                                   << "n'est pas un module des fenêtres de Filmorel";
+}
+
+// Something else under the window module's name beside the program: the
+// start neither waits on it nor passes on the loader's English words; it
+// says in French what is wrong and what to do.
+void TestCli::windowModuleThatIsNoModule()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString program = dir.filePath("filmorel");
+    QVERIFY(QFile::copy(FILMOREL_EXE, program));
+    const QString module = dir.filePath("filmorel-window.so");
+    if (kind == "fifo")
+        QVERIFY(::mkfifo(QFile::encodeName(module).constData(), 0600) == 0);
+    else if (kind == "folder")
+        QVERIFY(QDir(dir.path()).mkdir("filmorel-window.so"));
+    else if (kind == "zero")
+        QVERIFY(QFile::link("/dev/zero", module));
+    else
+        WriteFile(module, kind == "text" ? QByteArray("pas un module\n") : QByteArray());
+    QProcess p;
+    p.setProcessEnvironment(WithoutDisplay());
+    p.setWorkingDirectory(dir.path());
+    p.start(program, {});
+    QVERIFY(p.waitForFinished(20000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(err.contains(module + " " + reason) && err.contains("réinstallez Filmorel"), qPrintable(err));
+    for (const char *english : {"ELF", "short", "invalid", "directory", "file", "such"})
+        QVERIFY2(!err.contains(english), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -2,6 +2,9 @@
 // programs and of the user beside the catalogue, packs stopped at each of
 // their steps, tables the engine refuses or accepts.
 #include <QProcess>
+#include <QStandardPaths>
+#include <future>
+#include <thread>
 #include <QtTest>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,10 +87,17 @@ private slots:
     void packStoppedAtEachStepComesBack_data();
     void packStoppedAtEachStepComesBack();
     void packStoppedBetweenSwitchesWithBothFilesChangedIsLeftAlone();
+    void usersFileUnderAKeptCopysNameIsLeftAlone_data();
+    void usersFileUnderAKeptCopysNameIsLeftAlone();
     void recordsPastTheCount_data();
     void recordsPastTheCount();
     void checkNeverWaitsOnAPipe_data();
     void checkNeverWaitsOnAPipe();
+    void packByAUserWhoCannotWrite();
+    void memoNextFreeBlockInsideTexts_data();
+    void memoNextFreeBlockInsideTexts();
+    void intentRecordNeverWritten_data();
+    void intentRecordNeverWritten();
     void checkFindings_data();
     void checkFindings();
 };
@@ -265,6 +275,42 @@ void TestPack::packStoppedBetweenSwitchesWithBothFilesChangedIsLeftAlone()
     QCOMPARE(PackFilesIn(dir.Path()), leftovers);
 }
 
+void TestPack::usersFileUnderAKeptCopysNameIsLeftAlone_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("name");
+    for (int step : {3, 4})
+        for (const char *name : {".film.dbf.pack-old", ".film.dbt.pack-old"})
+            QTest::addRow("stopped at step %d, %s", step, name) << step << name;
+}
+
+// A pack stopped once its files were switched; then the user's own file
+// takes the name of one of the kept old files. The intent record is there,
+// but does not prove that file the pack's own: the recovery leaves it.
+void TestPack::usersFileUnderAKeptCopysNameIsLeftAlone()
+{
+    QFETCH(int, step);
+    QFETCH(QString, name);
+    CatalogueDir dir(CatalogueDir::Empty);
+    MakeWornCatalogue(dir.Path());
+    const QList<Film> films = ReadAllFilms(dir.Path());
+    struct Crash
+    {};
+    CataloguePack::SetStepHook([step](int reached) {
+        if (reached == step)
+            throw Crash();
+    });
+    QVERIFY_THROWS_EXCEPTION(Crash, CataloguePack::Run(dir.File()));
+    CataloguePack::SetStepHook({});
+    QVERIFY(QFile::remove(dir.File(name)));
+    WriteFile(dir.File(name), "mes notes\n");
+
+    CataloguePack::RecoverIfIdle(dir.File(), dir.Notices());
+    QCOMPARE(StateOf(dir.File(name)), QByteArray("file mes notes\n"));
+    QCOMPARE(ReadAllFilms(dir.Path()), films);
+    QVERIFY(!PackFilesIn(dir.Path()).contains(".film.dbf.pack"));
+}
+
 void TestPack::recordsPastTheCount_data()
 {
     QTest::addColumn<char>("flag");   // of the third record, left past a count of 2
@@ -316,6 +362,20 @@ void TestPack::checkNeverWaitsOnAPipe_data()
                                         << "fifo"
                                         << "pack"
                                         << "n'est pas un fichier ordinaire";
+    // Each opens the table under its presence lock, which must not wait
+    // for a writer on the pipe either.
+    QTest::newRow("table a pipe, export") << "film.dbf"
+                                          << "fifo"
+                                          << "export"
+                                          << "n'est pas un fichier ordinaire";
+    QTest::newRow("table a pipe, import") << "film.dbf"
+                                          << "fifo"
+                                          << "import"
+                                          << "n'est pas un fichier ordinaire";
+    QTest::newRow("table a pipe, the window's open") << "film.dbf"
+                                                     << "fifo"
+                                                     << "open"
+                                                     << "n'est pas un fichier ordinaire";
     QTest::newRow("memo file a pipe, check") << "film.dbt"
                                              << "fifo"
                                              << "check"
@@ -352,9 +412,158 @@ void TestPack::checkNeverWaitsOnAPipe()
     else
         QVERIFY(QDir(dir.Path()).mkdir(name));
 
-    const Outcome outcome = Filmorel(dir.Path(), {command}, 10000);
+    if (command == "open") {
+        // In a thread of its own: an open that waits for a writer is a
+        // failure, not a test that never ends.
+        auto refusal = std::make_shared<std::promise<QString>>();
+        const QString table = dir.File();
+        std::thread([refusal, table] {
+            refusal->set_value(Thrown([&] {
+                Table t;
+                t.SetDatabaseName(QFileInfo(table).path());
+                t.SetTableName("film.dbf");
+                t.SetActive(true);
+            }));
+        }).detach();
+        std::future<QString> said = refusal->get_future();
+        QVERIFY2(said.wait_for(std::chrono::seconds(20)) == std::future_status::ready, "the open waits on the pipe");
+        const QString text = said.get();
+        QVERIFY2(text.contains(message), qPrintable(text));
+        return;
+    }
+    WriteFile(dir.File("films.csv"), "Titre;Qualité;Son/Image\nnouveau;2;DVD Rip\n");
+    QStringList args{command};
+    if (command == "export")
+        args << "liste.xls";
+    else if (command == "import")
+        args << "films.csv";
+    const Outcome outcome = Filmorel(dir.Path(), args, 10000);
     QCOMPARE(outcome.code, 1);
     QVERIFY2((outcome.out + outcome.err).contains(message), qPrintable(outcome.out + outcome.err));
+}
+
+// A user who may read the catalogue but not write it: the pack says so,
+// not that another program holds it, and changes nothing. Root ignores
+// permissions: the pack then runs as nobody.
+void TestPack::packByAUserWhoCannotWrite()
+{
+    CatalogueDir dir(CatalogueDir::Empty);
+    MakeWornCatalogue(dir.Path());
+    QStringList command = {FILMOREL_EXE, "pack"};
+    if (::geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        QVERIFY2(!setpriv.isEmpty(), "setpriv is needed to run as an unprivileged user");
+        command = QStringList{setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"} + command;
+    } else {
+        for (const char *name : {"film.dbf", "film.dbt"})
+            QFile::setPermissions(dir.File(name), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    QFile::setPermissions(dir.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                          | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    const QByteArray before = dir.Fingerprint();
+    QProcess p;
+    p.setProcessEnvironment(WithoutDisplay());
+    p.setWorkingDirectory(dir.Path());
+    p.start(command.takeFirst(), command);
+    QVERIFY(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(err.contains("est en lecture seule : impossible de la compacter"), qPrintable(err));
+    QVERIFY2(!err.contains("autre programme"), qPrintable(err));
+    QCOMPARE(dir.Fingerprint(), before);
+}
+
+void TestPack::memoNextFreeBlockInsideTexts_data()
+{
+    QTest::addColumn<quint32>("next");   // the memo header's next free block; the texts use blocks 1 to 3
+    QTest::addColumn<bool>("found");
+    QTest::newRow("in the last text") << 3u << true;
+    QTest::newRow("in the first text") << 1u << true;
+    QTest::newRow("in the header's block") << 0u << true;
+    QTest::newRow("right after the last text") << 4u << false;
+    QTest::newRow("past the end of the file") << 40u << false;
+}
+
+// Another dBASE program adds its text at the header's next free block: one
+// inside the texts in use would write over a description. The check says
+// so; the pack writes a header that is right.
+void TestPack::memoNextFreeBlockInsideTexts()
+{
+    QFETCH(quint32, next);
+    QFETCH(bool, found);
+    CatalogueDir dir(CatalogueDir::Empty);
+    MakeSmallCatalogue(dir.Path());
+    QCOMPARE(ReadAll(dir.File("film.dbt")).left(4), Le32(4));
+    Patch(dir.File("film.dbt"), 0, Le32(next));
+    const QList<Film> films = ReadAllFilms(dir.Path());
+
+    const Outcome check = Filmorel(dir.Path(), {"check"});
+    QCOMPARE(check.code, found ? 1 : 0);
+    const QString finding = QString("l'en-tête du fichier mémo donne le bloc %1 comme prochain bloc libre, mais les "
+                                    "descriptions en usage vont jusqu'au bloc 3")
+                                .arg(next);
+    QVERIFY2(check.out.contains(finding) == found, qPrintable(check.out));
+    if (!found)
+        return;
+    const Outcome pack = Filmorel(dir.Path(), {"pack"});
+    QCOMPARE(pack.err, QString());
+    QCOMPARE(ReadAllFilms(dir.Path()), films);
+    QCOMPARE(ReadAll(dir.File("film.dbt")).left(4), Le32(4));
+    QCOMPARE(Filmorel(dir.Path(), {"check"}).out, QString("Aucun problème trouvé.\n"));
+}
+
+void TestPack::intentRecordNeverWritten_data()
+{
+    QTest::addColumn<QByteArray>("written");   // what reached the record before the stop; "-": stopped before writing
+    QTest::newRow("stopped between creating and writing") << QByteArray("-");
+    QTest::newRow("cut short in its first line") << QByteArray("Filmorel pa");
+    QTest::newRow("cut short before its first section closes") << QByteArray("Filmorel pack 1\ntable 1");
+}
+
+// A pack stopped right after it created its intent record: the record,
+// empty or cut short, is the pack's own and all there is of it. The check
+// names it with what will happen; the next pack, or start, takes it away
+// instead of refusing every pack from then on.
+void TestPack::intentRecordNeverWritten()
+{
+    QFETCH(QByteArray, written);
+    CatalogueDir dir(CatalogueDir::Empty);
+    MakeWornCatalogue(dir.Path());
+    const QList<Film> films = ReadAllFilms(dir.Path());
+    if (written == "-") {
+        struct StopAtTheRecord : DiskEvents::Observer
+        {
+            struct Stop
+            {};
+            void BeforeWrite(const QString &path, qint64, qint64) override
+            {
+                if (path.endsWith(".pack"))
+                    throw Stop{};
+            }
+            void Wrote(const QString &, qint64, const QByteArray &) override {}
+            void Truncated(const QString &, qint64) override {}
+            void Synced(const QString &) override {}
+            void Renamed(const QString &, const QString &) override {}
+        } stop;
+        DiskEvents::Install(&stop);
+        QVERIFY_THROWS_EXCEPTION(StopAtTheRecord::Stop, CataloguePack::Run(dir.File()));
+        DiskEvents::Install(nullptr);
+        QCOMPARE(QFileInfo(dir.File(".film.dbf.pack")).size(), 0);
+    } else {
+        WriteFile(dir.File(".film.dbf.pack"), written);
+    }
+    QCOMPARE(PackFilesIn(dir.Path()), QStringList{".film.dbf.pack"});
+
+    const Outcome check = Filmorel(dir.Path(), {"check"});
+    QCOMPARE(check.code, 1);
+    QVERIFY2(check.out.contains("un compactage a été interrompu (.film.dbf.pack est resté) : le prochain démarrage ou "
+                                "compactage le terminera"),
+             qPrintable(check.out));
+    const Outcome pack = Filmorel(dir.Path(), {"pack"});
+    QCOMPARE(pack.err, QString());
+    QCOMPARE(pack.code, 0);
+    QCOMPARE(PackFilesIn(dir.Path()), QStringList());
+    QCOMPARE(ReadAllFilms(dir.Path()), films);
 }
 
 void TestPack::checkFindings_data()

@@ -5,6 +5,8 @@
 #include "platform/RegionalFormats.h"
 
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <new>
 #include <stdexcept>
 
@@ -23,6 +25,10 @@ private slots:
     void shortDate();
     void centredByOuterSize_data();
     void centredByOuterSize();
+    void memoGivesBackWhatItShows_data();
+    void memoGivesBackWhatItShows();
+    void memoKeepsTheUsersLineEnds_data();
+    void memoKeepsTheUsersLineEnds();
 };
 
 void TestPlatform::errorText_data()
@@ -124,6 +130,84 @@ void TestPlatform::centredByOuterSize()
     QCOMPARE(at, topLeft);
     const QRect outer(at, QSize(534, 473).grownBy(frame));
     QVERIFY((outer.center() - screen.center()).manhattanLength() <= 1);
+}
+
+namespace {
+QString Letters(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QChar(u'a' + i % 26);
+    return text;
+}
+QString Words(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += i % 7 == 6 ? QChar(u' ') : QChar(u'a' + i % 26);
+    return text;
+}
+}   // namespace
+
+void TestPlatform::memoGivesBackWhatItShows_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("short lines") << "Première ligne\r\nDeuxième ligne\r\n\r\nfin";
+    QTest::newRow("one line of 256 K letters") << Letters(256 << 10);
+    QTest::newRow("one line of 1 M words") << Words(1 << 20);
+    QTest::newRow("long lines between short ones")
+        << "début\r\n" + Words(300000) + "\r\n\r\n" + Letters(9000) + "\r\nfin\r\n";
+    // A character outside the first plane is two halves that stay together.
+    QString astral;
+    for (int i = 0; i < 5000; ++i)
+        astral += i % 3 == 0 ? QString::fromUcs4(U"\U0001F3AC") : QStringLiteral("x");
+    QTest::newRow("pieces among two-half characters") << astral;
+    QTest::newRow("blanks only") << QString(20000, QChar(u' '));
+}
+
+// However long its lines, the memo gives back the very text it was given,
+// and shows it: every character, in order, with a line end only where the
+// text has one.
+void TestPlatform::memoGivesBackWhatItShows()
+{
+    QFETCH(QString, text);
+    TMemo memo(nullptr, "Memo1", 8, 24, 177, 273);
+    memo.SetText(text);
+    QCOMPARE(memo.Text(), text);
+    QCOMPARE(memo.toPlainText().remove(QChar(u'\n')), QString(text).remove(QStringLiteral("\r\n")));
+}
+
+void TestPlatform::memoKeepsTheUsersLineEnds_data()
+{
+    QTest::addColumn<int>("at");   // where the user types, in a line of 10,000 letters
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a letter inside a piece after the first") << 6000 << "Z";
+    QTest::newRow("a line end inside a piece after the first") << 6000 << "\n";
+    QTest::newRow("a line end where a piece begins") << 4096 << "\n";
+    QTest::newRow("a line end at the very start") << 0 << "\n";
+}
+
+// What the user types into a long line, line ends included, is what the
+// memo gives back; the pieces it shows the line in add none.
+void TestPlatform::memoKeepsTheUsersLineEnds()
+{
+    QFETCH(int, at);
+    QFETCH(QString, typed);
+    const QString text = Letters(10000);
+    TMemo memo(nullptr, "Memo1", 8, 24, 177, 273);
+    memo.SetText(text);
+    // Where `at` falls among the pieces: the letters before it, counted.
+    QTextCursor cursor(memo.document());
+    for (int letters = 0; letters < at;) {
+        if (memo.document()->characterAt(cursor.position()) != QChar::ParagraphSeparator)
+            ++letters;
+        cursor.movePosition(QTextCursor::NextCharacter);
+    }
+    if (typed == "\n")
+        cursor.insertBlock();
+    else
+        cursor.insertText(typed);
+    QCOMPARE(memo.Text(), text.left(at) + (typed == "\n" ? QStringLiteral("\r\n") : typed) + text.mid(at));
 }
 
 QTEST_MAIN(TestPlatform)

@@ -6,6 +6,8 @@
 #include <QAccessible>
 #include <QFile>
 #include <QImage>
+#include <QScrollBar>
+#include <sys/stat.h>
 
 namespace {
 // Clicks the control that stands at pos in the main window, as a user does.
@@ -43,6 +45,8 @@ private slots:
     void duplicateTitlesShowTheFirst();
     void descriptionRollsOverThePoster();
     void descriptionWithNothingSelected();
+    void descriptionOfOneLongLine_data();
+    void descriptionOfOneLongLine();
     void keyboardSelectionShowsTheFilm();
     void screenReaderReadsTheValues_data();
     void screenReaderReadsTheValues();
@@ -100,6 +104,9 @@ void TestDetails::poster_data()
     QTest::newRow("no extension") << "affiche" << false;
     QTest::newRow("damaged data") << "damaged.jpg" << false;
     QTest::newRow("a directory") << "image" << false;
+    // Opening these would wait for a writer, or read without end.
+    QTest::newRow("a FIFO") << "tube.jpg" << false;
+    QTest::newRow("a device") << "zero.jpg" << false;
 }
 
 void TestDetails::poster()
@@ -117,6 +124,8 @@ void TestDetails::poster()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("\xff\xd8\xff\xe0 not really a picture");
     }
+    QVERIFY(::mkfifo(QFile::encodeName(dir.File("tube.jpg")).constData(), 0600) == 0);
+    QVERIFY(QFile::link("/dev/zero", dir.File("zero.jpg")));
     Film film = SampleFilm("film");
     film.poster = affiche == "<none>" ? QString() : dir.File(affiche);
     Program program({film}, &dir);
@@ -253,6 +262,48 @@ void TestDetails::descriptionWithNothingSelected()
     ClickAt(posterSpot);
     QCOMPARE(Form1->Memo1->Text(), QStringLiteral("Description de b"));
     QCOMPARE(Form1->Panel1->text(), QString());
+}
+
+void TestDetails::descriptionOfOneLongLine_data()
+{
+    QTest::addColumn<QString>("description");
+    QString letters, words;
+    for (int i = 0; i < (256 << 10); ++i)
+        letters += QChar(u'a' + i % 26);
+    for (int i = 0; i < (16 << 20); ++i)
+        words += i % 7 == 6 ? QChar(u' ') : QChar(u'a' + i % 26);
+    QTest::newRow("256 K letters") << letters;
+    QTest::newRow("16 M characters, the most a description holds") << words;
+}
+
+// A description of one line of thousands of characters: the film shows at
+// once, and the box unrolled over the poster shows all of it, scrolled from
+// its first characters to its last.
+void TestDetails::descriptionOfOneLongLine()
+{
+    QFETCH(QString, description);
+    Film film = SampleFilm("long");
+    film.description = description;
+    Program program({SampleFilm("court"), film});
+    QVERIFY(program.Start());
+    program.ClickTitle(1);
+    QCOMPARE(Form1->Panel1->text(), QStringLiteral("long"));
+    ClickAt(posterSpot);
+    QCOMPARE(Form1->Memo1->height(), 273);
+    QCOMPARE(Form1->Memo1->Text(), description);
+    TMemo *memo = Form1->Memo1;
+    const auto shownAt = [memo](const QPoint &where) {
+        memo->repaint();
+        return memo->cursorForPosition(where).position();
+    };
+    QCOMPARE(shownAt(QPoint(2, 2)), 0);
+    memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
+    QVERIFY(memo->verticalScrollBar()->maximum() > 0);
+    const QRect text = memo->viewport()->rect();
+    QVERIFY2(shownAt(text.bottomRight() - QPoint(2, 2)) >= memo->document()->characterCount() - 100,
+             qPrintable(QString::number(shownAt(text.bottomRight() - QPoint(2, 2)))));
+    program.ClickTitle(0);
+    QCOMPARE(Form1->Memo1->Text(), QStringLiteral("Description de court"));
 }
 
 void TestDetails::keyboardSelectionShowsTheFilm()

@@ -301,7 +301,11 @@ void TestMain::startupTellsOfALeftoverSetAside()
     QTimer::singleShot(0, [] { Form1->close(); });
     QCOMPARE(RunProgram(*static_cast<Application *>(QCoreApplication::instance())), 0);
     QCOMPARE(program.dialogs.Messages().size(), 1);
-    QVERIFY2(program.dialogs.Messages()[0].contains("mis de côté"), qPrintable(program.dialogs.Messages()[0]));
+    // Said for what it is: no journal of this program, the table untouched.
+    const QString message = program.dialogs.Messages()[0];
+    QVERIFY2(message.contains("n'est pas un journal de modification de Filmorel") && message.contains("mis de côté")
+                 && message.contains("n'a pas été touchée") && !message.contains("autre programme a changé"),
+             qPrintable(message));
     QCOMPARE(program.dialogs.asked[0].parent, Form1);
 }
 
