@@ -8,11 +8,12 @@ const Command &CheckCommand();
 const Command &ExportCommand();
 const Command &ImportCommand();
 const Command &PackCommand();
+const Command &AlbumCommand();
 const Command &HelpCommand();
 
 const QList<const Command *> &Commands()
 {
-    static const QList<const Command *> commands = {&CheckCommand(), &ExportCommand(), &ImportCommand(), &PackCommand(),
+    static const QList<const Command *> commands = {&CheckCommand(), &ExportCommand(), &ImportCommand(), &PackCommand(), &AlbumCommand(),
                                                     &HelpCommand()};
     return commands;
 }

@@ -1,0 +1,191 @@
+#include "album/Thumbnails.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+
+#include "platform/Exception.h"
+
+namespace {
+
+// The record of what was made, beside the pictures: one line a poster.
+const char kRecordName[] = "vignettes.txt";
+const char kRecordHeading[] = "filmorel-album-vignettes 1";
+
+// Decodes `bytes` to at most `height` pixels high; null when they are no
+// picture, or one too large to decode safely.
+QImage Decode(const QByteArray &bytes, int height)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > Thumbnails::kMostPixels)
+        return {};
+    // A JPEG decodes straight to a fraction of its size: far less memory
+    // and time than the whole picture scaled afterwards.
+    if (size.height() > height)
+        reader.setScaledSize(size.scaled(qMax(1, size.width() * height / size.height()), height, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (image.hasAlphaChannel()) {
+        // JPEG has no transparency: what was see-through shows white.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = flat;
+    }
+    return image;
+}
+
+bool SaveJpeg(const QImage &image, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, "jpeg");
+    writer.setQuality(85);
+    writer.setOptimizedWrite(true);
+    return writer.write(image) && file.commit();
+}
+
+QImage ToHeight(const QImage &image, int height)
+{
+    return image.height() <= height ? image : image.scaledToHeight(height, Qt::SmoothTransformation);
+}
+
+}   // namespace
+
+Thumbnails::Thumbnails(const QString &folder) : m_folder(folder)
+{
+    // What any one picture may take while it is decoded: a bomb of a
+    // picture is refused, not allowed to take the machine's memory.
+    QImageReader::setAllocationLimit(256);
+    if (!QDir().mkpath(m_folder))
+        throw Exception(QStringLiteral("Le dossier des images de l'album %1 ne peut pas être créé").arg(m_folder));
+    LoadRecord();
+}
+
+QString Thumbnails::NameOf(const QString &posterPath)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(posterPath.toUtf8(), QCryptographicHash::Sha1).toHex().left(20));
+}
+
+QString Thumbnails::CardPath(const QString &posterPath) const
+{
+    const QString name = NameOf(posterPath);
+    return m_made.contains(name) ? m_folder + QLatin1Char('/') + CardFile(name) : QString();
+}
+
+int Thumbnails::Update(const QStringList &posters)
+{
+    m_unreadable = 0;
+    int made = 0;
+    const bool defaultMade = MakeDefault();
+    QHash<QString, Entry> now;
+    now.reserve(posters.size());
+    for (const QString &path : posters) {
+        const QString name = NameOf(path);
+        if (now.contains(name))
+            continue;
+        const PosterFile::Stamp stamp = PosterFile::Look(path);
+        const auto before = m_made.constFind(name);
+        const bool current = before != m_made.cend() && before->stamp == stamp
+                             && (before->readable || !defaultMade)
+                             && QFile::exists(m_folder + QLatin1Char('/') + CardFile(name))
+                             && QFile::exists(m_folder + QLatin1Char('/') + LargeFile(name));
+        Entry entry = current ? *before : Make(path, name);
+        made += current ? 0 : 1;
+        m_unreadable += entry.readable ? 0 : 1;
+        now.insert(name, entry);
+    }
+    // Pictures of posters no film names any more.
+    for (auto it = m_made.cbegin(); it != m_made.cend(); ++it)
+        if (!now.contains(it.key())) {
+            QFile::remove(m_folder + QLatin1Char('/') + CardFile(it.key()));
+            QFile::remove(m_folder + QLatin1Char('/') + LargeFile(it.key()));
+        }
+    m_made = now;
+    SaveRecord();
+    return made;
+}
+
+// The default poster's pictures, made when missing; true when made now
+// (the posters shown with it are then made again too).
+bool Thumbnails::MakeDefault()
+{
+    const QString card = m_folder + QLatin1Char('/') + CardFile(DefaultName());
+    const QString large = m_folder + QLatin1Char('/') + LargeFile(DefaultName());
+    if (QFile::exists(card) && QFile::exists(large))
+        return false;
+    QFile logo(QStringLiteral(":/album/logo.jpg"));
+    logo.open(QIODevice::ReadOnly);
+    const QImage image = Decode(logo.readAll(), kLargeHeight);
+    if (image.isNull() || !SaveJpeg(ToHeight(image, kCardHeight), card) || !SaveJpeg(image, large))
+        throw Exception(QStringLiteral("L'affiche par défaut ne peut pas être écrite dans %1").arg(m_folder));
+    return true;
+}
+
+Thumbnails::Entry Thumbnails::Make(const QString &path, const QString &name)
+{
+    Entry entry;
+    const QByteArray bytes = PosterFile::Read(path, &entry.stamp);
+    const QImage large = bytes.isEmpty() ? QImage() : Decode(bytes, kLargeHeight);
+    entry.readable = !large.isNull() && SaveJpeg(ToHeight(large, kCardHeight), m_folder + QLatin1Char('/') + CardFile(name))
+                     && SaveJpeg(large, m_folder + QLatin1Char('/') + LargeFile(name));
+    if (!entry.readable)
+        CopyDefault(name);
+    return entry;
+}
+
+void Thumbnails::CopyDefault(const QString &name)
+{
+    const QString folder = m_folder + QLatin1Char('/');
+    for (const auto file : {&Thumbnails::CardFile, &Thumbnails::LargeFile}) {
+        QFile::remove(folder + file(name));
+        if (!QFile::copy(folder + file(DefaultName()), folder + file(name)))
+            throw Exception(QStringLiteral("L'image %1 ne peut pas être écrite").arg(folder + file(name)));
+    }
+}
+
+void Thumbnails::LoadRecord()
+{
+    QFile file(m_folder + QLatin1Char('/') + QLatin1String(kRecordName));
+    if (!file.open(QIODevice::ReadOnly) || file.readLine().trimmed() != kRecordHeading)
+        return;   // none yet, or not ours: everything is made again
+    while (!file.atEnd()) {
+        const QList<QByteArray> parts = file.readLine().trimmed().split('\t');
+        if (parts.size() != 5)
+            continue;
+        Entry entry;
+        entry.stamp.present = parts[1] == "1";
+        entry.stamp.size = parts[2].toLongLong();
+        entry.stamp.modifiedNs = parts[3].toLongLong();
+        entry.readable = parts[4] == "1";
+        m_made.insert(QString::fromLatin1(parts[0]), entry);
+    }
+}
+
+void Thumbnails::SaveRecord() const
+{
+    QByteArray text = QByteArray(kRecordHeading) + '\n';
+    for (auto it = m_made.cbegin(); it != m_made.cend(); ++it)
+        text += it.key().toLatin1() + '\t' + (it->stamp.present ? "1" : "0") + '\t'
+                + QByteArray::number(it->stamp.size) + '\t' + QByteArray::number(it->stamp.modifiedNs) + '\t'
+                + (it->readable ? "1" : "0") + '\n';
+    QSaveFile file(m_folder + QLatin1Char('/') + QLatin1String(kRecordName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw Exception(QStringLiteral("La liste des images de l'album ne peut pas être écrite dans %1").arg(m_folder));
+}

@@ -1,0 +1,57 @@
+#include "cli/ProgramModule.h"
+
+#if defined(__linux__)
+#include <climits>
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+namespace ProgramModule {
+
+#if defined(__linux__)
+namespace {
+// The folder of the running program, from the system rather than from
+// argv[0] or the environment, which a caller chooses.
+std::string ProgramFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t size = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (size <= 0)
+        return std::string();
+    const std::string program(path, size_t(size));
+    return program.substr(0, program.rfind('/'));
+}
+}   // namespace
+
+void *Entry(const char *fileName, const char *installed, const char *symbol, std::string *why)
+{
+    const std::string folder = ProgramFolder();
+    if (folder.empty()) {
+        *why = "dossier du programme inconnu";
+        return nullptr;
+    }
+    *why = std::string(fileName) + " introuvable à côté de " + folder;
+    for (const std::string &path : {folder + "/" + fileName, folder + "/" + installed}) {
+        if (::access(path.c_str(), F_OK) != 0)
+            continue;
+        void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            const char *error = ::dlerror();
+            *why = error ? error : path;
+            continue;
+        }
+        if (void *entry = ::dlsym(module, symbol))
+            return entry;
+        *why = path + " : point d'entrée absent";
+    }
+    return nullptr;
+}
+#else
+void *Entry(const char *fileName, const char *, const char *, std::string *why)
+{
+    *why = std::string(fileName) + " : modules non pris en charge sur ce système";
+    return nullptr;
+}
+#endif
+
+}   // namespace ProgramModule
