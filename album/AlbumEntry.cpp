@@ -1,6 +1,7 @@
 #include "album/AlbumEntry.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <new>
 
 #include "album/AlbumMaker.h"
@@ -11,7 +12,11 @@ QCoreApplication *FilmorelAlbumApplication(int *argc, char **argv)
     // The album only writes files: a display would be neither used nor,
     // over a remote shell, always there.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QGuiApplication(*argc, argv);
+    auto *application = new QGuiApplication(*argc, argv);
+    // A poster that cannot be read is counted and told once, in French,
+    // not by the decoders' own messages.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
+    return application;
 }
 
 int FilmorelAlbumMake(const Album::Request *request, NoticeSink *notices, Album::Outcome *outcome, QString *error)

@@ -3,6 +3,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 #include <optional>
@@ -74,18 +76,53 @@ const char kSearch[] = R"((function () {
   var form = document.getElementById('recherche');
   var box = document.getElementById('q');
   var told = document.getElementById('trouves');
+  var elsewhere = document.getElementById('ailleurs');
   var cards = document.querySelectorAll('.carte');
+  var all = null;
   function plain(t) { return t.normalize('NFD').replace(/[\u0300-\u036f]/g, '').replace(/\u0153/g, 'oe').replace(/\u00e6/g, 'ae').toLowerCase(); }
+  function holds(text, words) { return words.every(function (w) { return text.indexOf(w) >= 0; }); }
+  function films(n) { return n === 0 ? 'aucun film trouvé' : n === 1 ? '1 film trouvé' : n + ' films trouvés'; }
+  // The other pages' films, from the list beside the pages, fetched at
+  // the first search only: a script file, which a page opened from a
+  // disc may load where it may not read a file.
+  function searchAll(words) {
+    if (!elsewhere) return;
+    elsewhere.textContent = '';
+    if (words.length === 0) return;
+    if (all === null) {
+      all = false;
+      var s = document.createElement('script');
+      s.src = 'recherche.js';
+      s.onload = function () { all = window.filmorelFilms || []; filter(); };
+      document.body.appendChild(s);
+      return;
+    }
+    if (all === false) return;
+    var found = all.filter(function (f) { return holds(f[0], words); });
+    var heading = document.createElement('p');
+    heading.textContent = 'Dans tout le catalogue : ' + films(found.length) + (found.length > 200 ? ' (les 200 premiers)' : '');
+    var list = document.createElement('ul');
+    found.slice(0, 200).forEach(function (f) {
+      var item = document.createElement('li'), link = document.createElement('a');
+      link.href = f[2];
+      link.textContent = f[1];
+      item.appendChild(link);
+      list.appendChild(item);
+    });
+    elsewhere.appendChild(heading);
+    elsewhere.appendChild(list);
+  }
   function filter() {
     var words = plain(box.value).split(/\s+/).filter(function (w) { return w.length > 0; });
     var found = 0;
     for (var i = 0; i < cards.length; ++i) {
-      var text = cards[i].getAttribute('data-r');
-      var shown = words.every(function (w) { return text.indexOf(w) >= 0; });
+      var shown = holds(cards[i].getAttribute('data-r'), words);
       cards[i].hidden = !shown;
       if (shown) ++found;
     }
-    told.textContent = words.length === 0 ? '' : (found === 0 ? 'Aucun film trouvé' : found === 1 ? '1 film trouvé' : found + ' films trouvés') + told.getAttribute('data-ou');
+    var n = films(found);
+    told.textContent = words.length === 0 ? '' : n.charAt(0).toUpperCase() + n.slice(1) + told.getAttribute('data-ou');
+    searchAll(words);
   }
   form.hidden = false;
   form.addEventListener('submit', function (e) { e.preventDefault(); filter(); });
@@ -141,7 +178,7 @@ QString Card(const AlbumCard &card)
 {
     const QString title = Escaped(card.title);
     const QString link = FilmPage(card.number);
-    return QStringLiteral("<li class=\"carte\" data-r=\"%1\">\n<a href=\"%2\"><img src=\"images/%3\" alt=\"Affiche de %4\"></a>\n"
+    return QStringLiteral("<li class=\"carte\" data-r=\"%1\">\n<a href=\"%2\"><img src=\"images/%3\" alt=\"Affiche de « %4 »\"></a>\n"
                           "<h2><a href=\"%2\">%4</a></h2>\n<p>%5</p>\n<p>%6 · %7</p>\n<p>Rangement : %8</p>\n<p>%9</p>\n</li>\n")
         .arg(Escaped(AlbumFilms::SearchText(card)), link, Thumbnails::CardFile(card.picture), title,
              Html::Stars(card.stars), Escaped(AlbumFilms::CategoryShown(card.category)),
@@ -179,6 +216,7 @@ private:
         m_written.insert(name);
     }
     void WriteFilmPage(const Film &film, const AlbumCard &card, bool last);
+    void WriteSearchList(const std::vector<AlbumCard> &cards);
     void WriteList(const QString &base, const QString &heading, const std::vector<const AlbumCard *> &cards,
                    const QString &categoryLinks);
 
@@ -234,7 +272,7 @@ void Writer::WriteFilmPage(const Film &film, const AlbumCard &card, bool last)
         lent = days ? QStringLiteral(" depuis %1 jour%2").arg(*days).arg(*days > 1 ? "s" : "") : QString();
     }
     const QString body =
-        QStringLiteral("<h1>%1</h1>\n%2<div class=\"fiche\">\n<img src=\"../images/%3\" alt=\"Affiche de %1\">\n<dl>\n"
+        QStringLiteral("<h1>%1</h1>\n%2<div class=\"fiche\">\n<img src=\"../images/%3\" alt=\"Affiche de « %1 »\">\n<dl>\n"
                        "<dt>Qualité</dt><dd>%4</dd>\n<dt>Catégorie</dt><dd><a href=\"../%5\">%6</a></dd>\n"
                        "<dt>Image et son</dt><dd>%7</dd>\n<dt>Rangement</dt><dd>%8</dd>\n"
                        "<dt>Disponibilité</dt><dd>%9</dd>\n</dl>\n</div>\n")
@@ -272,8 +310,8 @@ void Writer::WriteList(const QString &base, const QString &heading, const std::v
         body += QStringLiteral("<form id=\"recherche\" class=\"recherche\" role=\"search\" hidden>\n"
                                "<label for=\"q\">Rechercher un film%1 :</label>\n"
                                "<input type=\"search\" id=\"q\" name=\"q\">\n</form>\n"
-                               "<p id=\"trouves\" class=\"trouves\" aria-live=\"polite\" data-ou=\"%1\"></p>\n")
-                    .arg(where);
+                               "<p id=\"trouves\" class=\"trouves\" aria-live=\"polite\" data-ou=\"%1\"></p>\n%2")
+                    .arg(where, pages > 1 ? QStringLiteral("<div id=\"ailleurs\" class=\"trouves\"></div>\n") : QString());
         body += PageLinks(base, page, pages);
         if (end > first) {
             body += QStringLiteral("<ul class=\"cartes\">\n");
@@ -283,8 +321,27 @@ void Writer::WriteList(const QString &base, const QString &heading, const std::v
         }
         body += PageLinks(base, page, pages);
         const QString title = pages > 1 ? QStringLiteral("%1 (page %2)").arg(heading).arg(page) : heading;
-        WritePage(PageName(base, page), Html::Page(title, QString(), body, QLatin1String(kSearch)));
+        WritePage(PageName(base, page), Html::Page(title, QString(), body, QString::fromUtf8(kSearch)));
     }
+}
+
+// Every film's search text, title and page, for a search over every page
+// of a catalogue too large for one.
+void Writer::WriteSearchList(const std::vector<AlbumCard> &cards)
+{
+    QByteArray script = "window.filmorelFilms = [\n";
+    script.reserve(qsizetype(cards.size()) * 96);
+    const auto quoted = [](const QString &text) {
+        QJsonArray array{text};
+        return QJsonDocument(array).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    };
+    for (const AlbumCard &card : cards) {
+        script += '[' + quoted(AlbumFilms::SearchText(card)) + ',' + quoted(card.title) + ",\""
+                  + FilmPage(card.number).toLatin1() + "\"],\n";
+    }
+    script += "];\n";
+    WriteFile(m_folder + QStringLiteral("/recherche.js"), script);
+    m_written.insert(QStringLiteral("recherche.js"));
 }
 
 void Writer::Lists(const std::vector<AlbumCard> &cards)
@@ -303,6 +360,8 @@ void Writer::Lists(const std::vector<AlbumCard> &cards)
     for (const AlbumCard &card : cards)
         all.push_back(&card);
     WriteList(QStringLiteral("index"), QStringLiteral("Catalogue des films"), all, links);
+    if (cards.size() > size_t(kCardsPerPage))
+        WriteSearchList(cards);
     // Every category has its page, an empty one too: a film page links to
     // its category, and a link never leads nowhere.
     for (const AlbumCategory &category : categories)
@@ -359,6 +418,8 @@ void Writer::RemoveStale(qsizetype films)
     for (const QString &name : top.entryList({QStringLiteral("*.html")}, QDir::Files))
         if (ours.match(name).hasMatch() && !m_written.contains(name))
             top.remove(name);
+    if (!m_written.contains(QStringLiteral("recherche.js")))
+        top.remove(QStringLiteral("recherche.js"));
     QDir pages(m_folder + QStringLiteral("/films"));
     static const QRegularExpression number(QStringLiteral("^([0-9]+)\\.html$"));
     for (const QString &name : pages.entryList({QStringLiteral("*.html")}, QDir::Files)) {
