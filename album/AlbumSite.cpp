@@ -132,9 +132,15 @@ const char kSearch[] = R"((function () {
 })();
 )";
 
+// Writes `bytes` at `path`, unless the file holds them already: an album
+// made again after a few changes rewrites a few pages, not every one (the
+// disc's writes, not the pages' making, take the time).
 void WriteFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.size() == bytes.size() && file.readAll() == bytes)
+        return;
+    file.close();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
         const QString why = file.errorString();
         throw Exception(QStringLiteral("La page %1 ne peut pas être écrite (%2)").arg(path, why));

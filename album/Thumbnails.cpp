@@ -4,11 +4,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QMutex>
 #include <QSaveFile>
+#include <QThreadPool>
+#include <QVector>
 
 #include "platform/Exception.h"
 
@@ -18,8 +22,8 @@ namespace {
 const char kRecordName[] = "vignettes.txt";
 const char kRecordHeading[] = "filmorel-album-vignettes 1";
 
-// Decodes `bytes` to at most `height` pixels high; null when they are no
-// picture, or one too large to decode safely.
+// The picture `bytes` hold, decoded to at most `height` pixels high; null
+// when they are no picture, or one too large to decode safely.
 QImage Decode(const QByteArray &bytes, int height)
 {
     QBuffer buffer;
@@ -49,15 +53,43 @@ QImage Decode(const QByteArray &bytes, int height)
     return image;
 }
 
+// A JPEG poster no taller than the large picture, upright as stored: the
+// large picture is the poster's own bytes, not a second compression.
+bool ServesAsLarge(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    return reader.format() == "jpeg" && size.isValid() && !size.isEmpty() && size.height() <= Thumbnails::kLargeHeight
+           && reader.transformation() == QImageIOHandler::TransformationNone;
+}
+
+bool SaveBytes(const QByteArray &bytes, const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+// The pictures are written straight, not through a file replaced whole
+// and synced: creating and syncing a thousand files took most of an
+// album's time, and a picture lost to a crash is made again (the record
+// of what was made is written last, and whole).
 bool SaveJpeg(const QImage &image, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     QImageWriter writer(&file, "jpeg");
     writer.setQuality(85);
-    writer.setOptimizedWrite(true);
-    return writer.write(image) && file.commit();
+    return writer.write(image) && file.flush();
+}
+
+// A picture there, and not left empty by a crash while it was written.
+bool Written(const QString &path)
+{
+    return QFileInfo(path).size() > 0;
 }
 
 QImage ToHeight(const QImage &image, int height)
@@ -92,10 +124,10 @@ QString Thumbnails::CardPath(const QString &posterPath) const
 int Thumbnails::Update(const QStringList &posters)
 {
     m_unreadable = 0;
-    int made = 0;
     const bool defaultMade = MakeDefault();
     QHash<QString, Entry> now;
     now.reserve(posters.size());
+    QVector<QPair<QString, QString>> toMake;   // path, name
     for (const QString &path : posters) {
         const QString name = NameOf(path);
         if (now.contains(name))
@@ -104,13 +136,36 @@ int Thumbnails::Update(const QStringList &posters)
         const auto before = m_made.constFind(name);
         const bool current = before != m_made.cend() && before->stamp == stamp
                              && (before->readable || !defaultMade)
-                             && QFile::exists(m_folder + QLatin1Char('/') + CardFile(name))
-                             && QFile::exists(m_folder + QLatin1Char('/') + LargeFile(name));
-        Entry entry = current ? *before : Make(path, name);
-        made += current ? 0 : 1;
-        m_unreadable += entry.readable ? 0 : 1;
-        now.insert(name, entry);
+                             && Written(m_folder + QLatin1Char('/') + CardFile(name))
+                             && Written(m_folder + QLatin1Char('/') + LargeFile(name));
+        if (current)
+            now.insert(name, *before);
+        else {
+            now.insert(name, Entry());
+            toMake.append({path, name});
+        }
     }
+    // Each poster on its own: decoding and compressing keep every core busy.
+    QVector<Entry> made(toMake.size());
+    QString failure;
+    QMutex failureLock;
+    QThreadPool pool;
+    for (qsizetype i = 0; i < toMake.size(); ++i)
+        pool.start([&, i] {
+            try {
+                made[i] = Make(toMake[i].first, toMake[i].second);
+            } catch (const Exception &e) {
+                const QMutexLocker locked(&failureLock);
+                failure = e.Message();
+            }
+        });
+    pool.waitForDone();
+    if (!failure.isEmpty())
+        throw Exception(failure);
+    for (qsizetype i = 0; i < toMake.size(); ++i)
+        now[toMake[i].second] = made[i];
+    for (const Entry &entry : std::as_const(now))
+        m_unreadable += entry.readable ? 0 : 1;
     // Pictures of posters no film names any more.
     for (auto it = m_made.cbegin(); it != m_made.cend(); ++it)
         if (!now.contains(it.key())) {
@@ -119,7 +174,7 @@ int Thumbnails::Update(const QStringList &posters)
         }
     m_made = now;
     SaveRecord();
-    return made;
+    return int(toMake.size());
 }
 
 // The default poster's pictures, made when missing; true when made now
@@ -142,9 +197,15 @@ Thumbnails::Entry Thumbnails::Make(const QString &path, const QString &name)
 {
     Entry entry;
     const QByteArray bytes = PosterFile::Read(path, &entry.stamp);
-    const QImage large = bytes.isEmpty() ? QImage() : Decode(bytes, kLargeHeight);
-    entry.readable = !large.isNull() && SaveJpeg(ToHeight(large, kCardHeight), m_folder + QLatin1Char('/') + CardFile(name))
-                     && SaveJpeg(large, m_folder + QLatin1Char('/') + LargeFile(name));
+    const QString card = m_folder + QLatin1Char('/') + CardFile(name);
+    const QString large = m_folder + QLatin1Char('/') + LargeFile(name);
+    if (!bytes.isEmpty() && ServesAsLarge(bytes)) {
+        const QImage image = Decode(bytes, kCardHeight);
+        entry.readable = !image.isNull() && SaveJpeg(image, card) && SaveBytes(bytes, large);
+    } else if (!bytes.isEmpty()) {
+        const QImage image = Decode(bytes, kLargeHeight);
+        entry.readable = !image.isNull() && SaveJpeg(ToHeight(image, kCardHeight), card) && SaveJpeg(image, large);
+    }
     if (!entry.readable)
         CopyDefault(name);
     return entry;
