@@ -48,6 +48,7 @@ std::vector<AlbumCard> Read(const QString &tablePath, NoticeSink &notices,
         const QString &q = film.quality;
         card.stars = q.size() == 1 && q[0] >= QLatin1Char('1') && q[0] <= QLatin1Char('4') ? q[0].unicode() - '0' : 0;
         card.number = int(cards.size()) + 1;
+        card.search = SearchText(card);
         each(film, card);
         cards.push_back(std::move(card));
     });
@@ -56,15 +57,24 @@ std::vector<AlbumCard> Read(const QString &tablePath, NoticeSink &notices,
 
 QString Plain(const QString &text)
 {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString plain;
-    plain.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (!c.isMark())
+    plain.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            plain += c.unicode() >= 'A' && c.unicode() <= 'Z' ? QChar(c.unicode() + 32) : c;
+        } else if (c.unicode() == 0x0153 || c.unicode() == 0x0152) {
+            plain += QLatin1String("oe");   // typed as two letters
+        } else if (c.unicode() == 0x00E6 || c.unicode() == 0x00C6) {
+            plain += QLatin1String("ae");
+        } else if (c.decompositionTag() == QChar::Canonical) {
+            // "é" is "e" and an accent: the letter alone.
+            for (const QChar part : c.decomposition())
+                if (!part.isMark())
+                    plain += part.toLower();
+        } else if (!c.isMark()) {
             plain += c.toLower();
-    // The ligatures a French title holds are typed as two letters.
-    plain.replace(QChar(0x0153), QLatin1String("oe"));
-    plain.replace(QChar(0x00E6), QLatin1String("ae"));
+        }
+    }
     return plain;
 }
 

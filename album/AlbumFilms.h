@@ -15,6 +15,7 @@ struct AlbumCard
     QString title, category, location, source, borrower;
     QString poster;    // the poster's path, relative ones made whole
     QString picture;   // the name of its pictures (Thumbnails::NameOf)
+    QString search;    // what a search looks in (AlbumFilms::SearchText)
     int stars = 0;     // 0 when the quality is none of "1" to "4"
     int number = 0;    // 1 for the table's first film
 

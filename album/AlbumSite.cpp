@@ -186,7 +186,7 @@ QString Card(const AlbumCard &card)
     const QString link = FilmPage(card.number);
     return QStringLiteral("<li class=\"carte\" data-r=\"%1\">\n<a href=\"%2\"><img src=\"images/%3\" alt=\"Affiche de « %4 »\"></a>\n"
                           "<h2><a href=\"%2\">%4</a></h2>\n<p>%5</p>\n<p>%6 · %7</p>\n<p>Rangement : %8</p>\n<p>%9</p>\n</li>\n")
-        .arg(Escaped(AlbumFilms::SearchText(card)), link, Thumbnails::CardFile(card.picture), title,
+        .arg(Escaped(card.search), link, Thumbnails::CardFile(card.picture), title,
              Html::Stars(card.stars), Escaped(AlbumFilms::CategoryShown(card.category)),
              Escaped(card.source.isEmpty() ? QStringLiteral("source non indiquée") : card.source),
              Location(card.location), Availability(card));
@@ -223,12 +223,14 @@ private:
     }
     void WriteFilmPage(const Film &film, const AlbumCard &card, bool last);
     void WriteSearchList(const std::vector<AlbumCard> &cards);
+    const QByteArray &CardHtml(const AlbumCard &card);
     void WriteList(const QString &base, const QString &heading, const std::vector<const AlbumCard *> &cards,
                    const QString &categoryLinks);
 
     QString m_folder;
     LoanDays m_days;
     QSet<QString> m_written;
+    std::vector<QByteArray> m_cards;   // by film number, once made
     std::optional<std::pair<Film, AlbumCard>> m_pending;   // written once the next film shows it is not last
 };
 
@@ -298,37 +300,48 @@ void Writer::WriteList(const QString &base, const QString &heading, const std::v
     for (int page = 1; page <= pages; ++page) {
         const size_t first = size_t(page - 1) * kCardsPerPage;
         const size_t end = qMin(cards.size(), first + kCardsPerPage);
-        QString body = QStringLiteral("<h1>%1</h1>\n").arg(Escaped(heading));
+        QString top = QStringLiteral("<h1>%1</h1>\n").arg(Escaped(heading));
         QString where;
         if (pages > 1) {
-            body += QStringLiteral("<p>%1, page %2 sur %3 : films %4 à %5.</p>\n")
-                        .arg(Html::Films(qsizetype(cards.size())))
-                        .arg(page)
-                        .arg(pages)
-                        .arg(first + 1)
-                        .arg(end);
+            top += QStringLiteral("<p>%1, page %2 sur %3 : films %4 à %5.</p>\n")
+                       .arg(Html::Films(qsizetype(cards.size())), QString::number(page), QString::number(pages),
+                            QString::number(first + 1), QString::number(end));
             where = QStringLiteral(" sur cette page");
         } else {
-            body += QStringLiteral("<p>%1.</p>\n").arg(Html::Films(qsizetype(cards.size())));
+            top += QStringLiteral("<p>%1.</p>\n").arg(Html::Films(qsizetype(cards.size())));
         }
-        body += categoryLinks;
+        top += categoryLinks;
         // Shown by the script: without it the box could do nothing.
-        body += QStringLiteral("<form id=\"recherche\" class=\"recherche\" role=\"search\" hidden>\n"
-                               "<label for=\"q\">Rechercher un film%1 :</label>\n"
-                               "<input type=\"search\" id=\"q\" name=\"q\">\n</form>\n"
-                               "<p id=\"trouves\" class=\"trouves\" aria-live=\"polite\" data-ou=\"%1\"></p>\n%2")
-                    .arg(where, pages > 1 ? QStringLiteral("<div id=\"ailleurs\" class=\"trouves\"></div>\n") : QString());
-        body += PageLinks(base, page, pages);
-        if (end > first) {
-            body += QStringLiteral("<ul class=\"cartes\">\n");
-            for (size_t i = first; i < end; ++i)
-                body += Card(*cards[i]);
-            body += QStringLiteral("</ul>\n");
-        }
-        body += PageLinks(base, page, pages);
+        top += QStringLiteral("<form id=\"recherche\" class=\"recherche\" role=\"search\" hidden>\n"
+                              "<label for=\"q\">Rechercher un film%1 :</label>\n"
+                              "<input type=\"search\" id=\"q\" name=\"q\">\n</form>\n"
+                              "<p id=\"trouves\" class=\"trouves\" aria-live=\"polite\" data-ou=\"%1\"></p>\n%2")
+                   .arg(where, pages > 1 ? QStringLiteral("<div id=\"ailleurs\" class=\"trouves\"></div>\n") : QString());
+        const QString links = PageLinks(base, page, pages);
+        top += links;
         const QString title = pages > 1 ? QStringLiteral("%1 (page %2)").arg(heading).arg(page) : heading;
-        WritePage(PageName(base, page), Html::Page(title, QString(), body, QString::fromUtf8(kSearch)));
+        QByteArray html = (Html::PageStart(title, QString()) + top).toUtf8();
+        if (end > first) {
+            html += "<ul class=\"cartes\">\n";
+            for (size_t i = first; i < end; ++i)
+                html += CardHtml(*cards[i]);
+            html += "</ul>\n";
+        }
+        html += (links + Html::PageEnd(QString::fromUtf8(kSearch))).toUtf8();
+        const QString name = PageName(base, page);
+        WriteFile(m_folder + QLatin1Char('/') + name, html);
+        m_written.insert(name);
     }
+}
+
+// A card's markup, made once: the same card shows on the index and on its
+// category's page.
+const QByteArray &Writer::CardHtml(const AlbumCard &card)
+{
+    QByteArray &html = m_cards[size_t(card.number - 1)];
+    if (html.isEmpty())
+        html = Card(card).toUtf8();
+    return html;
 }
 
 // Every film's search text, title and page, for a search over every page
@@ -342,7 +355,7 @@ void Writer::WriteSearchList(const std::vector<AlbumCard> &cards)
         return QJsonDocument(array).toJson(QJsonDocument::Compact).mid(1).chopped(1);
     };
     for (const AlbumCard &card : cards) {
-        script += '[' + quoted(AlbumFilms::SearchText(card)) + ',' + quoted(card.title) + ",\""
+        script += '[' + quoted(card.search) + ',' + quoted(card.title) + ",\""
                   + FilmPage(card.number).toLatin1() + "\"],\n";
     }
     script += "];\n";
@@ -352,6 +365,7 @@ void Writer::WriteSearchList(const std::vector<AlbumCard> &cards)
 
 void Writer::Lists(const std::vector<AlbumCard> &cards)
 {
+    m_cards.assign(cards.size(), QByteArray());
     const std::vector<AlbumCategory> categories = AlbumCategories(cards);
     QString links = QStringLiteral("<nav class=\"categories\" aria-label=\"Catégories\">\n<ul>\n");
     for (const AlbumCategory &category : categories)
@@ -372,6 +386,7 @@ void Writer::Lists(const std::vector<AlbumCard> &cards)
     // its category, and a link never leads nowhere.
     for (const AlbumCategory &category : categories)
         WriteList(CategoryBase(category.name), AlbumFilms::CategoryShown(category.name), category.cards, links);
+    m_cards = {};
 }
 
 void Writer::Stats(const std::vector<AlbumCard> &cards)

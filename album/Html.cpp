@@ -29,24 +29,29 @@ QString Escaped(const QString &text)
     return out;
 }
 
+QString PageStart(const QString &title, const QString &root)
+{
+    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
+                          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>")
+           + Escaped(title)
+           + QStringLiteral("</title>\n<link rel=\"stylesheet\" href=\"%1album.css\">\n</head>\n<body>\n"
+                            "<header>\n<nav class=\"menu\" aria-label=\"Album\">\n"
+                            "<a href=\"%1index.html\">Tous les films</a>\n"
+                            "<a href=\"%1stats.html\">Statistiques</a>\n</nav>\n</header>\n<main>\n")
+                 .arg(root);
+}
+
+QString PageEnd(const QString &script)
+{
+    QString end = QStringLiteral("</main>\n<footer>\n<p>Album du catalogue écrit par Filmorel.</p>\n</footer>\n");
+    if (!script.isEmpty())
+        end += QStringLiteral("<script>\n") + script + QStringLiteral("</script>\n");
+    return end + QStringLiteral("</body>\n</html>\n");
+}
+
 QString Page(const QString &title, const QString &root, const QString &body, const QString &script)
 {
-    QString page;
-    page.reserve(body.size() + 1024);
-    page += QStringLiteral("<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
-                           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
-    page += Escaped(title);
-    page += QStringLiteral("</title>\n<link rel=\"stylesheet\" href=\"%1album.css\">\n</head>\n<body>\n"
-                           "<header>\n<nav class=\"menu\" aria-label=\"Album\">\n"
-                           "<a href=\"%1index.html\">Tous les films</a>\n"
-                           "<a href=\"%1stats.html\">Statistiques</a>\n</nav>\n</header>\n<main>\n")
-                .arg(root);
-    page += body;
-    page += QStringLiteral("</main>\n<footer>\n<p>Album du catalogue écrit par Filmorel.</p>\n</footer>\n");
-    if (!script.isEmpty())
-        page += QStringLiteral("<script>\n") + script + QStringLiteral("</script>\n");
-    page += QStringLiteral("</body>\n</html>\n");
-    return page;
+    return PageStart(title, root) + body + PageEnd(script);
 }
 
 QString StarsSaid(int stars)

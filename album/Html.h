@@ -12,6 +12,9 @@ QString Escaped(const QString &text);
 // A whole page: `root` leads from the page back to the album's folder
 // ("" or "../"), `body` is what goes inside <main>.
 QString Page(const QString &title, const QString &root, const QString &body, const QString &script = QString());
+// The same page in two halves, for a body put together as bytes.
+QString PageStart(const QString &title, const QString &root);
+QString PageEnd(const QString &script = QString());
 
 // The stars of a film as shown (★★★☆) with the words a screen reader says.
 QString Stars(int stars);
