@@ -80,8 +80,8 @@ QString Plain(const QString &text)
 
 QString SearchText(const AlbumCard &card)
 {
-    return Plain(card.title + QLatin1Char(' ') + card.category + QLatin1Char(' ') + card.location
-                 + QLatin1Char(' ') + card.borrower);
+    return Plain(card.title + QLatin1Char(' ') + card.category + QLatin1Char(' ') + card.location + QLatin1Char(' ')
+                 + card.borrower);
 }
 
 QString CategoryShown(const QString &category)

@@ -27,7 +27,8 @@ Outcome Make(const Request &request, NoticeSink &notices, const LoanDays &days)
         pictures = AlbumSite::PictureFolder(request.folder);
     } else {
         if (!scratch.isValid())
-            throw Exception(QStringLiteral("Aucun dossier temporaire pour les images du PDF (%1)").arg(scratch.errorString()));
+            throw Exception(
+                QStringLiteral("Aucun dossier temporaire pour les images du PDF (%1)").arg(scratch.errorString()));
         cards = AlbumFilms::Read(request.tablePath, notices, [](const Film &, const AlbumCard &) {});
         pictures = scratch.path();
         Thumbnails made(pictures);

@@ -27,7 +27,8 @@ QString Stars(int stars)
 class Printer
 {
 public:
-    Printer(QPdfWriter &writer, const QString &pictureFolder) : m_writer(writer), m_painter(&writer), m_pictures(pictureFolder)
+    Printer(QPdfWriter &writer, const QString &pictureFolder)
+        : m_writer(writer), m_painter(&writer), m_pictures(pictureFolder)
     {
         if (!m_painter.isActive())
             throw Exception(QStringLiteral("Le PDF ne peut pas être dessiné"));
@@ -49,7 +50,8 @@ private:
         m_y = 0;
     }
     // One line of text at `points` size; a new page when it would not fit.
-    void Line(const QString &text, double points, bool bold = false, double indent = 0, const QString &right = QString())
+    void Line(const QString &text, double points, bool bold = false, double indent = 0,
+              const QString &right = QString())
     {
         QFont font(QStringLiteral("Liberation Sans"));
         font.setPointSizeF(points);
@@ -134,7 +136,8 @@ void Printer::Card(const AlbumCard &card, const QRectF &cell)
     const QImage image = Picture(card.picture);
     if (!image.isNull()) {
         QSizeF size = QSizeF(image.size()).scaled(pictureArea.size(), Qt::KeepAspectRatio);
-        const QRectF target(pictureArea.center().x() - size.width() / 2, pictureArea.top(), size.width(), size.height());
+        const QRectF target(pictureArea.center().x() - size.width() / 2, pictureArea.top(), size.width(),
+                            size.height());
         m_painter.drawImage(target, image);
     }
     double y = pictureArea.bottom() + gap;
@@ -159,7 +162,8 @@ void Printer::Card(const AlbumCard &card, const QRectF &cell)
              + (card.source.isEmpty() ? QStringLiteral("source non indiquée") : card.source),
          8, false, 1);
     text(QStringLiteral("Rangement : ")
-             + (card.location.isEmpty() || card.location == QLatin1String("?") ? QStringLiteral("non rangé") : card.location),
+             + (card.location.isEmpty() || card.location == QLatin1String("?") ? QStringLiteral("non rangé")
+                                                                               : card.location),
          8, false, 1);
     text(card.Lent() ? QStringLiteral("Prêté à ") + card.borrower : QStringLiteral("Disponible"), 8, false, 1);
 }

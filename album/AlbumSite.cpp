@@ -25,7 +25,8 @@ using Html::Escaped;
 // Marks a folder as an album's, so that its files may be replaced.
 const char kMark[] = ".filmorel-album";
 
-const char kStyle[] = R"(body { font-family: "Liberation Sans", Arial, sans-serif; margin: 0; color: #1b1b1b; background: #f6f4ef; }
+const char kStyle[] =
+    R"(body { font-family: "Liberation Sans", Arial, sans-serif; margin: 0; color: #1b1b1b; background: #f6f4ef; }
 header, footer { background: #2b3a55; color: #fff; padding: .5rem 1rem; }
 header a, footer a { color: #fff; margin-right: 1rem; }
 main { padding: 0 1rem 1rem; max-width: 80rem; margin: 0 auto; }
@@ -184,10 +185,12 @@ QString Card(const AlbumCard &card)
 {
     const QString title = Escaped(card.title);
     const QString link = FilmPage(card.number);
-    return QStringLiteral("<li class=\"carte\" data-r=\"%1\">\n<a href=\"%2\"><img src=\"images/%3\" alt=\"Affiche de « %4 »\"></a>\n"
-                          "<h2><a href=\"%2\">%4</a></h2>\n<p>%5</p>\n<p>%6 · %7</p>\n<p>Rangement : %8</p>\n<p>%9</p>\n</li>\n")
-        .arg(Escaped(card.search), link, Thumbnails::CardFile(card.picture), title,
-             Html::Stars(card.stars), Escaped(AlbumFilms::CategoryShown(card.category)),
+    return QStringLiteral(
+               "<li class=\"carte\" data-r=\"%1\">\n<a href=\"%2\"><img src=\"images/%3\" alt=\"Affiche de « %4 "
+               "»\"></a>\n"
+               "<h2><a href=\"%2\">%4</a></h2>\n<p>%5</p>\n<p>%6 · %7</p>\n<p>Rangement : %8</p>\n<p>%9</p>\n</li>\n")
+        .arg(Escaped(card.search), link, Thumbnails::CardFile(card.picture), title, Html::Stars(card.stars),
+             Escaped(AlbumFilms::CategoryShown(card.category)),
              Escaped(card.source.isEmpty() ? QStringLiteral("source non indiquée") : card.source),
              Location(card.location), Availability(card));
 }
@@ -198,8 +201,10 @@ QString PageLinks(const QString &base, int page, int pages)
         return {};
     QString links = QStringLiteral("<nav class=\"pages\" aria-label=\"Pages\">\n<ul>\n");
     for (int p = 1; p <= pages; ++p)
-        links += p == page ? QStringLiteral("<li><a href=\"%1\" aria-current=\"page\">%2</a></li>\n").arg(PageName(base, p)).arg(p)
-                           : QStringLiteral("<li><a href=\"%1\">%2</a></li>\n").arg(PageName(base, p)).arg(p);
+        links +=
+            p == page
+                ? QStringLiteral("<li><a href=\"%1\" aria-current=\"page\">%2</a></li>\n").arg(PageName(base, p)).arg(p)
+                : QStringLiteral("<li><a href=\"%1\">%2</a></li>\n").arg(PageName(base, p)).arg(p);
     return links + QStringLiteral("</ul>\n</nav>\n");
 }
 
@@ -230,7 +235,7 @@ private:
     QString m_folder;
     LoanDays m_days;
     QSet<QString> m_written;
-    std::vector<QByteArray> m_cards;   // by film number, once made
+    std::vector<QByteArray> m_cards;                       // by film number, once made
     std::optional<std::pair<Film, AlbumCard>> m_pending;   // written once the next film shows it is not last
 };
 
@@ -238,9 +243,10 @@ void Writer::Prepare()
 {
     const QDir folder(m_folder);
     if (folder.exists() && folder.exists(QStringLiteral("index.html")) && !folder.exists(QLatin1String(kMark)))
-        throw Exception(QStringLiteral("Le dossier %1 contient déjà un index.html qu'aucun album de Filmorel n'a écrit : "
-                                       "choisissez un dossier vide ou un autre album")
-                            .arg(QDir::toNativeSeparators(m_folder)));
+        throw Exception(
+            QStringLiteral("Le dossier %1 contient déjà un index.html qu'aucun album de Filmorel n'a écrit : "
+                           "choisissez un dossier vide ou un autre album")
+                .arg(QDir::toNativeSeparators(m_folder)));
     if (!QDir().mkpath(m_folder + QStringLiteral("/films")))
         throw Exception(QStringLiteral("Le dossier %1 ne peut pas être créé").arg(QDir::toNativeSeparators(m_folder)));
     WriteFile(m_folder + QLatin1Char('/') + QLatin1String(kMark),
@@ -280,14 +286,15 @@ void Writer::WriteFilmPage(const Film &film, const AlbumCard &card, bool last)
         lent = days ? QStringLiteral(" depuis %1 jour%2").arg(*days).arg(*days > 1 ? "s" : "") : QString();
     }
     const QString body =
-        QStringLiteral("<h1>%1</h1>\n%2<div class=\"fiche\">\n<img src=\"../images/%3\" alt=\"Affiche de « %1 »\">\n<dl>\n"
-                       "<dt>Qualité</dt><dd>%4</dd>\n<dt>Catégorie</dt><dd><a href=\"../%5\">%6</a></dd>\n"
-                       "<dt>Image et son</dt><dd>%7</dd>\n<dt>Rangement</dt><dd>%8</dd>\n"
-                       "<dt>Disponibilité</dt><dd>%9</dd>\n</dl>\n</div>\n")
+        QStringLiteral(
+            "<h1>%1</h1>\n%2<div class=\"fiche\">\n<img src=\"../images/%3\" alt=\"Affiche de « %1 »\">\n<dl>\n"
+            "<dt>Qualité</dt><dd>%4</dd>\n<dt>Catégorie</dt><dd><a href=\"../%5\">%6</a></dd>\n"
+            "<dt>Image et son</dt><dd>%7</dd>\n<dt>Rangement</dt><dd>%8</dd>\n"
+            "<dt>Disponibilité</dt><dd>%9</dd>\n</dl>\n</div>\n")
             .arg(title, links, Thumbnails::LargeFile(card.picture), Html::Stars(card.stars),
                  PageName(CategoryBase(card.category), 1), Escaped(AlbumFilms::CategoryShown(card.category)),
-                 Escaped(card.source.isEmpty() ? QStringLiteral("non indiquée") : card.source),
-                 Location(card.location), Availability(card) + lent)
+                 Escaped(card.source.isEmpty() ? QStringLiteral("non indiquée") : card.source), Location(card.location),
+                 Availability(card) + lent)
         + QStringLiteral("<h2>Description</h2>\n<p class=\"description\">%1</p>\n").arg(Escaped(film.description));
     const QString page = Html::Page(card.title, QStringLiteral("../"), body);
     WriteFile(m_folder + QLatin1Char('/') + FilmPage(n), page.toUtf8());
@@ -312,11 +319,12 @@ void Writer::WriteList(const QString &base, const QString &heading, const std::v
         }
         top += categoryLinks;
         // Shown by the script: without it the box could do nothing.
-        top += QStringLiteral("<form id=\"recherche\" class=\"recherche\" role=\"search\" hidden>\n"
-                              "<label for=\"q\">Rechercher un film%1 :</label>\n"
-                              "<input type=\"search\" id=\"q\" name=\"q\">\n</form>\n"
-                              "<p id=\"trouves\" class=\"trouves\" aria-live=\"polite\" data-ou=\"%1\"></p>\n%2")
-                   .arg(where, pages > 1 ? QStringLiteral("<div id=\"ailleurs\" class=\"trouves\"></div>\n") : QString());
+        top +=
+            QStringLiteral("<form id=\"recherche\" class=\"recherche\" role=\"search\" hidden>\n"
+                           "<label for=\"q\">Rechercher un film%1 :</label>\n"
+                           "<input type=\"search\" id=\"q\" name=\"q\">\n</form>\n"
+                           "<p id=\"trouves\" class=\"trouves\" aria-live=\"polite\" data-ou=\"%1\"></p>\n%2")
+                .arg(where, pages > 1 ? QStringLiteral("<div id=\"ailleurs\" class=\"trouves\"></div>\n") : QString());
         const QString links = PageLinks(base, page, pages);
         top += links;
         const QString title = pages > 1 ? QStringLiteral("%1 (page %2)").arg(heading).arg(page) : heading;
@@ -355,8 +363,8 @@ void Writer::WriteSearchList(const std::vector<AlbumCard> &cards)
         return QJsonDocument(array).toJson(QJsonDocument::Compact).mid(1).chopped(1);
     };
     for (const AlbumCard &card : cards) {
-        script += '[' + quoted(card.search) + ',' + quoted(card.title) + ",\""
-                  + FilmPage(card.number).toLatin1() + "\"],\n";
+        script +=
+            '[' + quoted(card.search) + ',' + quoted(card.title) + ",\"" + FilmPage(card.number).toLatin1() + "\"],\n";
     }
     script += "];\n";
     WriteFile(m_folder + QStringLiteral("/recherche.js"), script);
@@ -370,10 +378,10 @@ void Writer::Lists(const std::vector<AlbumCard> &cards)
     QString links = QStringLiteral("<nav class=\"categories\" aria-label=\"Catégories\">\n<ul>\n");
     for (const AlbumCategory &category : categories)
         if (!category.cards.empty())
-            links += QStringLiteral("<li><a href=\"%1\">%2</a> (%3)</li>\n")
-                         .arg(PageName(CategoryBase(category.name), 1),
-                              Escaped(AlbumFilms::CategoryShown(category.name)),
-                              QString::number(category.cards.size()));
+            links +=
+                QStringLiteral("<li><a href=\"%1\">%2</a> (%3)</li>\n")
+                    .arg(PageName(CategoryBase(category.name), 1), Escaped(AlbumFilms::CategoryShown(category.name)),
+                         QString::number(category.cards.size()));
     links += QStringLiteral("</ul>\n</nav>\n");
     std::vector<const AlbumCard *> all;
     all.reserve(cards.size());
@@ -393,10 +401,12 @@ void Writer::Stats(const std::vector<AlbumCard> &cards)
 {
     const AlbumStats stats = AlbumStats::Of(cards);
     const auto table = [](const QString &heading, const QString &what, const AlbumStats::Counts &counts) {
-        QString html = QStringLiteral("<h2>%1</h2>\n<table>\n<thead><tr><th scope=\"col\">%2</th><th scope=\"col\">Films</th></tr></thead>\n<tbody>\n")
+        QString html = QStringLiteral("<h2>%1</h2>\n<table>\n<thead><tr><th scope=\"col\">%2</th><th "
+                                      "scope=\"col\">Films</th></tr></thead>\n<tbody>\n")
                            .arg(heading, what);
         for (const auto &count : counts)
-            html += QStringLiteral("<tr><td>%1</td><td class=\"nombre\">%2</td></tr>\n").arg(Escaped(count.first), QString::number(count.second));
+            html += QStringLiteral("<tr><td>%1</td><td class=\"nombre\">%2</td></tr>\n")
+                        .arg(Escaped(count.first), QString::number(count.second));
         return html + QStringLiteral("</tbody>\n</table>\n");
     };
     QString body = QStringLiteral("<h1>Statistiques</h1>\n<p>La collection compte %1, dont %2 prêté%3.</p>\n")
@@ -414,13 +424,15 @@ void Writer::Stats(const std::vector<AlbumCard> &cards)
         bool anyDays = false;
         for (const AlbumCard *card : stats.lent)
             anyDays = anyDays || (m_days && m_days(*card));
-        body += QStringLiteral("<table>\n<thead><tr><th scope=\"col\">Film</th><th scope=\"col\">Prêté à</th>%1</tr></thead>\n<tbody>\n")
+        body += QStringLiteral("<table>\n<thead><tr><th scope=\"col\">Film</th><th scope=\"col\">Prêté "
+                               "à</th>%1</tr></thead>\n<tbody>\n")
                     .arg(anyDays ? QStringLiteral("<th scope=\"col\">Depuis</th>") : QString());
         for (const AlbumCard *card : stats.lent) {
             QString days;
             if (anyDays) {
                 const std::optional<int> d = m_days(*card);
-                days = QStringLiteral("<td class=\"nombre\">%1</td>").arg(d ? QStringLiteral("%1 j").arg(*d) : QStringLiteral("?"));
+                days = QStringLiteral("<td class=\"nombre\">%1</td>")
+                           .arg(d ? QStringLiteral("%1 j").arg(*d) : QStringLiteral("?"));
             }
             body += QStringLiteral("<tr><td><a href=\"%1\">%2</a></td><td>%3</td>%4</tr>\n")
                         .arg(FilmPage(card->number), Escaped(card->title), Escaped(card->borrower), days);
@@ -462,9 +474,8 @@ Result Write(const QString &tablePath, const QString &folder, NoticeSink &notice
     Writer writer(folder, days);
     writer.Prepare();
     Result result;
-    result.cards = AlbumFilms::Read(tablePath, notices, [&](const Film &film, const AlbumCard &card) {
-        writer.FilmSeen(film, card);
-    });
+    result.cards = AlbumFilms::Read(tablePath, notices,
+                                    [&](const Film &film, const AlbumCard &card) { writer.FilmSeen(film, card); });
     writer.FilmsDone();
     // The pictures once the table is no longer locked: decoding a thousand
     // posters takes a while, and the windows may want to write meanwhile.

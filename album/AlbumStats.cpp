@@ -34,8 +34,11 @@ AlbumStats AlbumStats::Of(const std::vector<AlbumCard> &cards)
 {
     AlbumStats stats;
     stats.films = qsizetype(cards.size());
-    stats.perCategory = Count(cards, Categories(), [](const AlbumCard &c) { return AlbumFilms::CategoryShown(c.category); });
-    stats.perSource = Count(cards, Sources(), [](const AlbumCard &c) { return c.source.isEmpty() ? QStringLiteral("non indiquée") : c.source; });
+    stats.perCategory =
+        Count(cards, Categories(), [](const AlbumCard &c) { return AlbumFilms::CategoryShown(c.category); });
+    stats.perSource = Count(cards, Sources(), [](const AlbumCard &c) {
+        return c.source.isEmpty() ? QStringLiteral("non indiquée") : c.source;
+    });
     QStringList qualities;
     for (int stars = 4; stars >= 1; --stars)
         qualities << Html::StarsSaid(stars);

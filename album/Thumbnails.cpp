@@ -134,8 +134,7 @@ int Thumbnails::Update(const QStringList &posters)
             continue;
         const PosterFile::Stamp stamp = PosterFile::Look(path);
         const auto before = m_made.constFind(name);
-        const bool current = before != m_made.cend() && before->stamp == stamp
-                             && (before->readable || !defaultMade)
+        const bool current = before != m_made.cend() && before->stamp == stamp && (before->readable || !defaultMade)
                              && Written(m_folder + QLatin1Char('/') + CardFile(name))
                              && Written(m_folder + QLatin1Char('/') + LargeFile(name));
         if (current)
@@ -243,9 +242,8 @@ void Thumbnails::SaveRecord() const
 {
     QByteArray text = QByteArray(kRecordHeading) + '\n';
     for (auto it = m_made.cbegin(); it != m_made.cend(); ++it)
-        text += it.key().toLatin1() + '\t' + (it->stamp.present ? "1" : "0") + '\t'
-                + QByteArray::number(it->stamp.size) + '\t' + QByteArray::number(it->stamp.modifiedNs) + '\t'
-                + (it->readable ? "1" : "0") + '\n';
+        text += it.key().toLatin1() + '\t' + (it->stamp.present ? "1" : "0") + '\t' + QByteArray::number(it->stamp.size)
+                + '\t' + QByteArray::number(it->stamp.modifiedNs) + '\t' + (it->readable ? "1" : "0") + '\n';
     QSaveFile file(m_folder + QLatin1Char('/') + QLatin1String(kRecordName));
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         throw Exception(QStringLiteral("La liste des images de l'album ne peut pas être écrite dans %1").arg(m_folder));

@@ -25,8 +25,8 @@ int OpenWindows(int argc, char **argv)
 {
     std::string why;
     using Main = int (*)(int, char **);
-    if (const auto start = reinterpret_cast<Main>(ProgramModule::Entry(
-            "filmorel-window.so", FILMOREL_WINDOW_MODULE, "FilmorelWindowMain", &why)))
+    if (const auto start = reinterpret_cast<Main>(
+            ProgramModule::Entry("filmorel-window.so", FILMOREL_WINDOW_MODULE, "FilmorelWindowMain", &why)))
         return start(argc, argv);
     std::fprintf(stderr, "Les fenêtres de Filmorel ne peuvent pas être ouvertes (%s) : réinstallez Filmorel.\n",
                  why.c_str());

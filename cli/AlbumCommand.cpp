@@ -47,7 +47,8 @@ public:
     int Run(const Invocation &call) const override
     {
         Album::Request request;
-        request.folder = call.Operand().isEmpty() ? QString() : QDir::cleanPath(QFileInfo(call.Operand()).absoluteFilePath());
+        request.folder =
+            call.Operand().isEmpty() ? QString() : QDir::cleanPath(QFileInfo(call.Operand()).absoluteFilePath());
         request.pdf = call.IsSet(QStringLiteral("pdf")) ? call.Value(QStringLiteral("pdf")) : QString();
         if (request.folder.isEmpty() && request.pdf.isEmpty())
             throw UsageError{QStringLiteral("La commande album attend le dossier de l'album, ou --pdf FICHIER")};
@@ -56,19 +57,22 @@ public:
         // the windows do.
         CataloguePack::RecoverIfIdle(request.tablePath, Output::Notices());
         const Album::Outcome outcome = AlbumModule::Make(request, Output::Notices());
-        const QString films = outcome.films == 1 ? QStringLiteral("1 film") : QStringLiteral("%1 films").arg(outcome.films);
+        const QString films =
+            outcome.films == 1 ? QStringLiteral("1 film") : QStringLiteral("%1 films").arg(outcome.films);
         if (!request.folder.isEmpty())
             Output::Report(QStringLiteral("Album de %1 écrit dans %2 (%3 affiche%4 mise%4 à jour).")
-                               .arg(films, QDir::toNativeSeparators(request.folder), QString::number(outcome.picturesMade),
+                               .arg(films, QDir::toNativeSeparators(request.folder),
+                                    QString::number(outcome.picturesMade),
                                     outcome.picturesMade > 1 ? QStringLiteral("s") : QString()));
         if (!request.pdf.isEmpty())
             Output::Report(QStringLiteral("PDF de %1 écrit dans %2 (%3 pages).")
                                .arg(films, request.pdf, QString::number(outcome.pdfPages)));
         if (outcome.unreadable > 0)
-            Output::Report(outcome.unreadable == 1
-                               ? QStringLiteral("1 affiche absente ou illisible remplacée par l'affiche par défaut.")
-                               : QStringLiteral("%1 affiches absentes ou illisibles remplacées par l'affiche par défaut.")
-                                     .arg(outcome.unreadable));
+            Output::Report(
+                outcome.unreadable == 1
+                    ? QStringLiteral("1 affiche absente ou illisible remplacée par l'affiche par défaut.")
+                    : QStringLiteral("%1 affiches absentes ou illisibles remplacées par l'affiche par défaut.")
+                          .arg(outcome.unreadable));
         return 0;
     }
 };

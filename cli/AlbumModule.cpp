@@ -25,7 +25,7 @@ void *Entry(const char *symbol, std::string *why)
 void *Entry(const char *symbol, std::string *)
 {
     return qstrcmp(symbol, "FilmorelAlbumApplication") == 0 ? reinterpret_cast<void *>(&FilmorelAlbumApplication)
-                                                             : reinterpret_cast<void *>(&FilmorelAlbumMake);
+                                                            : reinterpret_cast<void *>(&FilmorelAlbumMake);
 }
 #endif
 }   // namespace

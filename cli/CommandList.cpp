@@ -13,8 +13,8 @@ const Command &HelpCommand();
 
 const QList<const Command *> &Commands()
 {
-    static const QList<const Command *> commands = {&CheckCommand(), &ExportCommand(), &ImportCommand(), &PackCommand(), &AlbumCommand(),
-                                                    &HelpCommand()};
+    static const QList<const Command *> commands = {&CheckCommand(), &ExportCommand(), &ImportCommand(),
+                                                    &PackCommand(),  &AlbumCommand(),  &HelpCommand()};
     return commands;
 }
 

@@ -47,8 +47,14 @@ void MakePoster(const QString &path, int height = 600, QColor colour = Qt::darkB
 Film FilmOf(const QString &title, const QString &poster, const QString &category = QStringLiteral("Action"),
             const QString &borrower = QString())
 {
-    return {title, poster, QStringLiteral("Un film."), category, QStringLiteral("r-") + title, QStringLiteral("DVD Rip"),
-            QStringLiteral("3"), borrower};
+    return {title,
+            poster,
+            QStringLiteral("Un film."),
+            category,
+            QStringLiteral("r-") + title,
+            QStringLiteral("DVD Rip"),
+            QStringLiteral("3"),
+            borrower};
 }
 
 Album::Outcome MakeAlbum(const QString &catalogue, const QString &folder, const QString &pdf = QString())
@@ -157,7 +163,9 @@ void TestAlbum::everyLinkLeadsToAFile()
     QList<Film> films;
     for (int i = 0; i < 7; ++i)
         films << FilmOf(QStringLiteral("film %1").arg(i), dir.filePath(i % 2 ? "a.jpg" : "absente.jpg"),
-                        i == 3 ? QStringLiteral("Polar") : i == 4 ? QString() : QStringLiteral("Western"),
+                        i == 3   ? QStringLiteral("Polar")
+                        : i == 4 ? QString()
+                                 : QStringLiteral("Western"),
                         i == 5 ? QStringLiteral("Léa") : QString());
     MakeCatalogue(dir.path(), films);
     const QString album = dir.filePath("album");
@@ -239,12 +247,10 @@ void TestAlbum::posters()
         MakePoster(poster, 2000);
     else if (kind == "png")
         MakePoster(poster = dir.filePath("affiche.png"), 500, QColor(0, 0, 0, 0));
-    else if (kind == "noext")
-    {
+    else if (kind == "noext") {
         MakePoster(dir.filePath("a.png"), 400);
         QVERIFY(QFile::rename(dir.filePath("a.png"), poster = dir.filePath("AFFICHE")));
-    }
-    else if (kind == "empty")
+    } else if (kind == "empty")
         Write(poster, QByteArray());
     else if (kind == "damaged")
         Write(poster, QByteArray("\xFF\xD8\xFF\xE0 pas une image", 20));
@@ -374,7 +380,8 @@ struct Run
     QString out, err;
 };
 
-Run Filmorel(const QString &dir, const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+Run Filmorel(const QString &dir, const QStringList &args,
+             const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setWorkingDirectory(dir);
@@ -398,12 +405,13 @@ void TestAlbum::command()
 
     Run run = Filmorel(dir.path(), {"album"});
     QCOMPARE(run.code, 2);
-    QVERIFY2(run.err.contains("La commande album attend le dossier de l'album, ou --pdf FICHIER."), qPrintable(run.err));
+    QVERIFY2(run.err.contains("La commande album attend le dossier de l'album, ou --pdf FICHIER."),
+             qPrintable(run.err));
 
     run = Filmorel(dir.path(), {"album", "mon album", "--pdf", "album.pdf"});
     QVERIFY2(run.code == 0, qPrintable(run.err));
-    QVERIFY2(run.out.contains(QStringLiteral("Album de 2 films écrit dans %1/mon album (1 affiche mise à jour).")
-                                  .arg(dir.path())),
+    QVERIFY2(run.out.contains(
+                 QStringLiteral("Album de 2 films écrit dans %1/mon album (1 affiche mise à jour).").arg(dir.path())),
              qPrintable(run.out));
     QVERIFY2(run.out.contains("PDF de 2 films écrit dans album.pdf (2 pages)."), qPrintable(run.out));
     QVERIFY(QFile::exists(dir.filePath("mon album/index.html")));
