@@ -11,6 +11,7 @@
 
 #include "album/AlbumStats.h"
 #include "album/Html.h"
+#include "album/SiteFile.h"
 #include "album/Thumbnails.h"
 #include "catalogue/Categories.h"
 #include "catalogue/Film.h"
@@ -63,9 +64,11 @@ td.nombre { text-align: right; }
   body { background: #fff; }
   main { padding: 0; max-width: none; }
   .cartes { display: block; }
-  .carte { display: inline-block; box-sizing: border-box; width: 32%; height: 66mm; margin: 0 0 2mm 0;
+  h1 { font-size: 14pt; margin: 0 0 2mm 0; }
+  main > p { margin: 0 0 2mm 0; }
+  .carte { display: inline-block; box-sizing: border-box; width: 32%; height: 61mm; margin: 0 0 2mm 0;
            vertical-align: top; overflow: hidden; break-inside: avoid; page-break-inside: avoid; }
-  .carte img { height: 38mm; }
+  .carte img { height: 34mm; }
   a { color: inherit; text-decoration: none; }
 }
 )";
@@ -133,19 +136,9 @@ const char kSearch[] = R"((function () {
 })();
 )";
 
-// Writes `bytes` at `path`, unless the file holds them already: an album
-// made again after a few changes rewrites a few pages, not every one (the
-// disc's writes, not the pages' making, take the time).
 void WriteFile(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.size() == bytes.size() && file.readAll() == bytes)
-        return;
-    file.close();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        throw Exception(QStringLiteral("La page %1 ne peut pas être écrite (%2)").arg(path, why));
-    }
+    SiteFile::Write(path, bytes, QStringLiteral("La page"));
 }
 
 // The page of the `page`th (from 1) list of cards named `base`.
@@ -447,7 +440,13 @@ void Writer::Stats(const std::vector<AlbumCard> &cards)
 void Writer::RemoveStale(qsizetype films)
 {
     QDir top(m_folder);
-    static const QRegularExpression ours(QStringLiteral("^(index|categorie)-[a-z0-9-]+\\.html$"));
+    // Only names an album gives: a page of the user's own ("index-old.html")
+    // stays.
+    QStringList bases = {QStringLiteral("index"), QStringLiteral("categorie-sans"),
+                         QStringLiteral("categorie-autre-[0-9a-f]{10}")};
+    for (const QString &category : Categories())
+        bases << QRegularExpression::escape(CategoryBase(category));
+    const QRegularExpression ours(QStringLiteral("^(%1)(-[0-9]+)?\\.html$").arg(bases.join(QLatin1Char('|'))));
     for (const QString &name : top.entryList({QStringLiteral("*.html")}, QDir::Files))
         if (ours.match(name).hasMatch() && !m_written.contains(name))
             top.remove(name);

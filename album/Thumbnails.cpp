@@ -14,6 +14,7 @@
 #include <QThreadPool>
 #include <QVector>
 
+#include "album/SiteFile.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -66,24 +67,25 @@ bool ServesAsLarge(const QByteArray &bytes)
            && reader.transformation() == QImageIOHandler::TransformationNone;
 }
 
-bool SaveBytes(const QByteArray &bytes, const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
-}
-
 // The pictures are written straight, not through a file replaced whole
 // and synced: creating and syncing a thousand files took most of an
 // album's time, and a picture lost to a crash is made again (the record
 // of what was made is written last, and whole).
-bool SaveJpeg(const QImage &image, const QString &path)
+void SaveBytes(const QByteArray &bytes, const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QImageWriter writer(&file, "jpeg");
+    SiteFile::Write(path, bytes, QStringLiteral("L'image"));
+}
+
+void SaveJpeg(const QImage &image, const QString &path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(85);
-    return writer.write(image) && file.flush();
+    if (!writer.write(image))
+        throw Exception(QStringLiteral("L'image %1 ne peut pas être faite (%2)").arg(path, writer.errorString()));
+    SaveBytes(bytes, path);
 }
 
 // A picture there, and not left empty by a crash while it was written.
@@ -187,8 +189,10 @@ bool Thumbnails::MakeDefault()
     QFile logo(QStringLiteral(":/album/logo.jpg"));
     logo.open(QIODevice::ReadOnly);
     const QImage image = Decode(logo.readAll(), kLargeHeight);
-    if (image.isNull() || !SaveJpeg(ToHeight(image, kCardHeight), card) || !SaveJpeg(image, large))
-        throw Exception(QStringLiteral("L'affiche par défaut ne peut pas être écrite dans %1").arg(m_folder));
+    if (image.isNull())
+        throw Exception(QStringLiteral("L'affiche par défaut manque au programme : réinstallez Filmorel"));
+    SaveJpeg(ToHeight(image, kCardHeight), card);
+    SaveJpeg(image, large);
     return true;
 }
 
@@ -200,10 +204,18 @@ Thumbnails::Entry Thumbnails::Make(const QString &path, const QString &name)
     const QString large = m_folder + QLatin1Char('/') + LargeFile(name);
     if (!bytes.isEmpty() && ServesAsLarge(bytes)) {
         const QImage image = Decode(bytes, kCardHeight);
-        entry.readable = !image.isNull() && SaveJpeg(image, card) && SaveBytes(bytes, large);
+        entry.readable = !image.isNull();
+        if (entry.readable) {
+            SaveJpeg(image, card);
+            SaveBytes(bytes, large);
+        }
     } else if (!bytes.isEmpty()) {
         const QImage image = Decode(bytes, kLargeHeight);
-        entry.readable = !image.isNull() && SaveJpeg(ToHeight(image, kCardHeight), card) && SaveJpeg(image, large);
+        entry.readable = !image.isNull();
+        if (entry.readable) {
+            SaveJpeg(ToHeight(image, kCardHeight), card);
+            SaveJpeg(image, large);
+        }
     }
     if (!entry.readable)
         CopyDefault(name);
@@ -214,9 +226,10 @@ void Thumbnails::CopyDefault(const QString &name)
 {
     const QString folder = m_folder + QLatin1Char('/');
     for (const auto file : {&Thumbnails::CardFile, &Thumbnails::LargeFile}) {
-        QFile::remove(folder + file(name));
-        if (!QFile::copy(folder + file(DefaultName()), folder + file(name)))
-            throw Exception(QStringLiteral("L'image %1 ne peut pas être écrite").arg(folder + file(name)));
+        QFile made(folder + file(DefaultName()));
+        if (!made.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("L'image %1 ne peut pas être lue").arg(made.fileName()));
+        SaveBytes(made.readAll(), folder + file(name));
     }
 }
 

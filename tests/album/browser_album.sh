@@ -73,6 +73,12 @@ for page in index.html films/1.html stats.html categorie-comedie.html; do
   tidy -q -e "$album/$page" >"$out/tidy.txt" 2>&1 || fail "tidy on $page: $(cat "$out/tidy.txt")"
 done
 
+# Printed from the browser: twelve cards an A4 page.
+browser --no-pdf-header-footer --print-to-pdf="$out/index-printed.pdf" "file://$album/index.html" >/dev/null
+printed=$(pdfinfo "$out/index-printed.pdf" | sed -n 's/^Pages: *//p')
+echo "index printed: $printed pages"
+[ "$printed" -eq $(((films + 11) / 12)) ] || fail "index printed on $printed pages for $films films"
+
 # The PDF: the statistics' page, then twelve films a page.
 pdftoppm -r 20 -png "$out/album.pdf" "$out/pdf-page"
 pages=$(find "$out" -name 'pdf-page*.png' | wc -l)

@@ -101,6 +101,7 @@ class TestAlbum : public QObject
 private slots:
     void pagesShowEveryFilmSafely();
     void everyLinkLeadsToAFile();
+    void loanDaysShownOnceKnown();
     void largeCataloguesSplitIntoPages();
     void posters_data();
     void posters();
@@ -189,6 +190,30 @@ void TestAlbum::everyLinkLeadsToAFile()
     QVERIFY(links > 100);
 }
 
+// The catalogue knows to whom a film is lent, not since when: the days
+// show once something that knows them answers.
+void TestAlbum::loanDaysShownOnceKnown()
+{
+    QTemporaryDir dir;
+    MakeCatalogue(dir.path(),
+                  {FilmOf("un", "", "Action", "Léa"), FilmOf("deux", "", "Action", "Paul"), FilmOf("trois", "")});
+    const QString album = dir.filePath("album");
+    NoticeQueue notices;
+    AlbumSite::Write(dir.filePath("film.dbf"), album, notices);
+    QString stats = Text(album + "/stats.html");
+    QVERIFY(stats.contains("<td>Léa</td>") && stats.contains("<td>Paul</td>"));
+    QVERIFY(!stats.contains("Depuis"));
+
+    AlbumSite::Write(dir.filePath("film.dbf"), album, notices, [](const AlbumCard &card) -> std::optional<int> {
+        return card.borrower == "Léa" ? std::optional<int>(3) : std::nullopt;
+    });
+    stats = Text(album + "/stats.html");
+    QVERIFY(stats.contains("<th scope=\"col\">Depuis</th>"));
+    QVERIFY(stats.contains("<td>Léa</td><td class=\"nombre\">3 j</td>"));
+    QVERIFY(stats.contains("<td>Paul</td><td class=\"nombre\">?</td>"));
+    QVERIFY(Text(album + "/films/1.html").contains("Prêté à Léa</span> depuis 3 jours"));
+}
+
 void TestAlbum::largeCataloguesSplitIntoPages()
 {
     QTemporaryDir dir;
@@ -210,9 +235,13 @@ void TestAlbum::largeCataloguesSplitIntoPages()
     // The search over every page reads this list.
     QCOMPARE(Count(Text(album + "/recherche.js"), "films/"), 1001);
 
-    // A smaller catalogue: the pages it no longer has go.
+    // A smaller catalogue: the pages it no longer has go, and only those.
+    Write(album + "/index-ancien.html", "à moi");
+    Write(album + "/categorie-films-de-noel.html", "à moi");
     MakeCatalogue(dir.path(), films.mid(0, 3));
     MakeAlbum(dir.path(), album);
+    QVERIFY(QFile::exists(album + "/index-ancien.html"));
+    QVERIFY(QFile::exists(album + "/categorie-films-de-noel.html"));
     for (const char *gone : {"index-2.html", "index-3.html", "films/4.html", "recherche.js"})
         QVERIFY2(!QFile::exists(album + '/' + gone), gone);
     QVERIFY(QFile::exists(album + "/films/3.html"));
