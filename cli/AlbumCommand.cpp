@@ -36,12 +36,11 @@ public:
     }
     QString Details() const override
     {
-        return QStringLiteral(
-            "L'album tient dans son dossier : index.html (500 films par page), une page\n"
-            "par film (films/), une page par catégorie, stats.html, les images des\n"
-            "affiches (images/). Une image n'est refaite que pour une affiche changée\n"
-            "depuis l'album précédent ; une affiche absente ou illisible est remplacée\n"
-            "par l'affiche par défaut. Seuls les fichiers de l'album sont remplacés.\n");
+        return QStringLiteral("L'album tient dans son dossier : index.html (500 films par page), une page\n"
+                              "par film (films/), une page par catégorie, stats.html, les images des\n"
+                              "affiches (images/). Une image n'est refaite que pour une affiche changée\n"
+                              "depuis l'album précédent ; une affiche absente ou illisible est remplacée\n"
+                              "par l'affiche par défaut. Seuls les fichiers de l'album sont remplacés.\n");
     }
     bool DrawsPictures() const override { return true; }
 
