@@ -23,6 +23,9 @@ namespace {
 
 using Html::Escaped;
 
+// What the descriptions held while the table is read may take.
+constexpr qsizetype kDescriptionsHeld = qsizetype(128) << 20;
+
 // Marks a folder as an album's, so that its files may be replaced.
 const char kMark[] = ".filmorel-album";
 
@@ -207,7 +210,8 @@ public:
     Writer(const QString &folder, const LoanDays &days) : m_folder(folder), m_days(days) {}
 
     void Prepare();
-    void FilmSeen(const Film &film, const AlbumCard &card);
+    void FilmSeen(const QString &description, const AlbumCard &card);
+    void WriteFilmPage(const QString &description, const AlbumCard &card, bool last);
     void FilmsDone();
     void Lists(const std::vector<AlbumCard> &cards);
     void Stats(const std::vector<AlbumCard> &cards);
@@ -219,7 +223,6 @@ private:
         WriteFile(m_folder + QLatin1Char('/') + name, html.toUtf8());
         m_written.insert(name);
     }
-    void WriteFilmPage(const Film &film, const AlbumCard &card, bool last);
     void WriteSearchList(const std::vector<AlbumCard> &cards);
     const QByteArray &CardHtml(const AlbumCard &card);
     void WriteList(const QString &base, const QString &heading, const std::vector<const AlbumCard *> &cards,
@@ -228,8 +231,8 @@ private:
     QString m_folder;
     LoanDays m_days;
     QSet<QString> m_written;
-    std::vector<QByteArray> m_cards;                       // by film number, once made
-    std::optional<std::pair<Film, AlbumCard>> m_pending;   // written once the next film shows it is not last
+    std::vector<QByteArray> m_cards;                          // by film number, once made
+    std::optional<std::pair<QString, AlbumCard>> m_pending;   // written once the next film shows it is not last
 };
 
 void Writer::Prepare()
@@ -247,11 +250,11 @@ void Writer::Prepare()
     WriteFile(m_folder + QStringLiteral("/album.css"), kStyle);
 }
 
-void Writer::FilmSeen(const Film &film, const AlbumCard &card)
+void Writer::FilmSeen(const QString &description, const AlbumCard &card)
 {
     if (m_pending)
         WriteFilmPage(m_pending->first, m_pending->second, false);
-    m_pending.emplace(film, card);
+    m_pending.emplace(description, card);
 }
 
 void Writer::FilmsDone()
@@ -261,7 +264,7 @@ void Writer::FilmsDone()
     m_pending.reset();
 }
 
-void Writer::WriteFilmPage(const Film &film, const AlbumCard &card, bool last)
+void Writer::WriteFilmPage(const QString &description, const AlbumCard &card, bool last)
 {
     const int n = card.number;
     const QString title = Escaped(card.title);
@@ -288,7 +291,7 @@ void Writer::WriteFilmPage(const Film &film, const AlbumCard &card, bool last)
                  PageName(CategoryBase(card.category), 1), Escaped(AlbumFilms::CategoryShown(card.category)),
                  Escaped(card.source.isEmpty() ? QStringLiteral("non indiquée") : card.source), Location(card.location),
                  Availability(card) + lent)
-        + QStringLiteral("<h2>Description</h2>\n<p class=\"description\">%1</p>\n").arg(Escaped(film.description));
+        + QStringLiteral("<h2>Description</h2>\n<p class=\"description\">%1</p>\n").arg(Escaped(description));
     const QString page = Html::Page(card.title, QStringLiteral("../"), body);
     WriteFile(m_folder + QLatin1Char('/') + FilmPage(n), page.toUtf8());
 }
@@ -473,9 +476,28 @@ Result Write(const QString &tablePath, const QString &folder, NoticeSink &notice
     Writer writer(folder, days);
     writer.Prepare();
     Result result;
-    result.cards = AlbumFilms::Read(tablePath, notices,
-                                    [&](const Film &film, const AlbumCard &card) { writer.FilmSeen(film, card); });
+    // The table stays read-locked while it is read, and the windows wait
+    // for it to change a film: the film pages are written once it is free,
+    // from the descriptions held meanwhile. Only a catalogue whose
+    // descriptions exceed what is held has the rest of its pages written
+    // as it is read.
+    std::vector<QString> held;   // the descriptions of films 1 to held.size()
+    qsizetype heldBytes = 0;
+    bool spilling = false;
+    result.cards = AlbumFilms::Read(tablePath, notices, [&](const Film &film, const AlbumCard &card) {
+        const qsizetype bytes = film.description.size() * qsizetype(sizeof(QChar));
+        spilling = spilling || heldBytes + bytes > kDescriptionsHeld;
+        if (spilling) {
+            writer.FilmSeen(film.description, card);
+            return;
+        }
+        held.push_back(film.description);
+        heldBytes += bytes;
+    });
     writer.FilmsDone();
+    for (size_t i = 0; i < held.size(); ++i)
+        writer.WriteFilmPage(held[i], result.cards[i], i + 1 == result.cards.size());
+    held = {};
     // The pictures once the table is no longer locked: decoding a thousand
     // posters takes a while, and the windows may want to write meanwhile.
     Thumbnails pictures(PictureFolder(folder));
