@@ -5,14 +5,10 @@
 #include "cli/CommandLine.h"
 
 #ifdef FILMOREL_WINDOW_MODULE
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstring>
-#include <dlfcn.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "cli/ProgramModule.h"
 #else
 #include "app/WindowMain.h"
 #endif
@@ -25,48 +21,13 @@
 namespace {
 
 #ifdef FILMOREL_WINDOW_MODULE
-// The folder of the running program, from the system rather than from
-// argv[0] or the environment, which a caller chooses.
-std::string ProgramFolder()
-{
-    char path[PATH_MAX];
-    const ssize_t size = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (size <= 0)
-        return std::string();
-    const std::string program(path, size_t(size));
-    return program.substr(0, program.rfind('/'));
-}
-
 int OpenWindows(int argc, char **argv)
 {
-    const std::string folder = ProgramFolder();
-    std::string why = "dossier du programme inconnu";
-    // Beside the program in a build, else where the package installs it.
-    for (const std::string &path : {folder + "/filmorel-window.so", folder + "/" FILMOREL_WINDOW_MODULE}) {
-        struct stat info;
-        if (folder.empty() || ::stat(path.c_str(), &info) != 0)
-            continue;
-        // The loader would wait for a writer on a FIFO, or read a device
-        // without end: only a regular file is handed to it.
-        if (!S_ISREG(info.st_mode)) {
-            why = path + (S_ISDIR(info.st_mode) ? " est un dossier" : " n'est pas un fichier ordinaire");
-            continue;
-        }
-        void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            // The loader's own reason is in English; what the user needs to
-            // know is that the file is not a module this program can load.
-            ::dlerror();
-            why = path + " n'est pas un module des fenêtres de Filmorel ou il est endommagé";
-            continue;
-        }
-        using Main = int (*)(int, char **);
-        if (const auto start = reinterpret_cast<Main>(::dlsym(module, "FilmorelWindowMain")))
-            return start(argc, argv);
-        why = path + " : point d'entrée absent";
-    }
-    if (why == "dossier du programme inconnu" && !folder.empty())
-        why = "filmorel-window.so introuvable à côté de " + folder;
+    std::string why;
+    using Main = int (*)(int, char **);
+    if (const auto start = reinterpret_cast<Main>(
+            ProgramModule::Entry("filmorel-window.so", FILMOREL_WINDOW_MODULE, "FilmorelWindowMain", &why)))
+        return start(argc, argv);
     std::fprintf(stderr, "Les fenêtres de Filmorel ne peuvent pas être ouvertes (%s) : réinstallez Filmorel.\n",
                  why.c_str());
     return 1;

@@ -53,6 +53,10 @@ public:
     // More for its own help, as it is laid out (the import's rules).
     virtual QString Details() const { return {}; }
 
+    // Draws pictures: runs in a Qt Gui application (on no display) rather
+    // than the Qt Core one every other command starts with.
+    virtual bool DrawsPictures() const { return false; }
+
     // Returns the exit status; throws UsageError or Exception.
     virtual int Run(const Invocation &call) const = 0;
 };

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 
+#include "cli/AlbumModule.h"
 #include "cli/Command.h"
 #include "cli/Help.h"
 #include "cli/Invocation.h"
@@ -162,6 +164,45 @@ int Dispatch(const QStringList &args)
     return status;
 }
 
+// The command's words as QCoreApplication gives them, before there is one.
+QStringList Words(int argc, char **argv)
+{
+    QStringList words;
+    for (int i = 0; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    return words;
+}
+
+// The command the words ask for, or null when they ask for none or cannot
+// be read (the dispatch says why, once the application is there).
+const Command *Asked(const QStringList &args)
+{
+    QList<Option> everyOption = CommonOptions();
+    for (const Command *command : Commands())
+        everyOption += command->Options();
+    QCommandLineParser parser;
+    Declare(parser, everyOption);
+    if (!parser.parse(args) || parser.positionalArguments().isEmpty())
+        return nullptr;
+    for (const Command *command : Commands())
+        if (command->Name() == parser.positionalArguments().first())
+            return command;
+    return nullptr;
+}
+
+// Qt Core's application for every command but one that draws pictures,
+// whose application comes from the album's module; Qt Gui is loaded only
+// then.
+std::unique_ptr<QCoreApplication> Application(int &argc, char **argv)
+{
+    const Command *command = Asked(Words(argc, argv));
+    if (command && command->DrawsPictures())
+        if (std::unique_ptr<QCoreApplication> drawing = AlbumModule::Application(argc, argv))
+            return drawing;
+    // Without its module the album says so when it runs.
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 }   // namespace
 
 bool Wanted(int argc, char **argv)
@@ -205,7 +246,7 @@ bool Wanted(int argc, char **argv)
 
 int Run(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = Application(argc, argv);
     try {
         return Dispatch(QCoreApplication::arguments());
     } catch (const UsageError &e) {

@@ -9,12 +9,13 @@ const Command &ExportCommand();
 const Command &ImportCommand();
 const Command &PackCommand();
 const Command &InitCommand();
+const Command &AlbumCommand();
 const Command &HelpCommand();
 
 const QList<const Command *> &Commands()
 {
-    static const QList<const Command *> commands = {&InitCommand(), &CheckCommand(), &ExportCommand(),
-                                                    &ImportCommand(), &PackCommand(),  &HelpCommand()};
+    static const QList<const Command *> commands = {&InitCommand(), &CheckCommand(), &ExportCommand(), &ImportCommand(),
+                                                    &PackCommand(), &AlbumCommand(), &HelpCommand()};
     return commands;
 }
 

@@ -1221,9 +1221,9 @@ void TestCli::windowModuleThatIsNoModule_data()
     QTest::newRow("/dev/zero") << "zero"
                                << "n'est pas un fichier ordinaire";
     QTest::newRow("a text file") << "text"
-                                 << "n'est pas un module des fenêtres de Filmorel";
+                                 << "n'est pas un module de Filmorel";
     QTest::newRow("an empty file") << "empty"
-                                   << "n'est pas un module des fenêtres de Filmorel";
+                                   << "n'est pas un module de Filmorel";
 }
 
 // Something else under the window module's name beside the program: the

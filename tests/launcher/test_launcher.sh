@@ -38,6 +38,18 @@ demo="$HOME/Filmorel-demo"
 count=$(/usr/bin/python3 -c "import dbfread,sys; print(len(list(dbfread.DBF(sys.argv[1], encoding='cp1252'))))" "$demo/film.dbf")
 [ "$count" -ge 15 ] || fail "demo holds $count films"
 
+# The menu's second action: the catalogue's album, written into its folder
+# album/ and handed to the browser.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "$1" > "%s/opened"\n' "$work" > "$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+PATH="$work/bin:$PATH" launch --album
+[ -f "$cat/album/index.html" ] && [ -f "$cat/album/stats.html" ] || fail "no album written by --album"
+[ "$(cat "$work/opened" 2>/dev/null)" = "$cat/album/index.html" ] || fail "the album was not opened in the browser"
+grep -q "^Actions=album;" "$prefix/share/applications/filmorel.desktop" \
+  && grep -q "^Exec=$prefix/bin/filmorel-launcher --album" "$prefix/share/applications/filmorel.desktop" \
+  || fail "the menu entry has no album action"
+
 # Without a display the launcher says so plainly.
 msg=$(env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/filmorel-launcher" 2>&1 || true)
 echo "$msg" | grep -q "xvfb-run" || fail "no advice without a display"
