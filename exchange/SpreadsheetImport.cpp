@@ -247,7 +247,6 @@ Sheet ParseSheet(const QByteArray &bytes, SheetReader::Kind kind, const QString 
     sheet.encoding =
         kind == SheetReader::Kind::Ods ? QStringLiteral("classeur .ods") : QStringLiteral("classeur .xlsx");
     sheet.crLf = false;
-    sheet.marked = false;
     bool first = true, bare = false, wide = false;
     int headerLine = 1;
     SheetReader::Read(bytes, kind, name, [&](SheetReader::Row &row) {
@@ -796,7 +795,7 @@ private:
     QString Cell(qsizetype row, int f) const
     {
         const QString value = m_sheet.rows.Field(row, f);
-        return m_exchange ? (m_sheet.marked ? ExchangeFile::Unescaped(value) : value) : value.trimmed();
+        return m_exchange ? ExchangeFile::Unescaped(value) : value.trimmed();
     }
     QString Key(const QString &text) const { return m_exchange ? text : text.toLower(); }
     // Titles and locations in lower case, as the search types them.

@@ -69,7 +69,6 @@ struct Sheet
     Layout layout = Layout::Delimited;
     QChar separator;
     bool crLf = true;       // lines end with CR LF, as the exchange file writes them
-    bool marked = true;     // exchange values behind an apostrophe (CSV); a sheet's cells are as they are
     QStringList headings;   // each column's name as the file writes it
     QStringList columns;    // the table column each stands for (Film, Qualiter...),
                             // empty for one the import does not know or has already
