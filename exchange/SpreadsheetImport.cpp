@@ -298,7 +298,9 @@ Sheet ParseSheet(const QByteArray &bytes, SheetReader::Kind kind, const QString 
 
 Sheet Parse(QByteArray bytes, const QString &name)
 {
-    const SheetReader::Kind kind = SheetReader::KindOf(bytes);
+    // A backup is text whatever control characters its values hold.
+    const SheetReader::Kind kind =
+        ExchangeFile::StartsLikeOne(bytes) ? SheetReader::Kind::Text : SheetReader::KindOf(bytes);
     if (kind == SheetReader::Kind::OtherBinary)
         throw Exception(SheetReader::Refusal(bytes, name));
     if (kind != SheetReader::Kind::Text)
