@@ -73,8 +73,8 @@ public:
     {
         QString folder = call.Operand();
         if (folder.isEmpty())
-            folder = call.IsSet(QStringLiteral("catalogue")) ? call.Value(QStringLiteral("catalogue"))
-                                                             : QStringLiteral(".");
+            folder =
+                call.IsSet(QStringLiteral("catalogue")) ? call.Value(QStringLiteral("catalogue")) : QStringLiteral(".");
         const QFileInfo info(folder);
         if (info.exists() && !info.isDir())
             throw Exception(QStringLiteral("« %1 » est un fichier, pas un dossier").arg(folder));
@@ -84,8 +84,8 @@ public:
         const QString shown = QDir::toNativeSeparators(dir.absolutePath());
 
         const auto taken = [&](const QString &name) {
-            return Exception(
-                QStringLiteral("Le dossier « %1 » contient déjà un catalogue (%2) : rien n'a été changé").arg(shown, name));
+            return Exception(QStringLiteral("Le dossier « %1 » contient déjà un catalogue (%2) : rien n'a été changé")
+                                 .arg(shown, name));
         };
         // A table of any case, or its memo file alone, is a catalogue's.
         for (const QString &name : {QStringLiteral("film.dbf"), QStringLiteral("film.dbt")}) {

@@ -268,6 +268,7 @@ public:
     explicit ReplacementDevice(FileReplacement &file) : m_file(file) { open(QIODevice::WriteOnly); }
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_end; }
+
 protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 size) override
@@ -320,10 +321,11 @@ int WriteOds(const QString &tablePath, QIODevice &device, NoticeSink &notices)
                 field.IsMemo() ? table->ScanText(number, index, record, notices) : field.ValueIn(record);
             const QString value = header.codePage.Decode(bytes.data(), int(bytes.size()));
             if (const QChar bad = OdsWriter::Unwritable(value); !bad.isNull())
-                throw Exception(QStringLiteral("Le film « %1 » a dans sa colonne %2 un caractère de contrôle (U+%3) "
-                                               "qu'un classeur .ods ne peut pas contenir ; export --csv le garde")
-                                    .arg(cells.value(0, value).left(60), field.name)
-                                    .arg(QString::number(bad.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+                throw Exception(
+                    QStringLiteral("Le film « %1 » a dans sa colonne %2 un caractère de contrôle (U+%3) "
+                                   "qu'un classeur .ods ne peut pas contenir ; export --csv le garde")
+                        .arg(cells.value(0, value).left(60), field.name)
+                        .arg(QString::number(bad.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
             // Its cells are texts already: only the import's one mark, a
             // leading apostrophe, needs one more in front.
             cells << (value.startsWith(QLatin1Char('\'')) ? QLatin1Char('\'') + value : value);

@@ -81,9 +81,10 @@ struct OdsWriter::Zip
     {
         // The device's own reason (a full disk...), said as its writer says it.
         const QString reason = device.errorString();
-        throw Exception(reason.isEmpty() ? QStringLiteral("Impossible d'écrire le classeur (erreur %1 de l'archive)")
-                                               .arg(zip.getZipError())
-                                         : reason);
+        throw Exception(
+            reason.isEmpty()
+                ? QStringLiteral("Impossible d'écrire le classeur (erreur %1 de l'archive)").arg(zip.getZipError())
+                : reason);
     }
     void Open(const QString &name, bool compressed)
     {

@@ -323,9 +323,7 @@ Sheet Parse(QByteArray bytes, const QString &name)
     sheet.separator = reader.Separator();
     // A row per line at most, and no more bytes than the file's (three for
     // two of a code page's accented letters in UTF-8).
-    const auto reserve = [&] {
-        sheet.rows.Reserve(lines, sheet.columns.size(), size + size / 2);
-    };
+    const auto reserve = [&] { sheet.rows.Reserve(lines, sheet.columns.size(), size + size / 2); };
     const auto takeRow = [&](const CsvReader::Row &row) {
         if (row.fault.isEmpty())
             sheet.rows.Append(row.line, row.cells);

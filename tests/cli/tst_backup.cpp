@@ -89,10 +89,11 @@ private slots:
 void TestBackup::controlCharactersComeBack()
 {
     CatalogueDir full(CatalogueDir::Empty), empty;
-    MakeCatalogue(full.Path(), {{"a\x01z", "/x.jpg", "début\x1b[1mgras\x1b[0m\r\nfin\x7f", "Action", "r\x1f", "DVD Rip",
-                                 "3", "Lu\x1b"
-                                      "c"},
-                                {"b\x1a", "/x.jpg", "sans rien", "", QString("r") + QChar(0) + "2", "", "", ""}});
+    MakeCatalogue(full.Path(),
+                  {{"a\x01z", "/x.jpg", "début\x1b[1mgras\x1b[0m\r\nfin\x7f", "Action", "r\x1f", "DVD Rip", "3",
+                    "Lu\x1b"
+                    "c"},
+                   {"b\x1a", "/x.jpg", "sans rien", "", QString("r") + QChar(0) + "2", "", "", ""}});
     QCOMPARE(Filmorel(full.Path(), {"export", "--csv", "films.csv"}).code, 0);
     const Outcome restored = Filmorel(empty.Path(), {"import", full.File("films.csv")});
     QCOMPARE(restored.err, QString());
@@ -198,8 +199,9 @@ void TestBackup::exchangeFileAboveTheListLimit()
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(kBom + "Titre,Qualit\xc3\xa9,Son/Image,Cat\xc3\xa9gorie,Pr\xc3\xaat\xc3\xa9 \xc3\xa0,Rangement,"
-                          "Description,Affiche\r\n");
+        file.write(kBom
+                   + "Titre,Qualit\xc3\xa9,Son/Image,Cat\xc3\xa9gorie,Pr\xc3\xaat\xc3\xa9 \xc3\xa0,Rangement,"
+                     "Description,Affiche\r\n");
         QByteArray text;
         while (text.size() < (15 << 20) + (512 << 10))
             text += "Une ligne de r\xc3\xa9sum\xc3\xa9, avec \xe2\x82\xac et \x1b.\r\n";
@@ -231,7 +233,7 @@ void TestBackup::sheetIsAZipOfTextCells()
     QCOMPARE(outcome.out, QString("4 films exportés dans films.ods.\n"));
     const QByteArray bytes = ReadAll(dir.File("films.ods"));
     QCOMPARE(bytes.left(4), QByteArray("PK\x03\x04"));
-    QCOMPARE(bytes.mid(8, 2), QByteArray(2, '\0'));   // stored
+    QCOMPARE(bytes.mid(8, 2), QByteArray(2, '\0'));    // stored
     QCOMPARE(bytes.mid(28, 2), QByteArray(2, '\0'));   // no extra field
     QCOMPARE(bytes.mid(30, 8 + 46), QByteArray("mimetypeapplication/vnd.oasis.opendocument.spreadsheet"));
     // To a pipe, the same file.
@@ -285,18 +287,20 @@ void TestBackup::sheetThroughLibreOffice()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", full.Path());
     soffice.setProcessEnvironment(env);
-    soffice.start(office, {"-env:UserInstallation=file://" + full.Path() + "/profil", "--headless", "--convert-to",
-                           "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir", full.Path() + "/tableur",
-                           "films.ods"});
+    soffice.start(office,
+                  {"-env:UserInstallation=file://" + full.Path() + "/profil", "--headless", "--convert-to",
+                   "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir", full.Path() + "/tableur", "films.ods"});
     QVERIFY(soffice.waitForFinished(180000));
     const QString saved = full.Path() + "/tableur/films.csv";
     QVERIFY2(QFile::exists(saved), soffice.readAllStandardError().constData());
     const QByteArray csv = ReadAll(saved);
     QVERIFY2(csv.startsWith("\"Titre\",\"Qualit\xc3\xa9\",\"Son/Image\","), csv.constData());
-    QVERIFY2(csv.contains("\n\"007\",\"3\",\"DVD Rip\",\"Action\",,\"3/5\",\"ligne 1\nligne 2\n\nligne 4\",\"/x.jpg\"\n"),
-             csv.constData());
-    QVERIFY2(csv.contains("\n\"  deux  blancs\",,,,\"Marc, le voisin\",\"?\",\"deux  blancs et  fin \",\"/a b/c.jpg\"\n"),
-             csv.constData());
+    QVERIFY2(
+        csv.contains("\n\"007\",\"3\",\"DVD Rip\",\"Action\",,\"3/5\",\"ligne 1\nligne 2\n\nligne 4\",\"/x.jpg\"\n"),
+        csv.constData());
+    QVERIFY2(
+        csv.contains("\n\"  deux  blancs\",,,,\"Marc, le voisin\",\"?\",\"deux  blancs et  fin \",\"/a b/c.jpg\"\n"),
+        csv.constData());
 
     const Outcome restored = Filmorel(empty.Path(), {"import", saved});
     QCOMPARE(restored.err, QString());

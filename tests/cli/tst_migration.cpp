@@ -467,9 +467,11 @@ void TestMigration::exchangeFileRestoresEveryValue()
     MakeCatalogue(full.Path(), kOddFilms);
     const Outcome exported = Filmorel(full.Path(), {"export", "--csv", "films.csv"});
     QCOMPARE(exported.code, 0);
-    QVERIFY(ReadAll(full.File("films.csv"))
-                .startsWith("\xEF\xBB\xBFTitre,Qualit\xc3\xa9,Son/Image,Cat\xc3\xa9gorie,Pr\xc3\xaat\xc3\xa9 \xc3\xa0,Rangement,"
-                            "Description,Affiche\r\n"));
+    QVERIFY(
+        ReadAll(full.File("films.csv"))
+            .startsWith(
+                "\xEF\xBB\xBFTitre,Qualit\xc3\xa9,Son/Image,Cat\xc3\xa9gorie,Pr\xc3\xaat\xc3\xa9 \xc3\xa0,Rangement,"
+                "Description,Affiche\r\n"));
     // To standard output, the same bytes.
     QCOMPARE(Filmorel(full.Path(), {"export", "--csv", "-"}).bytes, ReadAll(full.File("films.csv")));
 
