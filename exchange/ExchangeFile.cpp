@@ -3,7 +3,7 @@
 #include "files/ChunkedOutput.h"
 #include "files/FileReplacement.h"
 #include "catalogue/FilmTable.h"
-#include "dbase/TableFile.h"
+#include "dbase/TableScan.h"
 #include "catalogue/TextRules.h"
 
 #include <QByteArray>
@@ -200,16 +200,16 @@ void AppendBytes(ChunkedOutput &out, QByteArrayView value, const CodePage &codeP
 
 int ExportCatalogue(const QString &tablePath, FileReplacement &file, NoticeSink &notices)
 {
-    const std::unique_ptr<TableFile> table = TableFile::OpenForScan(tablePath, FilmTable::ColumnNames(), notices);
+    TableScan table(tablePath, FilmTable::ColumnNames());
     ChunkedOutput lines(file);
     lines.Append(Headings().join(QLatin1Char(',')).toUtf8() + "\r\n");
     QVector<int> fields;
     std::unique_ptr<Utf8Bytes> utf8;
     int films = 0;
-    table->Scan(true, [&](int number, const char *record) {
+    table.Scan(true, [&](int number, const char *record) {
         // Looked up once the scan has read the header: the table may have
         // changed since it was opened.
-        const DbfHeader &header = table->Header();
+        const DbfHeader &header = table.Header();
         if (fields.isEmpty()) {
             for (const QString &column : Columns())
                 fields.append(header.FieldIndex(column));
@@ -222,7 +222,7 @@ int ExportCatalogue(const QString &tablePath, FileReplacement &file, NoticeSink 
                 lines.Append(",");
             const DbfField &field = header.fields[columns[c]];
             if (field.IsMemo()) {
-                const QByteArrayView text = table->ScanText(number, columns[c], record, notices);
+                const QByteArrayView text = table.Text(number, columns[c], record, notices);
                 AppendBytes(lines, text, header.codePage, *utf8);
             } else {
                 AppendBytes(lines, field.ValueIn(record), header.codePage, *utf8);
