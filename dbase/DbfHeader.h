@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <cstring>
 
 #include "files/CodePage.h"
 
@@ -37,6 +38,12 @@ struct DbfField
     {
         const char *p = record + offset;
         int size = length;
+        // Most of a column is padding: skipped eight bytes at a time.
+        for (quint64 word; size >= 8; size -= 8) {
+            std::memcpy(&word, p + size - 8, 8);
+            if (word != 0x2020202020202020ull && word != 0)
+                break;
+        }
         while (size > 0 && (p[size - 1] == ' ' || p[size - 1] == '\0'))
             --size;
         while (IsNumber() && size > 0 && *p == ' ') {
