@@ -187,6 +187,11 @@ QString TableFile::Text(int record, int field, NoticeSink &notices) const
 {
     if (record < 0 || record >= PhysicalCount() || field < 0 || field >= m_header.fields.size())
         return QString();
+    // Every walk reads the same columns again, record after record: a text
+    // already decoded is handed out as it is, read without a copy's checks.
+    const QVector<QVector<QString>> &decoded = m_decoded;
+    if (field < decoded.size() && record < decoded[field].size() && !decoded[field][record].isNull())
+        return decoded[field][record];
     const DbfField &f = m_header.fields[field];
     const char *p = m_records.Data() + qint64(record) * m_header.recordLength + f.offset;
     if (m_decoded.size() != m_header.fields.size())
