@@ -7,6 +7,9 @@
 //   bench_cli --csv FILE COUNT         writes a CSV of COUNT new films to import
 //   bench_cli --replacing FILE COUNT   writes a CSV that replaces every film of
 //                                      a catalogue made with --make
+//   bench_cli --backup FILE COUNT      writes an exchange file of COUNT films
+//                                      whose descriptions take 16 MB each, the
+//                                      most a film holds (18: 288 MB)
 //
 // The figures of the whole program (start, work, exit) come from hyperfine
 // on `filmorel check`, `filmorel pack` and `filmorel import` beside dbview
@@ -90,6 +93,21 @@ void MakeReplacingCsv(const QString &path, int count)
     });
 }
 
+// The exchange file of a catalogue of the largest descriptions, as the
+// export writes it.
+void MakeBackup(const QString &path, int count)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("\xEF\xBB\xBF" + ExchangeFile::Headings().join(',').toUtf8() + "\r\n");
+    QByteArray text;
+    while (text.size() < (16 << 20) - 64)
+        text += "Une ligne de r\xc3\xa9sum\xc3\xa9, assez longue, sur les films.\r\n";
+    for (int i = 0; i < count; ++i)
+        file.write("film " + QByteArray::number(i) + ",3,DVD Rip,Action,,r" + QByteArray::number(i) + ",\"" + text
+                   + "\",/x.jpg\r\n");
+}
+
 QString Catalogue(int count)
 {
     return CachedCatalogue(count, MakeCatalogue);
@@ -152,6 +170,15 @@ void BM_ExportCsv(benchmark::State &state)
         ExchangeFile::Export(source + "/film.dbf", dir.path() + "/films.csv", notices);
 }
 
+void BM_ExportOds(benchmark::State &state)
+{
+    const QString source = Catalogue(int(state.range(0)));
+    QTemporaryDir dir;
+    NoticeQueue notices;
+    for (auto _ : state)
+        ExchangeFile::ExportOds(source + "/film.dbf", dir.path() + "/films.ods", notices);
+}
+
 void BM_ExportSpreadsheet(benchmark::State &state)
 {
     const QString source = Catalogue(int(state.range(0)));
@@ -209,6 +236,7 @@ void BM_ImportReplace(benchmark::State &state)
 BENCHMARK(BM_Check)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pack)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportCsv)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportOds)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportSpreadsheet)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -223,6 +251,10 @@ int main(int argc, char **argv)
     }
     if (argc == 4 && std::strcmp(argv[1], "--csv") == 0) {
         MakeCsv(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--backup") == 0) {
+        MakeBackup(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "--replacing") == 0) {

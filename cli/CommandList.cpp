@@ -8,12 +8,13 @@ const Command &CheckCommand();
 const Command &ExportCommand();
 const Command &ImportCommand();
 const Command &PackCommand();
+const Command &InitCommand();
 const Command &HelpCommand();
 
 const QList<const Command *> &Commands()
 {
-    static const QList<const Command *> commands = {&CheckCommand(), &ExportCommand(), &ImportCommand(), &PackCommand(),
-                                                    &HelpCommand()};
+    static const QList<const Command *> commands = {&InitCommand(), &CheckCommand(), &ExportCommand(),
+                                                    &ImportCommand(), &PackCommand(),  &HelpCommand()};
     return commands;
 }
 

@@ -37,8 +37,10 @@ QString Invocation::TablePath() const
             path = other;
     }
     if (!QFileInfo::exists(path))
-        throw Exception(QStringLiteral("Aucun catalogue film.dbf dans le dossier « %1 »")
-                            .arg(QDir::toNativeSeparators(dir.absolutePath())));
+        throw Exception(QStringLiteral("Aucun catalogue film.dbf dans le dossier « %1 » (filmorel init%2 en "
+                                       "prépare un vide)")
+                            .arg(QDir::toNativeSeparators(dir.absolutePath()),
+                                 catalogue == QLatin1String(".") ? QString() : QLatin1Char(' ') + catalogue));
     return path;
 }
 

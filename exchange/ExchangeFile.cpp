@@ -5,6 +5,12 @@
 #include "catalogue/FilmTable.h"
 #include "dbase/TableScan.h"
 #include "catalogue/TextRules.h"
+#include "files/CodePage.h"
+#include "exchange/OdsWriter.h"
+#include "platform/Exception.h"
+
+#include <QBuffer>
+#include <QIODevice>
 
 #include <QByteArray>
 #include <QVector>
@@ -198,11 +204,29 @@ void AppendBytes(ChunkedOutput &out, QByteArrayView value, const CodePage &codeP
     out.SetEnd(o);
 }
 
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+QByteArray HeaderLine()
+{
+    return Headings().join(QLatin1Char(',')).toUtf8() + "\r\n";
+}
+
+// Without the blanks that a spreadsheet may add, drop or turn into
+// no-break spaces (the "à" garbled ends in one).
+QString Compact(QString text)
+{
+    text.remove(QChar(0xFEFF));
+    text.remove(QChar(0xA0));
+    text.remove(QLatin1Char(' '));
+    return text;
+}
+
 int ExportCatalogue(const QString &tablePath, FileReplacement &file, NoticeSink &notices)
 {
     TableScan table(tablePath, FilmTable::ColumnNames());
     ChunkedOutput lines(file);
-    lines.Append(Headings().join(QLatin1Char(',')).toUtf8() + "\r\n");
+    lines.Append(kByteOrderMark);
+    lines.Append(HeaderLine());
     QVector<int> fields;
     std::unique_ptr<Utf8Bytes> utf8;
     int films = 0;
@@ -236,7 +260,102 @@ int ExportCatalogue(const QString &tablePath, FileReplacement &file, NoticeSink 
     return films;
 }
 
+// A file replacement as the device that the zip writes to: the zip goes
+// back to complete each entry's header once the entry is written.
+class ReplacementDevice final : public QIODevice
+{
+public:
+    explicit ReplacementDevice(FileReplacement &file) : m_file(file) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_end; }
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        // After a failure the zip only tries to finish: nothing more goes out.
+        if (m_failed)
+            return -1;
+        try {
+            const qint64 at = pos();
+            const qint64 inside = qBound<qint64>(0, m_end - at, size);
+            if (inside > 0)
+                m_file.WriteAt(at, QByteArray(data, inside));
+            if (size > inside)
+                m_file.Write(data + inside, size - inside);
+            m_end = qMax(m_end, at + size);
+        } catch (const Exception &e) {
+            // Said by the zip's writer once it has stopped: an exception
+            // must not cross the zip library's C code.
+            m_failed = true;
+            setErrorString(e.Message());
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    FileReplacement &m_file;
+    qint64 m_end = 0;
+    bool m_failed = false;
+};
+
+int WriteOds(const QString &tablePath, QIODevice &device, NoticeSink &notices)
+{
+    const std::unique_ptr<TableFile> table = TableFile::OpenForScan(tablePath, FilmTable::ColumnNames(), notices);
+    OdsWriter sheet(device, QStringLiteral("Films"));
+    sheet.AddRow(Headings());
+    QVector<int> fields;
+    QStringList cells;
+    int films = 0;
+    table->Scan(true, [&](int number, const char *record) {
+        const DbfHeader &header = table->Header();
+        if (fields.isEmpty())
+            for (const QString &column : Columns())
+                fields.append(header.FieldIndex(column));
+        ++films;
+        cells.clear();
+        for (const int index : fields) {
+            const DbfField &field = header.fields[index];
+            const QByteArrayView bytes =
+                field.IsMemo() ? table->ScanText(number, index, record, notices) : field.ValueIn(record);
+            const QString value = header.codePage.Decode(bytes.data(), int(bytes.size()));
+            if (const QChar bad = OdsWriter::Unwritable(value); !bad.isNull())
+                throw Exception(QStringLiteral("Le film « %1 » a dans sa colonne %2 un caractère de contrôle (U+%3) "
+                                               "qu'un classeur .ods ne peut pas contenir ; export --csv le garde")
+                                    .arg(cells.value(0, value).left(60), field.name)
+                                    .arg(QString::number(bad.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+            // Its cells are texts already: only the import's one mark, a
+            // leading apostrophe, needs one more in front.
+            cells << (value.startsWith(QLatin1Char('\'')) ? QLatin1Char('\'') + value : value);
+        }
+        sheet.AddRow(cells);
+    });
+    sheet.Close();
+    return films;
+}
+
 }   // namespace
+
+int ExportOds(const QString &tablePath, const QString &path, NoticeSink &notices)
+{
+    FileReplacement file(path);
+    ReplacementDevice device(file);
+    const int films = WriteOds(tablePath, device, notices);
+    file.Commit();
+    return films;
+}
+
+int ExportOds(const QString &tablePath, int fd, NoticeSink &notices)
+{
+    // A pipe cannot go back: the file is made whole first.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    const int films = WriteOds(tablePath, buffer, notices);
+    FileReplacement file(fd, QStringLiteral("(sortie standard)"));
+    file.Write(buffer.data());
+    file.Commit();
+    return films;
+}
 
 int Export(const QString &tablePath, const QString &path, NoticeSink &notices)
 {
@@ -263,6 +382,43 @@ const QStringList &Columns()
 {
     static const QStringList columns = {"Film", "Qualiter", "ImgSon", "Type", "Dispo", "Ranger", "Descrip", "Affiche"};
     return columns;
+}
+
+bool StartsLikeOne(QByteArrayView start)
+{
+    static const QByteArray line = HeaderLine();
+    if (start.startsWith(QByteArrayView(kByteOrderMark)))
+        start = start.sliced(3);
+    // A spreadsheet that saved the file again may end its lines with LF.
+    return start.startsWith(line) || start.startsWith(line.left(line.size() - 2) + '\n');
+}
+
+qsizetype HeaderBytes()
+{
+    return 3 + HeaderLine().size();
+}
+
+bool IsGarbledHeading(const QStringList &cells)
+{
+    static const QStringList garbled = [] {
+        QStringList names;
+        for (const QString &heading : Headings()) {
+            const QByteArray utf8 = heading.toUtf8();
+            names << Compact(CodePage::Windows1252().Decode(utf8.constData(), int(utf8.size())));
+        }
+        return names;
+    }();
+    if (cells.size() != garbled.size())
+        return false;
+    for (qsizetype c = 0; c < cells.size(); ++c) {
+        QString cell = Compact(cells[c]);
+        // The byte-order mark, garbled in its turn.
+        if (c == 0 && cell.startsWith(QStringLiteral("ï»¿")))
+            cell.remove(0, 3);
+        if (cell != garbled[c])
+            return false;
+    }
+    return true;
 }
 
 QString Escaped(const QString &value)

@@ -3,7 +3,9 @@
 // exchange format. Every one of the eight columns, UTF-8, commas, quotes
 // as RFC 4180 has them (a description's CR LF kept inside its quotes), a
 // header line of the French names the import reads. The import knows it
-// by that exact header and takes its values as they are.
+// by that exact header and takes its values as they are. A UTF-8 byte-order
+// mark begins it, so that a spreadsheet opens it as UTF-8.
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,15 @@ namespace ExchangeFile {
 // The header's names, and the table column each stands for, in order.
 const QStringList &Headings();
 const QStringList &Columns();
+
+// Whether a file's first bytes (with or without the byte-order mark) are
+// the exchange file's header line, whole and ended.
+bool StartsLikeOne(QByteArrayView start);
+// The longest start that StartsLikeOne needs to see.
+qsizetype HeaderBytes();
+// Whether `cells` are the header's names as a spreadsheet saves them after
+// reading the UTF-8 file as Windows-1252 ("QualitÃ©").
+bool IsGarbledHeading(const QStringList &cells);
 
 // A value that a spreadsheet would run as a formula, or that begins with
 // an apostrophe, goes out behind an apostrophe (the spreadsheets' mark of
@@ -28,5 +39,13 @@ QString Unescaped(const QString &value);
 int Export(const QString &tablePath, const QString &path, NoticeSink &notices);
 // The same through an open descriptor (standard output), as it goes.
 int Export(const QString &tablePath, int fd, NoticeSink &notices);
+
+// The same films and columns as an OpenDocument spreadsheet, every cell a
+// text, replaced all at once as Export does; the import restores it. A value
+// holding a control character other than tab and line ends, which such a
+// file cannot hold, is refused (Exception naming the film): the CSV keeps it.
+int ExportOds(const QString &tablePath, const QString &path, NoticeSink &notices);
+// The same to an open descriptor (a pipe), once the file is whole.
+int ExportOds(const QString &tablePath, int fd, NoticeSink &notices);
 
 }   // namespace ExchangeFile

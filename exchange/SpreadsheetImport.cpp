@@ -11,7 +11,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <limits>
 #include <unistd.h>
 #include <utility>
 
@@ -33,6 +35,9 @@ namespace {
 // enough that the text, which takes twice the bytes once decoded, and its
 // fields stay within the memory of a modest machine.
 constexpr qint64 kMaxFileBytes = qint64(256) << 20;
+// A backup is restored whatever its size: its descriptions may be of 16 MB
+// each. Rows keeps the ends of its values in 32 bits.
+constexpr qint64 kMaxExchangeBytes = qint64(std::numeric_limits<quint32>::max());
 
 constexpr qsizetype kLongestHeading = 100;
 
@@ -307,25 +312,48 @@ QHash<QString, QVector<int>> RecordsTitled(const RawTable &raw, const QSet<QStri
 Sheet Read(const QString &path)
 {
     const QString what = QStringLiteral("Le fichier à importer");
+    const auto limitFor = [](QByteArrayView start) {
+        return ExchangeFile::StartsLikeOne(start) ? kMaxExchangeBytes : kMaxFileBytes;
+    };
     Sheet sheet;
     if (path == QLatin1String("-")) {
-        sheet = Parse(PosixFile::ReadStream(STDIN_FILENO, kMaxFileBytes, what, QStringLiteral("(entrée standard)")),
-                      QStringLiteral("(entrée standard)"));
+        const QString name = QStringLiteral("(entrée standard)");
+        // Its start says how much may follow: a pipe cannot be read twice.
+        QByteArray start(ExchangeFile::HeaderBytes(), Qt::Uninitialized);
+        qsizetype got = 0;
+        bool ended = false;
+        while (got < start.size() && !ended) {
+            const ssize_t n = ::read(STDIN_FILENO, start.data() + got, size_t(start.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;   // said by the reading of the rest
+            ended = n == 0;
+            got += n;
+        }
+        start.truncate(got);
+        QByteArray bytes = ended ? start : start + PosixFile::ReadStream(STDIN_FILENO, limitFor(start), what, name);
+        sheet = Parse(std::move(bytes), name);
         sheet.folder = QDir::currentPath();
     } else {
-        sheet = Parse(PosixFile::ReadWhole(path, kMaxFileBytes, what), path);
+        PosixFile file;
+        file.OpenForReading(path);
+        sheet = Parse(file.ReadAll(limitFor(file.ReadAt(0, ExchangeFile::HeaderBytes())), what), path);
         sheet.folder = QFileInfo(path).absolutePath();
     }
     sheet.name = path;
     return sheet;
 }
 
-Sheet Parse(const QByteArray &bytes, const QString &name)
+Sheet Parse(QByteArray bytes, const QString &name)
 {
+    // The bytes go once decoded: a backup may be of hundreds of megabytes.
+    const qsizetype size = bytes.size();
+    const qsizetype lines = qsizetype(std::count(bytes.cbegin(), bytes.cend(), '\n')) + 1;
     Sheet sheet;
     sheet.name = name;
     sheet.folder = QDir::currentPath();
-    const CsvReader reader(bytes);
+    const CsvReader reader(std::move(bytes));
     sheet.encoding = reader.Encoding();
     const int headerLine = reader.HeaderLine();
     const QString header = reader.HeaderText();
@@ -359,8 +387,7 @@ Sheet Parse(const QByteArray &bytes, const QString &name)
         }
         // A row per line at most, and no more bytes than the file's (three
         // for two of a code page's accented letters in UTF-8).
-        sheet.rows.Reserve(qsizetype(std::count(bytes.begin(), bytes.end(), '\n')) + 1, sheet.columns.size(),
-                           bytes.size() + bytes.size() / 2);
+        sheet.rows.Reserve(lines, sheet.columns.size(), size + size / 2);
         if (!sheet.columns.contains(QStringLiteral("Film")))
             throw Exception(
                 QStringLiteral("Ligne %1 : le fichier « %2 » n'a pas de colonne Titre (ni Title, Film, Nom)")
@@ -399,6 +426,13 @@ Sheet Parse(const QByteArray &bytes, const QString &name)
             }
             if (row.cells == ExchangeFile::Headings())
                 sheet.layout = Layout::Exchange;
+            else if (ExchangeFile::IsGarbledHeading(row.cells))
+                // Taken for a list, its garbled values would come in as films.
+                throw Exception(QStringLiteral("Le fichier « %1 » est une sauvegarde de Filmorel qu'un tableur a "
+                                               "ouverte en Windows-1252 puis enregistrée : ses accents sont "
+                                               "abîmés (« %2 »). Importez la sauvegarde d'origine, ou rouvrez-la "
+                                               "dans le tableur en choisissant le jeu de caractères UTF-8")
+                                    .arg(name, row.cells.value(1).trimmed()));
             takeHeadings(row.cells);
         });
         if (first)
@@ -787,7 +821,9 @@ Plan Prepare(const Sheet &sheet, Table &table, const QString &dbfPath, const QSt
             const DbfField &f = header.fields[index];
             const QString &text = values[c];
             QString bad;
-            if (TextRules::HasControl(text, f.IsMemo())) {
+            // A restore is not data entry: the table may hold what another
+            // program stored.
+            if (!exchange && TextRules::HasControl(text, f.IsMemo())) {
                 reasons << QStringLiteral("caractère de contrôle dans la colonne %1").arg(f.name);
                 continue;
             }

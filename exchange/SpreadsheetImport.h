@@ -78,7 +78,7 @@ Sheet Read(const QString &path);
 // The file's bytes, already read; `name` names the file in messages. Throws
 // Exception (French) when the file as a whole cannot be used: no header
 // line, no title column, a quote never closed.
-Sheet Parse(const QByteArray &bytes, const QString &name);
+Sheet Parse(QByteArray bytes, const QString &name);
 
 struct Plan
 {

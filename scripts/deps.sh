@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libgl1-mesa-dev
+  qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libgl1-mesa-dev libquazip1-qt6-dev
   fonts-liberation2
   libbenchmark-dev
   # the Debian package: cpack's dependency lookup (dpkg-shlibdeps) and its file types

@@ -60,7 +60,7 @@ void AddAwkwardFilms(Table &t)
 // account the one-pass writer is held to.
 QByteArray ExchangeOf(const QString &dir, NoticeSink &notices)
 {
-    QByteArray out = ExchangeFile::Headings().join(',').toUtf8() + "\r\n";
+    QByteArray out = "\xEF\xBB\xBF" + ExchangeFile::Headings().join(',').toUtf8() + "\r\n";
     for (const Film &film : ReadAllFilms(dir, &notices)) {
         QStringList cells;
         for (const QString &column : ExchangeFile::Columns()) {

@@ -464,7 +464,7 @@ void TestMigration::exchangeFileRestoresEveryValue()
     const Outcome exported = Filmorel(full.Path(), {"export", "--csv", "films.csv"});
     QCOMPARE(exported.code, 0);
     QVERIFY(ReadAll(full.File("films.csv"))
-                .startsWith("Titre,Qualit\xc3\xa9,Son/Image,Cat\xc3\xa9gorie,Pr\xc3\xaat\xc3\xa9 \xc3\xa0,Rangement,"
+                .startsWith("\xEF\xBB\xBFTitre,Qualit\xc3\xa9,Son/Image,Cat\xc3\xa9gorie,Pr\xc3\xaat\xc3\xa9 \xc3\xa0,Rangement,"
                             "Description,Affiche\r\n"));
     // To standard output, the same bytes.
     QCOMPARE(Filmorel(full.Path(), {"export", "--csv", "-"}).bytes, ReadAll(full.File("films.csv")));
