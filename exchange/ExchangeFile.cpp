@@ -301,14 +301,14 @@ private:
 
 int WriteOds(const QString &tablePath, QIODevice &device, NoticeSink &notices)
 {
-    const std::unique_ptr<TableFile> table = TableFile::OpenForScan(tablePath, FilmTable::ColumnNames(), notices);
+    TableScan table(tablePath, FilmTable::ColumnNames());
     OdsWriter sheet(device, QStringLiteral("Films"));
     sheet.AddRow(Headings());
     QVector<int> fields;
     QStringList cells;
     int films = 0;
-    table->Scan(true, [&](int number, const char *record) {
-        const DbfHeader &header = table->Header();
+    table.Scan(true, [&](int number, const char *record) {
+        const DbfHeader &header = table.Header();
         if (fields.isEmpty())
             for (const QString &column : Columns())
                 fields.append(header.FieldIndex(column));
@@ -317,7 +317,7 @@ int WriteOds(const QString &tablePath, QIODevice &device, NoticeSink &notices)
         for (const int index : fields) {
             const DbfField &field = header.fields[index];
             const QByteArrayView bytes =
-                field.IsMemo() ? table->ScanText(number, index, record, notices) : field.ValueIn(record);
+                field.IsMemo() ? table.Text(number, index, record, notices) : field.ValueIn(record);
             const QString value = header.codePage.Decode(bytes.data(), int(bytes.size()));
             if (const QChar bad = OdsWriter::Unwritable(value); !bad.isNull())
                 throw Exception(QStringLiteral("Le film « %1 » a dans sa colonne %2 un caractère de contrôle (U+%3) "
