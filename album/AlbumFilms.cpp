@@ -6,35 +6,35 @@
 #include "album/Thumbnails.h"
 #include "catalogue/Film.h"
 #include "catalogue/FilmTable.h"
-#include "dbase/TableFile.h"
+#include "dbase/TableScan.h"
 
 namespace AlbumFilms {
 
 std::vector<AlbumCard> Read(const QString &tablePath, NoticeSink &notices,
                             const std::function<void(const Film &, const AlbumCard &)> &each)
 {
-    const std::unique_ptr<TableFile> table = TableFile::OpenForScan(tablePath, FilmTable::ColumnNames(), notices);
+    TableScan table(tablePath, FilmTable::ColumnNames());
     // A poster named relative to the catalogue, as the demo's are, is
     // found where the windows find it: in the catalogue's folder.
     const QDir folder = QFileInfo(tablePath).absoluteDir();
     std::vector<AlbumCard> cards;
-    cards.reserve(size_t(qMax(0, table->PhysicalCount())));
     int fields[8] = {};
     bool found = false;
-    table->Scan(true, [&](int number, const char *record) {
+    table.Scan(true, [&](int number, const char *record) {
         // Looked up once the scan has read the header: the table may have
         // changed since it was opened.
-        const DbfHeader &header = table->Header();
+        const DbfHeader &header = table.Header();
         if (!found) {
             for (size_t c = 0; c < FilmColumns().size(); ++c)
                 fields[c] = header.FieldIndex(QLatin1String(FilmColumns()[c].name));
+            cards.reserve(header.recordCount);
             found = true;
         }
         Film film;
         for (size_t c = 0; c < FilmColumns().size(); ++c) {
             const DbfField &field = header.fields[fields[c]];
             const QByteArrayView bytes =
-                field.IsMemo() ? table->ScanText(number, fields[c], record, notices) : field.ValueIn(record);
+                field.IsMemo() ? table.Text(number, fields[c], record, notices) : field.ValueIn(record);
             film.*FilmColumns()[c].value = header.codePage.Decode(bytes.data(), int(bytes.size()));
         }
         AlbumCard card;

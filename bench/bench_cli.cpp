@@ -183,10 +183,9 @@ void BM_ExportSpreadsheet(benchmark::State &state)
 {
     const QString source = Catalogue(int(state.range(0)));
     QTemporaryDir dir;
-    NoticeQueue notices;
     for (auto _ : state) {
         SpreadsheetFile file(dir.path() + "/films.xls");
-        WriteSpreadsheet(source + "/film.dbf", file, notices);
+        WriteSpreadsheet(source + "/film.dbf", file);
     }
 }
 

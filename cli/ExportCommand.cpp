@@ -83,7 +83,7 @@ public:
         } else {
             const auto spreadsheet = toOutput ? std::make_unique<SpreadsheetFile>(STDOUT_FILENO, encoding)
                                               : std::make_unique<SpreadsheetFile>(file, encoding);
-            films = WriteSpreadsheet(tablePath, *spreadsheet, Output::Notices());
+            films = WriteSpreadsheet(tablePath, *spreadsheet);
         }
         if (!toOutput)
             Output::Report(QStringLiteral("%1 films exportés dans %2.").arg(films).arg(file));

@@ -21,6 +21,7 @@ struct Cursor::State
 
     QVector<QPair<QByteArray, int>> names;   // column names met, for the file's current reading
     quint64 namesRead = 0;
+    qsizetype lastName = 0;   // where the last name asked for was found
 
     int record = -1;   // physical index of the current record; -1: none
     bool eof = true;
@@ -66,6 +67,18 @@ struct Cursor::State
         return -1;
     }
 };
+
+namespace {
+// Column names are a few bytes: compared in place rather than through a call.
+bool SameName(const char *known, const char *name)
+{
+    // Stops at the first difference: never reads past the end of `name`.
+    for (; *known; ++known, ++name)
+        if (*known != *name)
+            return false;
+    return *name == '\0';
+}
+}   // namespace
 
 // ---- Field ----
 
@@ -136,8 +149,14 @@ bool Cursor::Active() const
 
 void Cursor::CheckActive() const
 {
-    if (!d->file)
-        throw Exception(QStringLiteral("La table « %1 » n'est pas ouverte").arg(d->Path()));
+    // Asked at every step of a walk: the check stays a test and a jump.
+    if (Q_UNLIKELY(!d->file))
+        ThrowInactive();
+}
+
+void Cursor::ThrowInactive() const
+{
+    throw Exception(QStringLiteral("La table « %1 » n'est pas ouverte").arg(d->Path()));
 }
 
 void Cursor::First()
@@ -194,11 +213,19 @@ int Cursor::IndexOf(const char *name) const
     CheckActive();
     if (d->namesRead != d->file->Generation()) {
         d->names.clear();
+        d->lastName = 0;
         d->namesRead = d->file->Generation();
     }
-    for (const auto &[known, index] : d->names)
-        if (qstrcmp(known, name) == 0)
-            return index;
+    // A walk asks for the same name record after record: the one last found
+    // is tried first.
+    const QVector<QPair<QByteArray, int>> &names = d->names;
+    const qsizetype count = names.size();
+    for (qsizetype i = 0, at = d->lastName; i < count; ++i, at = at + 1 < count ? at + 1 : 0) {
+        if (SameName(names[at].first.constData(), name)) {
+            d->lastName = at;
+            return names[at].second;
+        }
+    }
     const int index = d->file->Header().FieldIndex(QLatin1String(name));
     if (index < 0)
         throw Exception(

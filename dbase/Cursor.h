@@ -103,6 +103,7 @@ private:
     int IndexOf(const QString &name) const;
     int IndexOf(const char *name) const;
     void CheckActive() const;
+    [[noreturn]] Q_DECL_COLD_FUNCTION void ThrowInactive() const;
 
     struct State;
     std::unique_ptr<State> d;

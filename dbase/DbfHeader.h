@@ -8,9 +8,6 @@
 #include <QStringList>
 #include <QVector>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "files/CodePage.h"
 
@@ -41,41 +38,14 @@ struct DbfField
     {
         const char *p = record + offset;
         int size = length;
-        // Most of a column is padding: the last byte that is neither a blank
-        // nor a NUL is found sixteen bytes at a time.
-#if defined(__SSE2__)
-        while (size >= 16) {
-            const unsigned padding = Padding(p + size - 16);
-            if (padding != 0xFFFF) {
-                size -= 16 - (32 - __builtin_clz(~padding & 0xFFFF));
-                return Leading(p, size);
-            }
-            size -= 16;
+        // Most of a column is padding: skipped eight bytes at a time.
+        for (quint64 word; size >= 8; size -= 8) {
+            std::memcpy(&word, p + size - 8, 8);
+            if (word != 0x2020202020202020ull && word != 0)
+                break;
         }
-        // A short value: the sixteen bytes that end it, when the record
-        // holds them, those before it counted as padding.
-        if (size > 0 && offset + size >= 16) {
-            const unsigned padding = Padding(p + size - 16) | ((1u << (16 - size)) - 1);
-            size = padding == 0xFFFF ? 0 : size - 16 + (32 - __builtin_clz(~padding & 0xFFFF));
-            return Leading(p, size);
-        }
-#endif
         while (size > 0 && (p[size - 1] == ' ' || p[size - 1] == '\0'))
             --size;
-        return Leading(p, size);
-    }
-#if defined(__SSE2__)
-    // Bit i: byte i of the sixteen at `bytes` is a blank or a NUL.
-    static unsigned Padding(const char *bytes)
-    {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
-        return unsigned(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(block, _mm_setzero_si128()))));
-    }
-#endif
-    // A number's leading blanks go too.
-    QByteArrayView Leading(const char *p, int size) const
-    {
         while (IsNumber() && size > 0 && *p == ' ') {
             ++p;
             --size;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "files/ReadAhead.h"
 #include "platform/Exception.h"
 
 #include <QtEndian>
@@ -171,7 +172,7 @@ QByteArray MemoFile::MakePointer(quint32 block, int size, bool binary)
 
 QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
 {
-    const qint64 size = m_ahead ? m_readAheadSize : m_file.Size();
+    const qint64 size = m_file.Size();
     const qint64 at = qint64(block) * m_blockSize;
     if (block < FirstDataBlock() || at >= size)
         throw Exception(QStringLiteral("Le fichier mémo « %1 » est endommagé : une description commence au bloc "
@@ -184,7 +185,7 @@ QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
         room = qMin(room, qint64(limit) * m_blockSize);
     room = qMin(room, kMaxText + kEnvelope);
 
-    const QByteArray head = m_kind == MemoKind::Dbase3 ? QByteArray() : Bytes(at, MemoBlock::kHeadSize);
+    const QByteArray head = m_kind == MemoKind::Dbase3 ? QByteArray() : m_file.ReadAt(at, MemoBlock::kHeadSize);
     if (MemoBlock::HasHead(m_kind, head.constData(), head.size())) {
         const qint64 length = MemoBlock::RecordedLength(m_kind, head.constData(), head.size());
         if (length >= 0 || m_kind == MemoKind::FoxPro) {
@@ -195,7 +196,7 @@ QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
             } else {
                 readable = length;
             }
-            QByteArray text = Bytes(at + MemoBlock::kHeadSize, readable);
+            QByteArray text = m_file.ReadAt(at + MemoBlock::kHeadSize, readable);
             if (m_kind == MemoKind::Dbase4)
                 text.truncate(MemoBlock::Dbase4End(text.constData(), text.size()));
             if (!damage->isEmpty()) {
@@ -210,11 +211,11 @@ QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
     // dBASE III: the text runs over as many blocks as it needs, up to 1A.
     // So is a dBASE IV block without its signature, or whose length is
     // impossible.
-    QByteArray text = Bytes(at, qMin(room, qint64(64) << 10));
+    QByteArray text = m_file.ReadAt(at, qMin(room, qint64(64) << 10));
     qint64 end = text.indexOf(MemoBlock::kEndMark);
     while (end < 0 && text.size() < room) {
         const qint64 before = text.size();
-        const QByteArray more = Bytes(at + before, qMin(room - before, qMax<qint64>(before, 64 << 10)));
+        const QByteArray more = m_file.ReadAt(at + before, qMin(room - before, qMax<qint64>(before, 64 << 10)));
         if (more.isEmpty())
             break;
         text += more;
@@ -239,13 +240,13 @@ QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
     return text;
 }
 
-bool MemoFile::ShortText(quint32 block, QByteArrayView *text) const
+bool MemoFile::ShortText(ReadAhead &reader, quint32 block, QByteArrayView *text) const
 {
     const qint64 at = qint64(block) * m_blockSize;
-    if (!m_ahead || block < FirstDataBlock() || at >= m_readAheadSize)
+    if (block < FirstDataBlock() || at >= reader.End())
         return false;
-    const qint64 room = qMin<qint64>(m_readAheadSize - at, m_blockSize);
-    const QByteArrayView bytes = m_ahead->At(at, room);
+    const qint64 room = qMin<qint64>(reader.End() - at, m_blockSize);
+    const QByteArrayView bytes = reader.At(at, room);
     if (bytes.size() < room)
         return false;
     const char *const first = bytes.data();
@@ -270,19 +271,6 @@ QByteArray MemoFile::ScanAt(ReadAhead &reader, qint64 at, qint64 size)
 {
     const QByteArrayView bytes = reader.At(at, size);
     return QByteArray(bytes.data(), qMin<qint64>(size, bytes.size()));
-}
-
-QByteArray MemoFile::Bytes(qint64 at, qint64 size) const
-{
-    return m_ahead ? ScanAt(*m_ahead, at, size) : m_file.ReadAt(at, size);
-}
-
-void MemoFile::SetReadAhead(bool on, ReadAhead::Thread *thread)
-{
-    m_readAheadSize = on ? m_file.Size() : 0;
-    m_ahead.reset();
-    if (on)
-        m_ahead = std::make_unique<ReadAhead>(m_file, m_readAheadSize, ReadAhead::kPiece, thread);
 }
 
 qint64 MemoFile::ScanTextLength(ReadAhead &reader, qint64 at, qint64 maxBytes)

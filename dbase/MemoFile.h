@@ -11,7 +11,8 @@
 
 #include "dbase/DbfHeader.h"
 #include "files/PosixFile.h"
-#include "files/ReadAhead.h"
+
+class ReadAhead;
 
 class MemoFile
 {
@@ -50,16 +51,11 @@ public:
     // What a format adds around a text (a length header, or the end mark).
     static constexpr qint64 kEnvelope = 8;
     QByteArray Read(quint32 block, quint32 limit, QString *damage) const;
-    // While reading ahead: the text at `block` when it ends within that
-    // block, sound, as Read() would return it whatever its limit; a view of
-    // the reading's buffer, valid until the next reading. False otherwise:
-    // Read() then says why.
-    bool ShortText(quint32 block, QByteArrayView *text) const;
-    // Texts read one after the other in file order (a pass over every
-    // record) come through one reading of the file, front to back, rather
-    // than a reading each. Only while nothing is written. With `thread`,
-    // which must outlive the reading, the next pieces are read there.
-    void SetReadAhead(bool on, ReadAhead::Thread *thread = nullptr);
+    // The text at `block`, read through `reader` (a reading of this file),
+    // when it ends within that block, sound, as Read() would return it
+    // whatever its limit; a view of the reading's buffer, valid until its
+    // next call. False otherwise: Read() then says why.
+    bool ShortText(ReadAhead &reader, quint32 block, QByteArrayView *text) const;
 
     // Free-space bookkeeping: the extents that live records use, found from
     // the first blocks of their texts (sorted, each once).
@@ -108,7 +104,6 @@ private:
     void MarkUsed(ReadAhead &reader, quint32 block, quint32 limit, qint64 fileSize);
     void EndUnendedTextsBefore(qint64 at);
     static QByteArray ScanAt(ReadAhead &reader, qint64 at, qint64 size);
-    QByteArray Bytes(qint64 at, qint64 size) const;   // through m_ahead when reading ahead
     static qint64 ScanTextLength(ReadAhead &reader, qint64 at, qint64 maxBytes);
     quint32 NextFreeInHeader() const;
     quint32 Allocate(quint32 blocks);
@@ -141,6 +136,4 @@ private:
     qint64 m_pendingAt = 0;
     QByteArray m_pending;   // texts not yet written, from m_pendingAt
     void WritePending();
-    qint64 m_readAheadSize = 0;                   // the file's length, which cannot change meanwhile
-    mutable std::unique_ptr<ReadAhead> m_ahead;   // while reading ahead
 };

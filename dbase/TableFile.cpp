@@ -16,6 +16,7 @@
 #include "dbase/Clock.h"
 #include "dbase/Journal.h"
 #include "dbase/Notices.h"
+#include "dbase/TableReading.h"
 #include "dbase/TableRegistry.h"
 #include "dbase/ValueEncoder.h"
 #include "files/SystemError.h"
@@ -77,42 +78,14 @@ private:
 
 }   // namespace
 
-namespace {
-// The file's canonical path (FILM.DBF for film.dbf too); throws when there
-// is none.
-QString Resolved(const QString &path)
-{
-    QFileInfo info(path);
-    if (!info.exists()) {
-        const QString other = PosixFile::FindIgnoringCase(info.path(), info.fileName());
-        if (!other.isEmpty())
-            info = QFileInfo(other);
-        if (!info.exists()) {
-            struct stat st;
-            const int error = ::stat(QFile::encodeName(path).constData(), &st) == 0 ? 0 : errno;
-            if (error && error != ENOENT && error != ENOTDIR)
-                throw Exception(
-                    QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : %2").arg(path, SystemReason(error)));
-            throw Exception(QStringLiteral("Le fichier « %1 » est introuvable").arg(path));
-        }
-    }
-    return info.canonicalFilePath();
-}
-}   // namespace
-
 std::shared_ptr<TableFile> TableFile::Open(const QString &path, const QStringList &required, NoticeSink &notices)
 {
-    const QString key = Resolved(path);
+    const QString key = TableReading::Resolved(path);
     if (auto existing = TableRegistry::Find(key))
         return existing;
     std::shared_ptr<TableFile> file(new TableFile(key, required, notices));
     TableRegistry::Add(key, file);
     return file;
-}
-
-std::unique_ptr<TableFile> TableFile::OpenForScan(const QString &path, const QStringList &required, NoticeSink &notices)
-{
-    return std::unique_ptr<TableFile>(new TableFile(Resolved(path), required, notices, false));
 }
 
 namespace {
@@ -138,7 +111,7 @@ QString SetAsideNotice(const QString &path, const QString &aside, const Journal:
 }
 }   // namespace
 
-TableFile::TableFile(const QString &path, const QStringList &required, NoticeSink &notices, bool image)
+TableFile::TableFile(const QString &path, const QStringList &required, NoticeSink &notices)
     : m_path(path), m_required(required), m_journal(std::make_unique<Journal>(path))
 {
     // A pack in progress is waited for before the file is opened: opened
@@ -151,12 +124,10 @@ TableFile::TableFile(const QString &path, const QStringList &required, NoticeSin
         Journal::Leftover found;
         if (Journal::Recover(path, m_dbf, &aside, &found) == Journal::Outcome::SetAside)
             notices.Post(SetAsideNotice(path, aside, found));
-        if (image)
-            Load();
+        Load();
     } else {
         FileLock lock(m_dbf, false);
-        if (image)
-            Load();
+        Load();
     }
 }
 
@@ -165,106 +136,26 @@ TableFile::~TableFile()
     TableRegistry::ForgetUnused(m_path);
 }
 
-void TableFile::FindMemoFile(QString *path, MemoKind *kind) const
-{
-    *path = MemoFile::Find(m_path, m_header.memoKind, kind);
-    if (path->isEmpty()) {
-        const QFileInfo info(m_path);
-        const QString expected =
-            info.dir().filePath(info.completeBaseName() + (m_header.memoKind == MemoKind::FoxPro ? ".fpt" : ".dbt"));
-        throw Exception(QStringLiteral("Le fichier mémo « %1 » est introuvable : les descriptions de la table "
-                                       "« %2 » ne peuvent pas être lues")
-                            .arg(expected, m_path));
-    }
-}
-
-DbfHeader TableFile::ReadHeader(const struct stat &st) const
-{
-    const QByteArray first = m_dbf.ReadAt(0, 32);
-    const int headerLength = DbfHeader::HeaderLengthOf(first);
-    const QByteArray head = headerLength > first.size() ? m_dbf.ReadAt(0, headerLength) : first;
-    DbfHeader header = DbfHeader::Parse(head, st.st_size, m_path);
-    const QString columns = header.ColumnFault(m_required, m_path);
-    if (!columns.isEmpty())
-        throw Exception(columns);
-    return header;
-}
-
-QVector<const DbfField *> TableFile::MemoFields() const
-{
-    QVector<const DbfField *> fields;
-    for (const DbfField &field : m_header.fields)
-        if (field.IsMemo())
-            fields.append(&field);
-    return fields;
-}
-
-std::unique_ptr<MemoFile> TableFile::OpenMemo() const
-{
-    if (!m_header.HasMemo())
-        return nullptr;
-    QString memoPath;
-    MemoKind kind;
-    FindMemoFile(&memoPath, &kind);
-    return std::make_unique<MemoFile>(kind, memoPath);
-}
-
-void TableFile::CheckPointers(const char *rec, quint32 number, const QVector<const DbfField *> &memoFields,
-                              const MemoFile &memo, quint64 blocks, std::vector<quint32> *starts) const
-{
-    // A pointer beyond the memo file means one of the two files is damaged
-    // (or they do not belong together).
-    for (const DbfField *field : memoFields) {
-        quint32 block = 0;
-        if (!MemoFile::ParsePointer(rec + field->offset, field->length, field->binaryMemoPointer, &block))
-            throw Exception(QStringLiteral("Le fichier « %1 » est endommagé : la fiche %2 a un renvoi "
-                                           "illisible vers la colonne %3")
-                                .arg(m_path)
-                                .arg(number + 1)
-                                .arg(field->name));
-        if (block >= blocks)
-            throw Exception(QStringLiteral("Le fichier mémo « %1 » est endommagé : la fiche %2 renvoie "
-                                           "au bloc %3, au-delà de la fin du fichier")
-                                .arg(memo.Path())
-                                .arg(number + 1)
-                                .arg(block));
-        if (starts && block != 0)
-            starts->push_back(block);
-    }
-}
-
-void TableFile::BeginScan()
-{
-    const struct stat st = m_dbf.Stat();
-    DbfHeader header = ReadHeader(st);
-    CheckNothingPastCount(header, st.st_size);
-    m_header = std::move(header);
-    m_memo.reset();
-    m_memoStartsKnown = false;
-    m_memo = OpenMemo();
-    m_snapshot = FileSnapshot::Of(st);
-}
-
 void TableFile::Load()
 {
     const struct stat st = m_dbf.Stat();
-    DbfHeader header = ReadHeader(st);
+    DbfHeader header = TableReading::ReadHeader(m_dbf, st.st_size, m_path, m_required);
 
     RecordImage records(qint64(header.recordCount) * header.recordLength);
     m_dbf.ReadAt(header.headerLength, records.Data(), records.Size());
-    CheckNothingPastCount(header, st.st_size);
+    TableReading::CheckNothingPastCount(m_dbf, header, st.st_size, m_path);
 
     std::swap(m_header, header);
     std::unique_ptr<MemoFile> memo;
     try {
-        memo = OpenMemo();
+        memo = TableReading::OpenMemo(m_header, m_path);
         if (memo) {
             const quint64 blocks = memo->BlockCount();
-            const QVector<const DbfField *> memoFields = MemoFields();
+            const QVector<const DbfField *> memoFields = TableReading::MemoFields(m_header);
             for (quint32 r = 0; r < m_header.recordCount; ++r) {
                 const char *rec = records.Data() + qint64(r) * m_header.recordLength;
                 if (rec[0] != '*')
-                    CheckPointers(rec, r, memoFields, *memo, blocks);
+                    TableReading::CheckPointers(rec, r, memoFields, *memo, blocks, m_path);
             }
         }
     } catch (...) {
@@ -281,38 +172,6 @@ void TableFile::Load()
         if (m_records.Data()[qint64(r) * m_header.recordLength] != '*')
             ++m_liveCount;
     m_snapshot = FileSnapshot::Of(st);
-}
-
-void TableFile::CheckNothingPastCount(const DbfHeader &header, qint64 fileSize) const
-{
-    // Records past the count are invisible to every reader that trusts it,
-    // and the next insert would write over them. Only our own interrupted
-    // inserts leave some there, and those are marked deleted: a live one
-    // means the count is wrong (another program, or a copy cut short), and
-    // then nothing may be written until the table is mended.
-    const qint64 counted = qint64(header.headerLength) + qint64(header.recordCount) * header.recordLength;
-    const qint64 past = (fileSize - counted) / header.recordLength;
-    if (past <= 0)
-        return;
-    qint64 present = 0;
-    bool live = false;
-    constexpr qint64 kBatch = 256;
-    for (qint64 first = 0; first < past; first += kBatch) {
-        const qint64 n = qMin(kBatch, past - first);
-        const QByteArray bytes = m_dbf.ReadAt(counted + first * header.recordLength, n * header.recordLength);
-        const DbfHeader::PastCount batch = header.RecordsPast(bytes.constData(), bytes.size());
-        present += batch.present;
-        live = live || batch.live;
-        if (batch.present < n)
-            break;
-    }
-    if (live)
-        throw Exception(QStringLiteral("Le fichier « %1 » est endommagé : son en-tête compte %2 fiches, mais "
-                                       "le fichier en contient %3. Rien n'y a été écrit ; faites corriger le "
-                                       "nombre de fiches de l'en-tête avant de l'utiliser avec Filmorel")
-                            .arg(m_path)
-                            .arg(header.recordCount)
-                            .arg(qint64(header.recordCount) + present));
 }
 
 bool TableFile::ChangedOnDisk() const
@@ -337,62 +196,22 @@ void TableFile::Refresh()
 // Apart from the walks' reading of the other columns, which must stay quick.
 QString TableFile::MemoText(int record, const DbfField &f, const char *pointer, NoticeSink &notices) const
 {
-    const QByteArray text = MemoBytes(record, f, pointer, notices);
-    return text.isNull() ? QString() : m_header.codePage.Decode(text.constData(), text.size());
-}
-
-QByteArrayView TableFile::ScanText(int record, int field, const char *bytes, NoticeSink &notices) const
-{
-    const DbfField &f = m_header.fields[field];
-    if (m_memo && !m_scanStartsAll) {
-        quint32 block = 0;
-        if (!MemoFile::ParsePointer(bytes + f.offset, f.length, f.binaryMemoPointer, &block) || block == 0)
-            return {};
-        // A text that ends in its first block reads the same wherever the
-        // next one starts.
-        QByteArrayView text;
-        if (m_memo->ShortText(block, &text))
-            return text;
-        GatherScanStarts();
-    }
-    m_scanText = MemoBytes(record, f, bytes + f.offset, notices);
-    return m_scanText;
-}
-
-void TableFile::GatherScanStarts() const
-{
-    // Every record: those the scan has passed were checked and do not throw;
-    // the others are checked before their texts are read.
-    const QVector<const DbfField *> memoFields = MemoFields();
-    m_memoStarts.clear();
-    m_memoStarts.reserve(size_t(m_header.recordCount) * size_t(memoFields.size()));
-    ScanPass(nullptr, [&](int record, const char *bytes) {
-        CheckPointers(bytes, quint32(record), memoFields, *m_memo, m_scanBlocks, &m_memoStarts);
-    });
-    std::sort(m_memoStarts.begin(), m_memoStarts.end());
-    m_memoStartsKnown = true;
-    m_scanStartsAll = true;
-}
-
-QByteArray TableFile::MemoBytes(int record, const DbfField &f, const char *pointer, NoticeSink &notices) const
-{
     quint32 block = 0;
     if (!m_memo || !MemoFile::ParsePointer(pointer, f.length, f.binaryMemoPointer, &block) || block == 0)
-        return QByteArray();
-    QString damage;
-    const QByteArray text = m_memo->Read(block, NextMemoStart(block) - block, &damage);
-    if (!damage.isEmpty())
-        notices.Post(QStringLiteral("La description de la fiche n° %1 est endommagée dans « %2 » (%3) : "
-                                    "seul ce qui en est lisible est montré")
-                         .arg(record + 1)
-                         .arg(m_memo->Path(), damage));
-    return text.isNull() ? QByteArray("") : text;
+        return QString();
+    const QByteArray text = TableReading::TextAt(*m_memo, block, NextMemoStart(block), record, notices);
+    return m_header.codePage.Decode(text.constData(), text.size());
 }
 
 QString TableFile::Text(int record, int field, NoticeSink &notices) const
 {
     if (record < 0 || record >= PhysicalCount() || field < 0 || field >= m_header.fields.size())
         return QString();
+    // Every walk reads the same columns again, record after record: a text
+    // already decoded is handed out as it is, read without a copy's checks.
+    const QVector<QVector<QString>> &decoded = m_decoded;
+    if (field < decoded.size() && record < decoded[field].size() && !decoded[field][record].isNull())
+        return decoded[field][record];
     const DbfField &f = m_header.fields[field];
     const char *p = m_records.Data() + qint64(record) * m_header.recordLength + f.offset;
     if (m_decoded.size() != m_header.fields.size())
@@ -467,18 +286,7 @@ void TableFile::AdjustMemoStarts(const char *before, const char *after)
 quint32 TableFile::NextMemoStart(quint32 block) const
 {
     // A reading stops where the next text begins.
-    const std::vector<quint32> &starts = LiveMemoStarts();
-    // Texts are mostly read in the order they lie in the file: the one
-    // after the last text asked for is looked at first.
-    size_t next = m_nextStartHint;
-    if (next < starts.size() && starts[next] == block) {
-        while (next < starts.size() && starts[next] == block)
-            ++next;
-    } else {
-        next = size_t(std::upper_bound(starts.begin(), starts.end(), block) - starts.begin());
-    }
-    m_nextStartHint = next;
-    return next == starts.size() ? block : starts[next];
+    return TableReading::NextStart(LiveMemoStarts(), block, &m_nextStartHint);
 }
 
 void TableFile::ForgetDecoded(int record)

@@ -3,7 +3,7 @@
 #include "files/ChunkedOutput.h"
 #include "files/FileReplacement.h"
 #include "catalogue/FilmTable.h"
-#include "dbase/TableFile.h"
+#include "dbase/TableScan.h"
 #include "catalogue/TextRules.h"
 #include "files/CodePage.h"
 #include "exchange/OdsWriter.h"
@@ -223,17 +223,17 @@ QString Compact(QString text)
 
 int ExportCatalogue(const QString &tablePath, FileReplacement &file, NoticeSink &notices)
 {
-    const std::unique_ptr<TableFile> table = TableFile::OpenForScan(tablePath, FilmTable::ColumnNames(), notices);
+    TableScan table(tablePath, FilmTable::ColumnNames());
     ChunkedOutput lines(file);
     lines.Append(kByteOrderMark);
     lines.Append(HeaderLine());
     QVector<int> fields;
     std::unique_ptr<Utf8Bytes> utf8;
     int films = 0;
-    table->Scan(true, [&](int number, const char *record) {
+    table.Scan(true, [&](int number, const char *record) {
         // Looked up once the scan has read the header: the table may have
         // changed since it was opened.
-        const DbfHeader &header = table->Header();
+        const DbfHeader &header = table.Header();
         if (fields.isEmpty()) {
             for (const QString &column : Columns())
                 fields.append(header.FieldIndex(column));
@@ -246,7 +246,7 @@ int ExportCatalogue(const QString &tablePath, FileReplacement &file, NoticeSink 
                 lines.Append(",");
             const DbfField &field = header.fields[columns[c]];
             if (field.IsMemo()) {
-                const QByteArrayView text = table->ScanText(number, columns[c], record, notices);
+                const QByteArrayView text = table.Text(number, columns[c], record, notices);
                 AppendBytes(lines, text, header.codePage, *utf8);
             } else {
                 AppendBytes(lines, field.ValueIn(record), header.codePage, *utf8);
@@ -302,14 +302,14 @@ private:
 
 int WriteOds(const QString &tablePath, QIODevice &device, NoticeSink &notices)
 {
-    const std::unique_ptr<TableFile> table = TableFile::OpenForScan(tablePath, FilmTable::ColumnNames(), notices);
+    TableScan table(tablePath, FilmTable::ColumnNames());
     OdsWriter sheet(device, QStringLiteral("Films"));
     sheet.AddRow(Headings());
     QVector<int> fields;
     QStringList cells;
     int films = 0;
-    table->Scan(true, [&](int number, const char *record) {
-        const DbfHeader &header = table->Header();
+    table.Scan(true, [&](int number, const char *record) {
+        const DbfHeader &header = table.Header();
         if (fields.isEmpty())
             for (const QString &column : Columns())
                 fields.append(header.FieldIndex(column));
@@ -318,7 +318,7 @@ int WriteOds(const QString &tablePath, QIODevice &device, NoticeSink &notices)
         for (const int index : fields) {
             const DbfField &field = header.fields[index];
             const QByteArrayView bytes =
-                field.IsMemo() ? table->ScanText(number, index, record, notices) : field.ValueIn(record);
+                field.IsMemo() ? table.Text(number, index, record, notices) : field.ValueIn(record);
             const QString value = header.codePage.Decode(bytes.data(), int(bytes.size()));
             if (const QChar bad = OdsWriter::Unwritable(value); !bad.isNull())
                 throw Exception(

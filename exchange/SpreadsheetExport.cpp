@@ -4,7 +4,7 @@
 #include "files/CodePage.h"
 #include "files/FileReplacement.h"
 #include "catalogue/FilmTable.h"
-#include "dbase/TableFile.h"
+#include "dbase/TableScan.h"
 #include "catalogue/Table.h"
 #include "catalogue/TextRules.h"
 #include "platform/Exception.h"
@@ -188,22 +188,22 @@ void WriteCatalogue(Table &table, SpreadsheetFile &file)
 }
 }   // namespace
 
-int WriteSpreadsheet(const QString &tablePath, SpreadsheetFile &file, NoticeSink &notices)
+int WriteSpreadsheet(const QString &tablePath, SpreadsheetFile &file)
 {
-    const std::unique_ptr<TableFile> table = TableFile::OpenForScan(tablePath, FilmTable::ColumnNames(), notices);
+    TableScan table(tablePath, FilmTable::ColumnNames());
     static const char *const kColumns[6] = {"Film", "Qualiter", "ImgSon", "Type", "Dispo", "Ranger"};
     static const char *const kStars[5] = {"", "*", "**", "***", "****"};
     const DbfField *columns[6] = {};
     bool windows1252 = true;
     int films = 0;
     file.WriteHeader();
-    table->Scan(false, [&](int, const char *record) {
+    table.Scan(false, [&](int, const char *record) {
         // The columns are looked up once the scan has read the header: the
         // table may have changed since it was opened.
         if (!columns[0]) {
             for (int i = 0; i < 6; ++i)
-                columns[i] = &table->Header().fields[table->Header().FieldIndex(QLatin1String(kColumns[i]))];
-            windows1252 = table->Header().codePage == CodePage::Windows1252();
+                columns[i] = &table.Header().fields[table.Header().FieldIndex(QLatin1String(kColumns[i]))];
+            windows1252 = table.Header().codePage == CodePage::Windows1252();
         }
         ++films;
         QByteArrayView values[6];
@@ -213,7 +213,7 @@ int WriteSpreadsheet(const QString &tablePath, SpreadsheetFile &file, NoticeSink
             // Another code page: through the text, as the windows write it.
             QString texts[6];
             for (int i = 0; i < 6; ++i)
-                texts[i] = table->Header().codePage.Decode(values[i].data(), int(values[i].size()));
+                texts[i] = table.Header().codePage.Decode(values[i].data(), int(values[i].size()));
             file.WriteRecord(texts[0], QualityStars(texts[1]), texts[2], texts[3], Availability(texts[4]), texts[5]);
             return;
         }

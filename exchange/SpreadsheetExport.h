@@ -13,7 +13,6 @@
 
 class ChunkedOutput;
 class FileReplacement;
-class NoticeSink;
 class Table;
 
 class SpreadsheetFile
@@ -64,9 +63,8 @@ QString WithDefaultExtension(const QString &fileName, const QString &extension);
 
 // The command line's export: the same bytes as WriteSpreadsheet, read in one
 // pass straight from the table at `tablePath`, with no image of the table in
-// memory. Returns the number of films written; `file` is closed. What the
-// opening deals with on its own is posted to `notices`.
-int WriteSpreadsheet(const QString &tablePath, SpreadsheetFile &file, NoticeSink &notices);
+// memory. Returns the number of films written; `file` is closed.
+int WriteSpreadsheet(const QString &tablePath, SpreadsheetFile &file);
 
 // Walks `table` from First to Eof and writes every record to `path`, all or
 // nothing. The cursor is left at the end.

@@ -6,9 +6,12 @@
 
 #include "exchange/ExchangeFile.h"
 #include "catalogue/FilmTable.h"
-#include "dbase/TableFile.h"
+#include "dbase/Journal.h"
+#include "dbase/TableScan.h"
+#include "files/DiskEvents.h"
 #include "exchange/SpreadsheetExport.h"
 #include "tests/support/Catalogue.h"
+#include "tests/support/Failures.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/SmallCatalogue.h"
 #include "platform/Exception.h"
@@ -87,6 +90,8 @@ private slots:
     // Another program cuts the table while a scan reads it.
     void shortenedWhileRead_data();
     void shortenedWhileRead();
+    // A crash left the journal of an edit: the exports only read.
+    void leftoverJournalIsLeftAlone();
 };
 
 void TestOnePass::onePassWritesTheCursorsBytes_data()
@@ -215,7 +220,7 @@ void TestOnePass::onePassWritesTheCursorsBytes()
     const QByteArray exchange = ExchangeOf(walked.Path(), told);
     const QString cursorNotices = told.Take().join('\n').replace(walked.Path(), scanned.Path());
     SpreadsheetFile spreadsheet(out.filePath("scan.xls"));
-    const int films = WriteSpreadsheet(scanned.File(), spreadsheet, told);
+    const int films = WriteSpreadsheet(scanned.File(), spreadsheet);
     QCOMPARE(ExchangeFile::Export(scanned.File(), out.filePath("scan.csv"), told), films);
     QCOMPARE(told.Take().join('\n'), cursorNotices);
     QCOMPARE(films, ReadAllFilms(scanned.Path()).size());
@@ -283,13 +288,12 @@ void TestOnePass::shortenedWhileRead()
     for (int i = 0; i < kLarge; ++i)
         films << SmallFilm(dir.Path(), i);
     MakeCatalogue(dir.Path(), films);
-    NoticeQueue notices;
-    const auto table = TableFile::OpenForScan(dir.File(), FilmTable::ColumnNames(), notices);
+    TableScan table(dir.File(), FilmTable::ColumnNames());
     int seen = 0;
     QList<int> wrong;   // records handed over that are not what the file held
     try {
-        table->Scan(texts, [&](int record, const char *bytes) {
-            const DbfField &title = table->Header().fields[table->Header().FieldIndex("Film")];
+        table.Scan(texts, [&](int record, const char *bytes) {
+            const DbfField &title = table.Header().fields[table.Header().FieldIndex("Film")];
             if (title.ValueIn(bytes) != QStringLiteral("film %1").arg(record).toUtf8())
                 wrong << record;
             if (seen++ == 0 && !QFile::resize(dir.File(), kHeader + 10 * kRecord))
@@ -301,6 +305,40 @@ void TestOnePass::shortenedWhileRead()
     }
     QCOMPARE(wrong, QList<int>());
     QVERIFY(seen < kLarge);
+}
+
+// The exports read the table as it stands, the interrupted edit not in it,
+// and leave every file of the catalogue as it was, the journal too: the
+// next opening for a change completes the edit.
+void TestOnePass::leftoverJournalIsLeftAlone()
+{
+    CatalogueDir dir(CatalogueDir::Empty);
+    MakeCatalogue(dir.Path(), {SmallFilm(dir.Path(), 0), SmallFilm(dir.Path(), 1), SmallFilm(dir.Path(), 2)});
+    {
+        auto t = dir.Open();
+        StopAfterJournal stop;
+        DiskEvents::Install(&stop);
+        t->First();
+        t->Next();
+        t->Edit();
+        t->FieldByName("Dispo").SetAsString("Paul");
+        QVERIFY_THROWS_EXCEPTION(StopAfterJournal::Stop, t->Post());
+        DiskEvents::Install(nullptr);
+    }
+    QVERIFY(ReadAll(Journal::PathFor(dir.File())).startsWith("FLMJ"));
+    const QByteArray before = dir.Fingerprint();
+
+    QTemporaryDir out;
+    NoticeQueue notices;
+    QCOMPARE(ExchangeFile::Export(dir.File(), out.filePath("scan.csv"), notices), 3);
+    SpreadsheetFile spreadsheet(out.filePath("scan.xls"));
+    QCOMPARE(WriteSpreadsheet(dir.File(), spreadsheet), 3);
+    QCOMPARE(dir.Fingerprint(), before);
+    QCOMPARE(notices.Take(), QStringList());
+    QVERIFY(!ReadAll(out.filePath("scan.csv")).contains("Paul"));
+    QVERIFY(!ReadAll(out.filePath("scan.xls")).contains("Paul"));
+
+    QCOMPARE(dir.Films().value(1).borrower, QStringLiteral("Paul"));
 }
 
 QTEST_GUILESS_MAIN(TestOnePass)

@@ -1033,7 +1033,10 @@ void TestCli::engineNoticesOnStandardError()
         DiskEvents::Install(nullptr);
     }
     Patch(dir.File(), kHeader + 1, "F");   // another program renames the film
-    const Outcome outcome = Filmorel(dir.Path(), {"export", "liste.xls"});
+    // A command that opens the table for a change deals with the journal;
+    // the exports only read.
+    WriteFile(dir.File("films.csv"), "Titre\nnouveau\n");
+    const Outcome outcome = Filmorel(dir.Path(), {"import", "films.csv"});
     QCOMPARE(outcome.code, 0);
     QVERIFY2(outcome.err.contains("mis de côté"), qPrintable(outcome.err));
     QVERIFY2(outcome.err.trimmed().endsWith('.'), qPrintable(outcome.err));

@@ -1,7 +1,6 @@
 // The reading ahead on its own: a file read in the orders its readers use,
 // every view compared with the file's bytes; a file shortened or failing
-// under the reader. Each case runs with the pieces read when asked and with
-// them read ahead by a second thread, which two readers may share.
+// under the reader.
 #include "files/PosixFile.h"
 #include "files/ReadAhead.h"
 #include "platform/Exception.h"
@@ -65,16 +64,10 @@ struct Scratch
     PosixFile file;
 };
 
-// The thread a case's readers share, when the case has one.
-std::unique_ptr<ReadAhead::Thread> Thread(bool inThread)
-{
-    return inThread ? std::make_unique<ReadAhead::Thread>() : nullptr;
-}
-
-std::unique_ptr<ReadAhead> Reader(const PosixFile &file, qint64 end, qint64 piece, ReadAhead::Thread *thread)
+std::unique_ptr<ReadAhead> Reader(const PosixFile &file, qint64 end, qint64 piece)
 {
     // A piece of 0: the one readers get unless they say.
-    return std::make_unique<ReadAhead>(file, end, piece > 0 ? piece : ReadAhead::kPiece, thread);
+    return std::make_unique<ReadAhead>(file, end, piece > 0 ? piece : ReadAhead::kPiece);
 }
 
 // What is wrong with `view`, the answer to `call` on `original` read up to
@@ -156,7 +149,6 @@ class TestReadAhead : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase_data();
     void patterns_data();
     void patterns();
     void sideBySide();
@@ -165,13 +157,6 @@ private slots:
     void readError_data();
     void readError();
 };
-
-void TestReadAhead::initTestCase_data()
-{
-    QTest::addColumn<bool>("inThread");
-    QTest::newRow("when asked") << false;
-    QTest::newRow("in a thread") << true;
-}
 
 void TestReadAhead::patterns_data()
 {
@@ -194,9 +179,9 @@ void TestReadAhead::patterns_data()
     QTest::newRow("asking a few bytes over the piece")
         << size << qint64(-1) << qint64(4096) << Onward(0, size, 4093, 4099);
     QTest::newRow("asking nothing") << size << qint64(-1) << qint64(4096) << Onward(0, size, 333, 0);
-    QTest::newRow("asking more than the carry, in small steps")
+    QTest::newRow("asking many pieces at once, in small steps")
         << qint64(700000) << qint64(-1) << qint64(4096) << Onward(0, 700000, 10000, 200000);
-    QTest::newRow("asking more than the carry, in steps of it")
+    QTest::newRow("asking many pieces at once, in steps of it")
         << qint64(700000) << qint64(-1) << qint64(4096) << Onward(0, 700000, 150000, 150000);
     QTest::newRow("the whole file at once, again and from within")
         << qint64(500000) << qint64(-1) << qint64(4096)
@@ -233,7 +218,6 @@ void TestReadAhead::patterns()
     QFETCH(qint64, end);
     QFETCH(qint64, piece);
     QFETCH(Plan, plan);
-    QFETCH_GLOBAL(bool, inThread);
     if (end < 0)
         end = size;
 
@@ -241,8 +225,7 @@ void TestReadAhead::patterns()
     QVERIFY(scratch.Ready());
     const QByteArray &original = scratch.original;
     PosixFile &file = scratch.file;
-    const auto thread = Thread(inThread);
-    const auto reader = Reader(file, end, piece, thread.get());
+    const auto reader = Reader(file, end, piece);
     for (int i = 0; i < plan.size(); ++i) {
         const QByteArrayView view = reader->At(plan[i].at, plan[i].least);
         QString wrong = Wrong(original, end, size, plan[i], view);
@@ -260,10 +243,8 @@ void TestReadAhead::sideBySide()
     QVERIFY(scratch.Ready());
     const QByteArray &original = scratch.original;
     PosixFile &file = scratch.file;
-    QFETCH_GLOBAL(bool, inThread);
-    const auto thread = Thread(inThread);
-    ReadAhead first(file, middle, 4096, thread.get());
-    ReadAhead second(file, size, 5000, thread.get());
+    ReadAhead first(file, middle, 4096);
+    ReadAhead second(file, size, 5000);
     Call firstCall{0, 3000};
     Call secondCall{middle, 5000};
     QByteArrayView firstView;
@@ -299,7 +280,7 @@ void TestReadAhead::shortened_data()
     QTest::newRow("behind the reader") << qint64(400000) << qint64(4096) << qint64(2000) << qint64(2000) << 40
                                        << qint64(30000);
     QTest::newRow("to nothing") << qint64(400000) << qint64(4096) << qint64(4096) << qint64(4096) << 10 << qint64(0);
-    QTest::newRow("while more than the carry is asked")
+    QTest::newRow("while many pieces are asked at once")
         << qint64(1000000) << qint64(4096) << qint64(50000) << qint64(200000) << 2 << qint64(150000);
     QTest::newRow("default piece") << qint64(2000000) << qint64(0) << qint64(4096) << qint64(4096) << 10
                                    << qint64(300000);
@@ -315,27 +296,24 @@ void TestReadAhead::shortened()
     QFETCH(qint64, least);
     QFETCH(int, cutAfter);
     QFETCH(qint64, cutTo);
-    QFETCH_GLOBAL(bool, inThread);
     // What a reader may hold from before the cut: what was asked or carried,
-    // the pieces around it, and those read ahead.
+    // and the pieces around it.
     const qint64 pieceSize = piece > 0 ? piece : ReadAhead::kPiece;
-    const qint64 held = 2 * (qMax(least, 128 * kKiB) + pieceSize) + (inThread ? 4 * pieceSize : 0);
+    const qint64 held = 2 * (qMax(least, 128 * kKiB) + pieceSize);
     QVERIFY2(cutTo + held < size, "the row must leave a stretch where the cut is seen");
 
     Scratch scratch(size, 5);
     QVERIFY(scratch.Ready());
     const QByteArray &original = scratch.original;
     PosixFile &file = scratch.file;
-    const auto thread = Thread(inThread);
-    const auto reader = Reader(file, size, piece, thread.get());
+    const auto reader = Reader(file, size, piece);
     const Plan plan = Onward(0, size + step, step, least);
     qint64 there = size;
     bool shorter = false;
     for (int i = 0; i < plan.size(); ++i) {
         if (i == cutAfter) {
             // Cut between two readings: one that the cut meets halfway may
-            // see the lost bytes as nothing at all, whoever reads.
-            reader->Settle();
+            // see the lost bytes as nothing at all.
             QVERIFY(QFile::resize(scratch.path, cutTo));
             there = cutTo;
         }
@@ -366,8 +344,6 @@ void TestReadAhead::readError_data()
 void TestReadAhead::readError()
 {
     QFETCH(Failure, failure);
-    QFETCH_GLOBAL(bool, inThread);
-    const auto thread = Thread(inThread);
     const qint64 size = 300000;
     Scratch scratch(size, 3);
     QVERIFY(scratch.Ready());
@@ -375,12 +351,12 @@ void TestReadAhead::readError()
     PosixFile &file = scratch.file;
     if (failure == Failure::Closed) {
         file.Close();
-        ReadAhead reader(file, size, 4096, thread.get());
+        ReadAhead reader(file, size, 4096);
         QVERIFY_THROWS_EXCEPTION(Exception, reader.At(0, 100));
         return;
     }
 
-    ReadAhead reader(file, size, 4096, thread.get());
+    ReadAhead reader(file, size, 4096);
     qint64 at = 0;
     if (failure != Failure::AtOnce) {
         for (; at < 40000; at += 1000) {
@@ -388,9 +364,7 @@ void TestReadAhead::readError()
             QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         }
     }
-    // The file closed under the reader: reading it fails (EBADF). Not
-    // while a piece is read ahead: its descriptor would go mid-reading.
-    reader.Settle();
+    // The file closed under the reader: reading it fails (EBADF).
     file.Close();
 
     if (failure == Failure::Jump)
