@@ -1200,7 +1200,7 @@ void TestCli::exportThroughAnOpenDescriptorLeavesItOpen()
         ExchangeFile::Export(dir.File(), pipe[1], notices);
     } else {
         SpreadsheetFile file(pipe[1]);
-        WriteSpreadsheet(dir.File(), file, notices);
+        WriteSpreadsheet(dir.File(), file);
     }
     const bool open = ::write(pipe[1], "fin\n", 4) == 4;
     ::close(pipe[1]);
