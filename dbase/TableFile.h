@@ -83,7 +83,7 @@ public:
 private:
     TableFile(const QString &path, const QStringList &required, NoticeSink &notices);
 
-    void Load();                                         // the caller holds a lock on the file
+    void Load();   // the caller holds a lock on the file
     bool ChangedOnDisk() const;
 
     QByteArray Encode(int field, const QString &value) const;   // checks too

@@ -67,7 +67,7 @@ private:
     DbfHeader m_header;
     std::unique_ptr<MemoFile> m_memo;
     QVector<const DbfField *> m_memoFields;
-    quint64 m_memoBlocks = 0;   // when the scan began
+    quint64 m_memoBlocks = 0;             // when the scan began
     std::unique_ptr<ReadAhead> m_texts;   // the memo file read front to back
     std::vector<quint32> m_starts;
     bool m_startsKnown = false;   // then every record's pointers were checked
