@@ -42,6 +42,28 @@ QStringList ZipNames(const QByteArray &bytes)
 }
 
 // A file of the zip, whole; throws when it is missing or unreadable.
+// An entry whose compressed bytes are damaged fails each read without
+// being at its end; the XML reader takes that for "more later" and would
+// ask again for ever. A failure is the end of the entry: the XML is then
+// cut short, which the reader reports.
+class EntryFile : public QuaZipFile
+{
+public:
+    using QuaZipFile::QuaZipFile;
+    bool atEnd() const override { return m_failed || QuaZipFile::atEnd(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 got = QuaZipFile::readData(data, maxSize);
+        m_failed = m_failed || got < 0;
+        return got < 0 ? 0 : got;
+    }
+
+private:
+    bool m_failed = false;
+};
+
 class ZipEntry
 {
 public:
@@ -59,7 +81,7 @@ public:
 private:
     QBuffer m_buffer;
     QuaZip m_zip;
-    QuaZipFile m_file;
+    EntryFile m_file;
 };
 
 [[noreturn]] void Damaged(const QString &name, const QXmlStreamReader &xml)

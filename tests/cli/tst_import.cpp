@@ -52,6 +52,7 @@ private slots:
     void realSheetsComeInAsTheirCsv();
     void aRemakeOfAStoredFilmGetsItsYear();
     void binaryFilesAreNamed();
+    void sheetWithADamagedPartIsRefused();
     void postersAreCopiedIntoTheCatalogue();
     void movedCatalogueFindsItsPosters();
 };
@@ -630,6 +631,19 @@ void TestImport::binaryFilesAreNamed()
 
 // Posters of the list, relative to it or absolute, copied beside the
 // catalogue under a free name; a missing one is said on its line.
+// A sheet whose compressed content fails to inflate half-way: the reading
+// stops there, with the sheet named as damaged, rather than asking the zip
+// for more for ever.
+void TestImport::sheetWithADamagedPartIsRefused()
+{
+    CatalogueDir dir;
+    const Outcome outcome = Filmorel(
+        dir.Path(), {"import", QStringLiteral(FILMOREL_SOURCE_DIR "/tests/fixtures/import/damaged_entry.xlsx")});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.contains(QStringLiteral("damaged_entry.xlsx » est endommagé")), qPrintable(outcome.err));
+    QVERIFY(SortedFilms(dir.Path()).isEmpty());
+}
+
 void TestImport::postersAreCopiedIntoTheCatalogue()
 {
     CatalogueDir dir;
