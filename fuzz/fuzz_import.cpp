@@ -1,11 +1,12 @@
 // libFuzzer target for the import's reader: an input is the bytes of a file
-// to import (CSV, tab-separated or the export's own lines, in UTF-8 or
-// Windows-1252). Whatever the bytes, the reader must either give rows or
+// to import (CSV, tab-separated or the export's own lines, in UTF-8,
+// UTF-16 or Windows-1252, a list of titles, an .ods or .xlsx sheet). Whatever the bytes, the reader must either give rows or
 // throw its Exception with a message: no crash, hang or leak, and what it
 // gives must hold together.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <cstdint>
+#include <limits>
 
 #include "exchange/SpreadsheetImport.h"
 #include "platform/Exception.h"
@@ -20,13 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     try {
         const SpreadsheetImport::Sheet sheet = SpreadsheetImport::Parse(input, QStringLiteral("films.csv"));
-        // Rows come in the file's order, after the header, and the file
-        // has no more lines than its bytes.
+        // Rows come in the file's order, after the header (a list of titles
+        // has none: its first line is a title), and the file has no more
+        // lines than its bytes.
         // Every value of a row reads back, and none past the header's columns.
-        int last = 1;
+        int last = sheet.layout == SpreadsheetImport::Layout::Titles ? 0 : 1;
+        // A zipped sheet may repeat a row many times in a few bytes.
+        const int most = input.startsWith("PK") ? std::numeric_limits<int>::max() : int(size) + 1;
         for (qsizetype row = 0; row < sheet.rows.size(); ++row) {
             const int line = sheet.rows.Line(row);
-            if (line <= last || line > int(size) + 1)
+            if (line <= last || line > most)
                 __builtin_trap();
             last = line;
             for (int column = 0; column < sheet.columns.size(); ++column)
@@ -36,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 __builtin_trap();
         }
         for (const auto &refused : sheet.refused)
-            if (refused.first < 2 || refused.first > int(size) + 1 || refused.second.isEmpty())
+            if (refused.first < 2 || refused.first > most || refused.second.isEmpty())
                 __builtin_trap();
         if (!sheet.columns.contains(QStringLiteral("Film")))
             __builtin_trap();
