@@ -26,15 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // lines than its bytes.
         // Every value of a row reads back, and none past the header's columns.
         int last = sheet.layout == SpreadsheetImport::Layout::Titles ? 0 : 1;
-        // A zipped sheet may repeat a row many times in a few bytes.
-        const int most = input.startsWith("PK") ? std::numeric_limits<int>::max() : int(size) + 1;
+        // A zipped sheet may repeat a row, or inflate a value, many times
+        // over in a few bytes.
+        const bool zipped = input.startsWith("PK");
+        const int most = zipped ? std::numeric_limits<int>::max() : int(size) + 1;
         for (qsizetype row = 0; row < sheet.rows.size(); ++row) {
             const int line = sheet.rows.Line(row);
             if (line <= last || line > most)
                 __builtin_trap();
             last = line;
             for (int column = 0; column < sheet.columns.size(); ++column)
-                if (sheet.rows.Field(row, column).size() > qsizetype(size))
+                if (sheet.rows.Field(row, column).size()
+                    > (zipped ? std::numeric_limits<qsizetype>::max() : qsizetype(size)))
                     __builtin_trap();
             if (!sheet.rows.Field(row, int(sheet.columns.size())).trimmed().isEmpty())
                 __builtin_trap();
