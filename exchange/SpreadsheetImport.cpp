@@ -384,6 +384,10 @@ Sheet Parse(QByteArray bytes, const QString &name)
         reader.Read(CsvReader::Quoting::Quoted, [&](CsvReader::Row &row) {
             if (std::exchange(first, false) && titleAlone)
                 return;
+            // "No separator" is a NUL to the reader: a line holding one is
+            // still one title, which the checks then refuse, never half of it.
+            if (row.cells.size() > 1)
+                row.cells = QStringList{row.cells.join(QChar())};
             takeRow(row);
         });
         return sheet;

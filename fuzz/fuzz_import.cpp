@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // has none: its first line is a title), and the file has no more
         // lines than its bytes.
         // Every value of a row reads back, and none past the header's columns.
-        int last = sheet.layout == SpreadsheetImport::Layout::Titles ? 0 : 1;
+        const int first = sheet.layout == SpreadsheetImport::Layout::Titles ? 0 : 1;
+        int last = first;
         // A zipped sheet may repeat a row, or inflate a value, many times
         // over in a few bytes.
         const bool zipped = input.startsWith("PK");
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 __builtin_trap();
         }
         for (const auto &refused : sheet.refused)
-            if (refused.first < 2 || refused.first > most || refused.second.isEmpty())
+            if (refused.first <= first || refused.first > most || refused.second.isEmpty())
                 __builtin_trap();
         if (!sheet.columns.contains(QStringLiteral("Film")))
             __builtin_trap();

@@ -53,6 +53,7 @@ private slots:
     void aRemakeOfAStoredFilmGetsItsYear();
     void binaryFilesAreNamed();
     void sheetWithADamagedPartIsRefused();
+    void titleHoldingANulIsRefusedWhole();
     void postersAreCopiedIntoTheCatalogue();
     void movedCatalogueFindsItsPosters();
 };
@@ -642,6 +643,20 @@ void TestImport::sheetWithADamagedPartIsRefused()
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.err.contains(QStringLiteral("damaged_entry.xlsx » est endommagé")), qPrintable(outcome.err));
     QVERIFY(SortedFilms(dir.Path()).isEmpty());
+}
+
+// A list of titles is read with no separator, which the reader knows as a
+// NUL: a title holding one is refused as it is, not cut in two.
+void TestImport::titleHoldingANulIsRefusedWhole()
+{
+    CatalogueDir dir;
+    WriteFile(dir.File("titres.txt"),
+              Utf16(QStringLiteral("Pa") + QChar(0) + QStringLiteral("ris\nAlien\nHeat\n"), true));
+    const Outcome outcome = Filmorel(dir.Path(), {"import", "titres.txt"});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.out.contains(QStringLiteral("\nligne 1 : ")), qPrintable(outcome.out));
+    QVERIFY2(outcome.out.contains(QStringLiteral("1 lignes refusées")), qPrintable(outcome.out));
+    QCOMPARE(SortedFilms(dir.Path()), (QStringList{New("alien").arg(dir.Path()), New("heat").arg(dir.Path())}));
 }
 
 void TestImport::postersAreCopiedIntoTheCatalogue()
