@@ -42,9 +42,9 @@ QStringList ZipNames(const QByteArray &bytes)
 }
 
 // A file of the zip, whole; throws when it is missing or unreadable.
-// An entry whose compressed bytes are damaged fails each read without
-// being at its end; the XML reader takes that for "more later" and would
-// ask again for ever. A failure is the end of the entry: the XML is then
+// An entry whose compressed bytes are damaged, or whose recorded size is
+// wrong, fails each read or reads nothing without being at its end; the XML
+// reader takes that for "more later" and would ask again for ever. A failure is the end of the entry: the XML is then
 // cut short, which the reader reports.
 class EntryFile : public QuaZipFile
 {
@@ -56,7 +56,9 @@ protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
         const qint64 got = QuaZipFile::readData(data, maxSize);
-        m_failed = m_failed || got < 0;
+        // The zip is in memory: nothing read is nothing more to come, also
+        // when the entry's recorded size says otherwise.
+        m_failed = m_failed || got < 0 || (got == 0 && maxSize > 0);
         return got < 0 ? 0 : got;
     }
 

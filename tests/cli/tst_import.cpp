@@ -52,6 +52,7 @@ private slots:
     void realSheetsComeInAsTheirCsv();
     void aRemakeOfAStoredFilmGetsItsYear();
     void binaryFilesAreNamed();
+    void sheetWithADamagedPartIsRefused_data();
     void sheetWithADamagedPartIsRefused();
     void titleHoldingANulIsRefusedWhole();
     void postersAreCopiedIntoTheCatalogue();
@@ -632,16 +633,24 @@ void TestImport::binaryFilesAreNamed()
 
 // Posters of the list, relative to it or absolute, copied beside the
 // catalogue under a free name; a missing one is said on its line.
-// A sheet whose compressed content fails to inflate half-way: the reading
-// stops there, with the sheet named as damaged, rather than asking the zip
-// for more for ever.
+// A sheet whose compressed content fails to inflate half-way, or whose
+// entry claims more bytes than it holds: the reading stops there, with the
+// sheet named as damaged, rather than asking the zip for more for ever.
+void TestImport::sheetWithADamagedPartIsRefused_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("a part that fails to inflate") << "damaged_entry.xlsx";
+    QTest::newRow("a part shorter than its recorded size") << "wrong_size_entry.xlsx";
+}
+
 void TestImport::sheetWithADamagedPartIsRefused()
 {
+    QFETCH(QString, fixture);
     CatalogueDir dir;
-    const Outcome outcome = Filmorel(
-        dir.Path(), {"import", QStringLiteral(FILMOREL_SOURCE_DIR "/tests/fixtures/import/damaged_entry.xlsx")});
+    const Outcome outcome =
+        Filmorel(dir.Path(), {"import", QStringLiteral(FILMOREL_SOURCE_DIR "/tests/fixtures/import/") + fixture});
     QCOMPARE(outcome.code, 1);
-    QVERIFY2(outcome.err.contains(QStringLiteral("damaged_entry.xlsx » est endommagé")), qPrintable(outcome.err));
+    QVERIFY2(outcome.err.contains(fixture + QStringLiteral(" » est endommagé")), qPrintable(outcome.err));
     QVERIFY(SortedFilms(dir.Path()).isEmpty());
 }
 
