@@ -173,10 +173,12 @@ void Printer::CardPages(const std::vector<AlbumCard> &cards)
     const double width = m_page.width() / kColumns;
     const double height = m_page.height() / kRows;
     for (size_t i = 0; i < cards.size(); ++i) {
-        const int at = int(i % (kColumns * kRows));
+        const int at = int(i % size_t(kColumns * kRows));
         if (at == 0)
             NewPage();
-        Card(cards[i], QRectF((at % kColumns) * width, (at / kColumns) * height, width, height));
+        const int column = at % kColumns;
+        const int row = at / kColumns;
+        Card(cards[i], QRectF(column * width, row * height, width, height));
     }
 }
 

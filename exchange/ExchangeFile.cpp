@@ -16,16 +16,13 @@
 #include <QVector>
 #include <array>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace ExchangeFile {
 
 namespace {
 
-// Each byte of a single-byte code page as UTF-8, so that a table's bytes
-// are converted without a string per value.
+// Each byte of a single-byte code page as it goes into a CSV value: UTF-8,
+// a quote doubled: the export's time is in this conversion.
 class Utf8Bytes
 {
 public:
@@ -33,153 +30,64 @@ public:
     {
         for (int b = 0; b < 256; ++b) {
             const char byte = char(b);
-            const QByteArray utf8 = codePage.Decode(&byte, 1).toUtf8();
-            m_size[b] = char(utf8.size());
+            const QByteArray utf8 = byte == '"' ? QByteArray("\"\"") : codePage.Decode(&byte, 1).toUtf8();
+            m_size[b] = quint8(utf8.size());
             std::memcpy(m_bytes[b].data(), utf8.constData(), size_t(utf8.size()));
+            m_special[b] = byte == ',' || byte == '"' || byte == '\r' || byte == '\n';
         }
     }
-    // Writes the value at `out`, each quote doubled, and returns the end:
-    // room for three bytes a byte is needed. `special`: the value holds the
-    // separator, a quote or a line end, and must be quoted.
+    // Writes the value at `out` and returns the end. `special`: the value
+    // holds the separator, a quote or a line end, and must be quoted.
     char *Convert(QByteArrayView value, char *out, bool *special) const
     {
         const char *p = value.data();
         const char *const end = p + value.size();
         bool found = false;
-#if defined(__SSE2__)
-        // Sixteen bytes at a time, the few that need care found by one mask;
-        // what lies between them goes out sixteen bytes at a time too (the
-        // bytes stored past it are written over by what follows).
-        alignas(16) char spare[32] = {};
-        while (end - p >= 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const unsigned care = Care(block);
-            if (care == 0) {
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), block);
-                out += 16;
-            } else if (end - p >= 32) {
-                out = Block(p, care, 16, out, &found);
-            } else {
-                std::memcpy(spare, p, 16);
-                Tail(spare + 16, p + 16, int(end - p) - 16);
-                out = Block(spare, care, 16, out, &found);
+        // Most of a description is plain ASCII: eight such bytes are copied
+        // as they are, the others go through the table.
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (Plain(word)) {
+                std::memcpy(out, &word, 8);
+                out += 8;
+                p += 8;
+                continue;
             }
-            p += 16;
+            for (const char *const stop = p + 8; p < stop; ++p)
+                out = One(static_cast<unsigned char>(*p), out, &found);
         }
-        if (p < end) {
-            const int n = int(end - p);
-            if (n >= 4 && PlainTail(p, n, out)) {
-                *special = found;
-                return out + n;
-            }
-            Tail(spare, p, n);
-            const unsigned care = Care(_mm_load_si128(reinterpret_cast<const __m128i *>(spare))) & ((1u << n) - 1);
-            out = Block(spare, care, n, out, &found);
-        }
-#else
-        while (p < end) {
-            const auto b = static_cast<unsigned char>(*p++);
-            if (b < 0x80 && b != ',' && b != '"' && b != '\r' && b != '\n')
-                *out++ = char(b);
-            else
-                out = One(b, out, &found);
-        }
-#endif
+        while (p < end)
+            out = One(static_cast<unsigned char>(*p++), out, &found);
         *special = found;
         return out;
     }
-    // The room Convert() needs for a value of `size` bytes.
-    static qsizetype Room(qsizetype size)
-    {
-        return size * 3 + 32;
-    }
+    // The room Convert() needs for a value of `size` bytes: four written
+    // for each, at most three of them kept.
+    static qsizetype Room(qsizetype size) { return size * 4; }
 
 private:
-#if defined(__SSE2__)
-    // Copies the last 1 to 15 bytes of a value in a few fixed-size moves
-    // (overlapping when need be) rather than a call for each short value.
-    static void Tail(char *to, const char *from, int n)
-    {
-        if (n >= 8) {
-            std::memcpy(to, from, 8);
-            std::memcpy(to + n - 8, from + n - 8, 8);
-        } else if (n >= 4) {
-            std::memcpy(to, from, 4);
-            std::memcpy(to + n - 4, from + n - 4, 4);
-        } else if (n > 0) {
-            to[0] = from[0];
-            to[n / 2] = from[n / 2];
-            to[n - 1] = from[n - 1];
-        }
-    }
-    // The last 4 to 15 bytes of a value, when none needs care, written in
-    // two overlapping moves each way: read straight from the value, not
-    // through a spare block written just before (which the processor would
-    // wait for).
-    static bool PlainTail(const char *from, int n, char *to)
-    {
-        if (n >= 8) {
-            const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(from));
-            const __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(from + n - 8));
-            if ((Care(first) | Care(last)) & 0xFFu)
-                return false;
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(to), first);
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(to + n - 8), last);
-            return true;
-        }
-        quint32 first, last;
-        std::memcpy(&first, from, 4);
-        std::memcpy(&last, from + n - 4, 4);
-        if ((Care(_mm_cvtsi32_si128(int(first))) | Care(_mm_cvtsi32_si128(int(last)))) & 0xFu)
-            return false;
-        std::memcpy(to, &first, 4);
-        std::memcpy(to + n - 4, &last, 4);
-        return true;
-    }
-    // The bytes of `block` that need care: outside ASCII, the separator, a
-    // quote or a line end.
-    static unsigned Care(__m128i block)
-    {
-        const __m128i signs = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')), _mm_cmpeq_epi8(block, _mm_set1_epi8('"'))),
-            _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
-        return unsigned(_mm_movemask_epi8(_mm_or_si128(block, signs)));
-    }
-    // The first `n` bytes at `q` (32 of them readable), those of `care`
-    // converted one by one.
-    char *Block(const char *q, unsigned care, int n, char *out, bool *found) const
-    {
-        int i = 0;
-        while (care != 0) {
-            const int k = __builtin_ctz(care);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + i)));
-            out += k - i;
-            out = One(static_cast<unsigned char>(q[k]), out, found);
-            i = k + 1;
-            care &= care - 1;
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + i)));
-        return out + (n - i);
-    }
-#endif
-    // A byte that needs care: a quote doubled, a sign noted, any other
-    // byte outside ASCII as UTF-8.
     char *One(unsigned char b, char *out, bool *found) const
     {
-        if (b < 0x80) {
-            if (b == '"')
-                *out++ = '"';
-            *found = true;
-            *out++ = char(b);
-            return out;
-        }
-        std::memcpy(out, m_bytes[b].data(), 3);
+        std::memcpy(out, m_bytes[b].data(), 4);
+        *found |= m_special[b];
         return out + m_size[b];
     }
+    // No byte of `word` outside ASCII, the separator, a quote or a line end.
+    static bool Plain(quint64 word)
+    {
+        constexpr quint64 kOnes = 0x0101010101010101u;
+        constexpr quint64 kHighs = 0x8080808080808080u;
+        // A byte of `x` is zero where (x - 1) borrows into its high bit.
+        const auto zeroIn = [](quint64 x) { return (x - kOnes) & ~x; };
+        const quint64 care = word | zeroIn(word ^ (kOnes * ',')) | zeroIn(word ^ (kOnes * '"'))
+                             | zeroIn(word ^ (kOnes * '\r')) | zeroIn(word ^ (kOnes * '\n'));
+        return (care & kHighs) == 0;
+    }
 
-    std::array<std::array<char, 3>, 256> m_bytes{};
-    std::array<char, 256> m_size{};
+    std::array<std::array<char, 4>, 256> m_bytes{};
+    std::array<quint8, 256> m_size{};
+    std::array<bool, 256> m_special{};
 };
 
 // A value from the bytes a table holds: an apostrophe before what a

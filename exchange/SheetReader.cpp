@@ -251,7 +251,7 @@ void ReadOds(const QByteArray &bytes, const QString &name, const Take &take)
             Row row{0, builder.Take()};
             if (row.cells.isEmpty()) {
                 // The empty rows a sheet writes to its last row, repeated.
-                line = int(std::min<qint64>(line + repeat, kMaxRows * 2));
+                line = int(std::min<qint64>(line + repeat, qint64(kMaxRows) * 2));
                 continue;
             }
             for (qint64 r = 0; r < repeat; ++r) {
@@ -544,6 +544,9 @@ Kind KindOf(const QByteArray &bytes)
 QString Refusal(const QByteArray &bytes, const QString &name)
 {
     const auto starts = [&](const char *magic, int size) { return bytes.startsWith(QByteArray(magic, size)); };
+    // The two byte orders of a TIFF picture: a NUL is one of their bytes.
+    constexpr char kTiffLittle[] = {'I', 'I', '*', '\0'};
+    constexpr char kTiffBig[] = {'M', 'M', '\0', '*'};
     const QString save = QStringLiteral("ouvrez la liste dans le tableur et enregistrez-la au format .ods, .xlsx ou "
                                         "CSV (UTF-8), puis importez ce fichier");
     QString what, how = save;
@@ -561,7 +564,7 @@ QString Refusal(const QByteArray &bytes, const QString &name)
         if (!names.contains(QStringLiteral("content.xml")) && !names.contains(QStringLiteral("word/document.xml")))
             how = QStringLiteral("extrayez-en la liste (.ods, .xlsx ou CSV) et importez-la");
     } else if (starts("\x89PNG", 4) || starts("\xFF\xD8\xFF", 3) || starts("GIF8", 4) || starts("BM", 2)
-               || starts("RIFF", 4) || starts("II*\0", 4) || starts("MM\0*", 4)) {
+               || starts("RIFF", 4) || starts(kTiffLittle, 4) || starts(kTiffBig, 4)) {
         what = QStringLiteral("une image");
         how = QStringLiteral("importez la liste des films (.ods, .xlsx ou CSV) ; une affiche se donne dans la "
                              "colonne Affiche de la liste");

@@ -363,7 +363,7 @@ QString TMemo::Text() const
     if (!m_pieces)
         return QString(plain).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     QString text;
-    text.reserve(plain.size() + document()->blockCount() * 2);
+    text.reserve(plain.size() + qsizetype(document()->blockCount()) * 2);
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         if (block != document()->begin() && block.userState() != kContinued)
             text += QStringLiteral("\r\n");

@@ -23,7 +23,7 @@ QString Title(int index)
     return Form1->ListBox1->Item(index);
 }
 
-Table &Cursor()
+Table &Table1()
 {
     return *Form1->Table1;
 }

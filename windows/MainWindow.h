@@ -1,7 +1,7 @@
 #pragma once
 // What the other windows ask of the main window, without knowing its class:
 // the routines that keep it current after they change films, its status
-// message panel, its title list's selection, its cursor (left on the film
+// message panel, its title list's selection, its cursor Table1 (left on the film
 // it shows) and the start-up directory.
 class QString;
 class QWidget;
@@ -14,8 +14,8 @@ const QString &StartDir();
 // The selected row of the title list, -1 when none; the text of a row.
 int SelectedIndex();
 QString Title(int index);
-// The main window's cursor, on the record its details pane shows.
-Table &Cursor();
+// The main window's own cursor, Table1, on the record its details pane shows.
+Table &Table1();
 void ApplyCategoryFilter();
 void ShowSelectedFilm();
 void ClearDetails();

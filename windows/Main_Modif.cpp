@@ -49,7 +49,7 @@ void TForm4::FormActivate()
     SelectedIndex = MainWindow::SelectedIndex();
     Loaded.reset();
     if (SeekTitle(*Table1, MainWindow::Title(SelectedIndex))) {
-        const ::Film shown = ReadFilm(MainWindow::Cursor());
+        const ::Film shown = ReadFilm(MainWindow::Table1());
         LoadRecord(shown);
         Loaded = shown;
     }
