@@ -1,10 +1,10 @@
 #include "album/PosterFile.h"
 
 #include <QFile>
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include "files/PosixFile.h"
+#include "platform/Exception.h"
 
 namespace PosterFile {
 
@@ -18,22 +18,6 @@ Stamp StampOf(const struct stat &st)
     return stamp;
 }
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 }   // namespace
 
 Stamp Look(const QString &path)
@@ -49,31 +33,16 @@ QByteArray Read(const QString &path, Stamp *stamp)
     *stamp = {};
     if (path.isEmpty())
         return {};
-    // O_NONBLOCK: opening a FIFO with no writer returns at once instead of
-    // waiting for one; the descriptor is then refused as not regular.
-    int fd;
-    do
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    const Descriptor file(fd);
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0)
+    // The file layer opens regular files only, without waiting on a FIFO,
+    // and reads no more than the limit; any refusal means the default poster.
+    try {
+        PosixFile file;
+        file.OpenForReading(path);
+        *stamp = StampOf(file.Stat());
+        return file.ReadAll(kLargest, QStringLiteral("L'affiche"));
+    } catch (const Exception &) {
         return {};
-    *stamp = StampOf(st);
-    if (!stamp->present || st.st_size > kLargest)
-        return {};
-    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
     }
-    bytes.truncate(done);   // a file that shrank meanwhile: what it held
-    return bytes;
 }
 
 }   // namespace PosterFile
