@@ -27,7 +27,6 @@ std::vector<AlbumCard> Read(const QString &tablePath, NoticeSink &notices,
         if (!found) {
             for (size_t c = 0; c < FilmColumns().size(); ++c)
                 fields[c] = header.FieldIndex(QLatin1String(FilmColumns()[c].name));
-            cards.reserve(header.recordCount);
             found = true;
         }
         Film film;
