@@ -1,5 +1,8 @@
 #include "album/AlbumPdf.h"
 
+#include "files/FileReplacement.h"
+#include "files/ReplacementDevice.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
@@ -7,7 +10,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include "album/AlbumStats.h"
 #include "album/Html.h"
@@ -186,12 +188,13 @@ void Printer::CardPages(const std::vector<AlbumCard> &cards)
 
 int Write(const QString &path, const std::vector<AlbumCard> &cards, const QString &pictureFolder, const LoanDays &days)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Le PDF %1 ne peut pas être écrit (%2)").arg(path, file.errorString()));
+    // Replaced whole once written, as the exports are; a pipe or a device
+    // named as the PDF is written through, never replaced.
+    FileReplacement file(path);
+    ReplacementDevice device(file);
     int pages = 0;
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&device);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 12),
                                          QPageLayout::Millimeter));
         writer.setResolution(300);
@@ -203,8 +206,9 @@ int Write(const QString &path, const std::vector<AlbumCard> &cards, const QStrin
         printer.End();
         pages = printer.Pages();
     }
-    if (!file.commit())
-        throw Exception(QStringLiteral("Le PDF %1 ne peut pas être écrit (%2)").arg(path, file.errorString()));
+    if (device.Failed())
+        throw Exception(QStringLiteral("Le PDF %1 ne peut pas être écrit (%2)").arg(path, device.errorString()));
+    file.Commit();
     return pages;
 }
 

@@ -2,6 +2,7 @@
 
 #include "files/ChunkedOutput.h"
 #include "files/FileReplacement.h"
+#include "files/ReplacementDevice.h"
 #include "catalogue/FilmTable.h"
 #include "dbase/TableScan.h"
 #include "catalogue/TextRules.h"
@@ -167,46 +168,6 @@ int ExportCatalogue(const QString &tablePath, FileReplacement &file, NoticeSink 
     file.Commit();
     return films;
 }
-
-// A file replacement as the device that the zip writes to: the zip goes
-// back to complete each entry's header once the entry is written.
-class ReplacementDevice final : public QIODevice
-{
-public:
-    explicit ReplacementDevice(FileReplacement &file) : m_file(file) { open(QIODevice::WriteOnly); }
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return m_end; }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        // After a failure the zip only tries to finish: nothing more goes out.
-        if (m_failed)
-            return -1;
-        try {
-            const qint64 at = pos();
-            const qint64 inside = qBound<qint64>(0, m_end - at, size);
-            if (inside > 0)
-                m_file.WriteAt(at, QByteArray(data, inside));
-            if (size > inside)
-                m_file.Write(data + inside, size - inside);
-            m_end = qMax(m_end, at + size);
-        } catch (const Exception &e) {
-            // Said by the zip's writer once it has stopped: an exception
-            // must not cross the zip library's C code.
-            m_failed = true;
-            setErrorString(e.Message());
-            return -1;
-        }
-        return size;
-    }
-
-private:
-    FileReplacement &m_file;
-    qint64 m_end = 0;
-    bool m_failed = false;
-};
 
 int WriteOds(const QString &tablePath, QIODevice &device, NoticeSink &notices)
 {

@@ -110,6 +110,7 @@ private slots:
     void pdfPages_data();
     void pdfPages();
     void command();
+    void pdfOntoADeviceLeavesItADevice();
     void otherCommandsStartWithoutQtGui();
 };
 
@@ -453,6 +454,22 @@ void TestAlbum::command()
     run = Filmorel(dir.path(), {"album", "--catalogue", dir.filePath("ailleurs"), "autre"});
     QCOMPARE(run.code, 1);
     QVERIFY(!QFile::exists(dir.filePath("autre")));
+}
+
+// A script that names a device (or a pipe) as the PDF writes through it:
+// the node is never replaced by a regular file.
+void TestAlbum::pdfOntoADeviceLeavesItADevice()
+{
+    QTemporaryDir dir;
+    MakeCatalogue(dir.path(), {FilmOf("un", QString())});
+    const QString device = dir.filePath("zero");
+    if (QProcess::execute("mknod", {"-m", "666", device, "c", "1", "5"}) != 0)
+        QSKIP("mknod needs root");
+    const Run run = Filmorel(dir.path(), {"album", "--pdf", device});
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(device).constData(), &info), 0);
+    QVERIFY(S_ISCHR(info.st_mode));
 }
 
 // Qt Gui is loaded by the album alone: the dynamic loader's own account
