@@ -52,7 +52,7 @@ grep -q "^Actions=album;" "$prefix/share/applications/filmorel.desktop" \
 
 # Without a display the launcher says so plainly.
 msg=$(env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/filmorel-launcher" 2>&1 || true)
-echo "$msg" | grep -q "xvfb-run" || fail "no advice without a display"
+grep -q "xvfb-run" <<<"$msg" || fail "no advice without a display"
 
 # The menu entry names the installed launcher.
 grep -q "^Exec=$prefix/bin/filmorel-launcher" "$prefix/share/applications/filmorel.desktop" || fail "desktop entry"
