@@ -8,7 +8,7 @@
 #include <QtTest>
 #include <unistd.h>
 
-#include "CliFixture.h"
+#include "tests/support/CliFixture.h"
 #include "files/CodePage.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/FileBytes.h"

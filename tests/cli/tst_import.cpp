@@ -4,7 +4,7 @@
 #include <QtTest>
 #include <sys/stat.h>
 
-#include "CliFixture.h"
+#include "tests/support/CliFixture.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/SmallCatalogue.h"

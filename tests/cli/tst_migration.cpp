@@ -5,7 +5,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include "CliFixture.h"
+#include "tests/support/CliFixture.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/OtherReaders.h"

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "CliFixture.h"
+#include "tests/support/CliFixture.h"
 #include "upkeep/Check.h"
 #include "dbase/DbfHeader.h"
 #include "catalogue/FilmTable.h"
