@@ -19,7 +19,6 @@
 #include "exchange/SpreadsheetExport.h"
 #include "upkeep/Pack.h"
 #include "upkeep/PackRecovery.h"
-#include "files/PosixFile.h"
 #include "files/Presence.h"
 #include "files/DiskEvents.h"
 #include "platform/Exception.h"
@@ -32,9 +31,6 @@
 namespace {
 
 using Damage = std::function<void(const QString &dir)>;
-
-struct Crash
-{};
 
 // A committed foreign table as the catalogue's film.dbf and its memo file.
 void CopyFixture(const QString &name, const QString &dir)
@@ -59,7 +55,6 @@ private slots:
     void checkFindsDamage_data();
     void checkFindsDamage();
     void checkFindsNothingInHealthyTables();
-    void checkWaitsForAChangeInProgress();
     void checkOnForeignTablesReportsOnlyTheirPosters_data();
     void checkOnForeignTablesReportsOnlyTheirPosters();
     void exportWritesTheButtonsBytes();
@@ -73,8 +68,6 @@ private slots:
     void packDropsDeletedRecordsAndDeadBlocks();
     void packRefusesWhileTheCatalogueIsOpen();
     void packRefusesADamagedTable();
-    void packInterruptedAtEachStepRecovers_data();
-    void packInterruptedAtEachStepRecovers();
     void exportToStandardOutputKeepsWhatItHolds_data();
     void exportToStandardOutputKeepsWhatItHolds();
     void closedStandardFilesAreNeverTheTable_data();
@@ -261,21 +254,6 @@ void TestCli::checkFindsNothingInHealthyTables()
     outcome = Filmorel(elsewhere.path(), {"--catalogue", dir.Path(), "check"});
     QCOMPARE(outcome.code, 0);
     QCOMPARE(outcome.err, QString());
-}
-
-void TestCli::checkWaitsForAChangeInProgress()
-{
-    // Another program in the middle of a change holds the table's lock: the
-    // check does not read the half-written files, it says so after a wait.
-    CatalogueDir dir(CatalogueDir::Empty);
-    MakeSmallCatalogue(dir.Path());
-    PosixFile writer;
-    writer.Open(dir.File());
-    FileLock change(writer, true);
-    const int wait = PosixFile::LockWait();
-    PosixFile::SetLockWait(100);
-    QVERIFY_THROWS_EXCEPTION(BusyException, CatalogueCheck::Run(dir.File()));
-    PosixFile::SetLockWait(wait);
 }
 
 void TestCli::checkOnForeignTablesReportsOnlyTheirPosters_data()
@@ -531,50 +509,6 @@ void TestCli::packRefusesADamagedTable()
     QVERIFY2(outcome.err.startsWith("Compactage refusé, la table est endommagée : l'en-tête annonce 2 fiches"),
              qPrintable(outcome.err));
     QCOMPARE(dir.Fingerprint(), before);
-}
-
-void TestCli::packInterruptedAtEachStepRecovers_data()
-{
-    QTest::addColumn<int>("step");
-    QTest::addColumn<bool>("packed");   // whether the recovered table is the new one
-    QTest::newRow("new files written") << 1 << false;
-    QTest::newRow("old files kept") << 2 << false;
-    QTest::newRow("memo file switched") << 3 << true;
-    QTest::newRow("table switched") << 4 << true;
-}
-
-void TestCli::packInterruptedAtEachStepRecovers()
-{
-    QFETCH(int, step);
-    QFETCH(bool, packed);
-    CatalogueDir dir(CatalogueDir::Empty);
-    MakeWornCatalogue(dir.Path());
-    const QList<Film> films = ReadAllFilms(dir.Path());
-
-    CataloguePack::SetStepHook([step](int reached) {
-        if (reached == step)
-            throw Crash();
-    });
-    QVERIFY_THROWS_EXCEPTION(Crash, CataloguePack::Run(dir.File()));
-    CataloguePack::SetStepHook({});
-
-    // What a check sees before anyone recovers.
-    const Outcome check = Filmorel(dir.Path(), {"check"});
-    QCOMPARE(check.code, 1);
-    QVERIFY2(check.out.contains("un compactage a été interrompu"), qPrintable(check.out));
-
-    // The next start recovers, the table and its memo file agree again.
-    CataloguePack::RecoverIfIdle(dir.File(), dir.Notices());
-    QVERIFY(CataloguePack::Leftovers(dir.File()).isEmpty());
-    QCOMPARE(ReadAllFilms(dir.Path()), films);
-    for (const CatalogueCheck::Finding &f : CatalogueCheck::Run(dir.File()))
-        QVERIFY2(!f.damage, qPrintable(f.text));
-    const QByteArray dbf = ReadAll(dir.File());
-    QCOMPARE(int(DbfHeader::Parse(dbf, dbf.size(), dir.File()).recordCount), packed ? 3 : 6);
-
-    // And the next pack goes through.
-    QCOMPARE(Filmorel(dir.Path(), {"pack"}).code, 0);
-    QCOMPARE(ReadAllFilms(dir.Path()), films);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "dbase/DbfHeader.h"
 #include "catalogue/FilmTable.h"
 #include "dbase/Journal.h"
+#include "files/PosixFile.h"
 #include "upkeep/Pack.h"
 #include "upkeep/PackRecovery.h"
 #include "platform/Exception.h"
@@ -87,12 +88,15 @@ private slots:
     void packStoppedAtEachStepComesBack_data();
     void packStoppedAtEachStepComesBack();
     void packStoppedBetweenSwitchesWithBothFilesChangedIsLeftAlone();
+    void packInterruptedAtEachStepRecovers_data();
+    void packInterruptedAtEachStepRecovers();
     void usersFileUnderAKeptCopysNameIsLeftAlone_data();
     void usersFileUnderAKeptCopysNameIsLeftAlone();
     void recordsPastTheCount_data();
     void recordsPastTheCount();
     void checkNeverWaitsOnAPipe_data();
     void checkNeverWaitsOnAPipe();
+    void checkWaitsForAChangeInProgress();
     void packByAUserWhoCannotWrite();
     void memoNextFreeBlockInsideTexts_data();
     void memoNextFreeBlockInsideTexts();
@@ -633,6 +637,67 @@ void TestPack::checkFindings()
     QCOMPARE(findings[0].damage, damage);
     const Outcome check = Filmorel(dir.Path(), {"check"});
     QCOMPARE(check.code, 1);
+}
+
+void TestPack::packInterruptedAtEachStepRecovers_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("packed");   // whether the recovered table is the new one
+    QTest::newRow("new files written") << 1 << false;
+    QTest::newRow("old files kept") << 2 << false;
+    QTest::newRow("memo file switched") << 3 << true;
+    QTest::newRow("table switched") << 4 << true;
+}
+
+void TestPack::packInterruptedAtEachStepRecovers()
+{
+    QFETCH(int, step);
+    QFETCH(bool, packed);
+    CatalogueDir dir(CatalogueDir::Empty);
+    MakeWornCatalogue(dir.Path());
+    const QList<Film> films = ReadAllFilms(dir.Path());
+
+    struct Crash
+    {};
+    CataloguePack::SetStepHook([step](int reached) {
+        if (reached == step)
+            throw Crash();
+    });
+    QVERIFY_THROWS_EXCEPTION(Crash, CataloguePack::Run(dir.File()));
+    CataloguePack::SetStepHook({});
+
+    // What a check sees before anyone recovers.
+    const Outcome check = Filmorel(dir.Path(), {"check"});
+    QCOMPARE(check.code, 1);
+    QVERIFY2(check.out.contains("un compactage a été interrompu"), qPrintable(check.out));
+
+    // The next start recovers, the table and its memo file agree again.
+    CataloguePack::RecoverIfIdle(dir.File(), dir.Notices());
+    QVERIFY(CataloguePack::Leftovers(dir.File()).isEmpty());
+    QCOMPARE(ReadAllFilms(dir.Path()), films);
+    for (const CatalogueCheck::Finding &f : CatalogueCheck::Run(dir.File()))
+        QVERIFY2(!f.damage, qPrintable(f.text));
+    const QByteArray dbf = ReadAll(dir.File());
+    QCOMPARE(int(DbfHeader::Parse(dbf, dbf.size(), dir.File()).recordCount), packed ? 3 : 6);
+
+    // And the next pack goes through.
+    QCOMPARE(Filmorel(dir.Path(), {"pack"}).code, 0);
+    QCOMPARE(ReadAllFilms(dir.Path()), films);
+}
+
+void TestPack::checkWaitsForAChangeInProgress()
+{
+    // Another program in the middle of a change holds the table's lock: the
+    // check does not read the half-written files, it says so after a wait.
+    CatalogueDir dir(CatalogueDir::Empty);
+    MakeSmallCatalogue(dir.Path());
+    PosixFile writer;
+    writer.Open(dir.File());
+    FileLock change(writer, true);
+    const int wait = PosixFile::LockWait();
+    PosixFile::SetLockWait(100);
+    QVERIFY_THROWS_EXCEPTION(BusyException, CatalogueCheck::Run(dir.File()));
+    PosixFile::SetLockWait(wait);
 }
 
 QTEST_GUILESS_MAIN(TestPack)
