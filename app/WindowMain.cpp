@@ -40,7 +40,7 @@ int FilmorelWindowMain(int argc, char **argv)
 
     // A pack that a crash interrupted is finished (or undone) before the
     // windows open the table.
-    CataloguePack::RecoverIfIdle(QDir::currentPath() + QStringLiteral("/film.dbf"), EngineNotices());
+    Pack::RecoverIfIdle(QDir::currentPath() + QStringLiteral("/film.dbf"), EngineNotices());
 
     Application application(argc, argv);
     // Qt's own buttons and file dialogs speak French too.

@@ -117,7 +117,7 @@ void BM_Check(benchmark::State &state)
 {
     const QString table = Catalogue(int(state.range(0))) + "/film.dbf";
     for (auto _ : state)
-        benchmark::DoNotOptimize(CatalogueCheck::Run(table));
+        benchmark::DoNotOptimize(Check::Run(table));
 }
 
 // A fresh copy of a catalogue's table, for a benchmark that changes it.
@@ -137,7 +137,7 @@ void BM_Pack(benchmark::State &state)
         state.PauseTiming();
         CopyCatalogue(source, dir.path());
         state.ResumeTiming();
-        CataloguePack::Run(dir.path() + "/film.dbf");
+        Pack::Run(dir.path() + "/film.dbf");
     }
 }
 
@@ -185,7 +185,7 @@ void BM_ExportSpreadsheet(benchmark::State &state)
     QTemporaryDir dir;
     for (auto _ : state) {
         SpreadsheetFile file(dir.path() + "/films.xls");
-        WriteSpreadsheet(source + "/film.dbf", file);
+        SpreadsheetExport::Write(source + "/film.dbf", file);
     }
 }
 

@@ -55,7 +55,7 @@ public:
         request.tablePath = call.TablePath();
         // A pack that a crash interrupted is finished (or undone) first, as
         // the windows do.
-        CataloguePack::RecoverIfIdle(request.tablePath, Output::Notices());
+        Pack::RecoverIfIdle(request.tablePath, Output::Notices());
         const Album::Outcome outcome = AlbumModule::Make(request, Output::Notices());
         const QString films =
             outcome.films == 1 ? QStringLiteral("1 film") : QStringLiteral("%1 films").arg(outcome.films);

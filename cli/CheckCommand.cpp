@@ -6,7 +6,7 @@
 
 namespace {
 
-class Check final : public Command
+class CheckCatalogue final : public Command
 {
 public:
     QString Name() const override { return QStringLiteral("check"); }
@@ -19,9 +19,9 @@ public:
     // The findings and their count are what was asked for: standard output.
     int Run(const Invocation &call) const override
     {
-        const QVector<CatalogueCheck::Finding> findings = CatalogueCheck::Run(call.TablePath());
+        const QVector<Check::Finding> findings = Check::Run(call.TablePath());
         qsizetype problems = 0;
-        for (const CatalogueCheck::Finding &f : findings) {
+        for (const Check::Finding &f : findings) {
             Output::Report(f.notice ? QStringLiteral("Note : ") + f.text : f.text);
             problems += !f.notice;
         }
@@ -40,6 +40,6 @@ public:
 // Listed in CommandList.cpp.
 const Command &CheckCommand()
 {
-    static const Check command;
+    static const CheckCatalogue command;
     return command;
 }

@@ -69,7 +69,7 @@ public:
         const QString tablePath = call.TablePath();
         // A pack that a crash interrupted is finished (or undone) first, as
         // the windows do.
-        CataloguePack::RecoverIfIdle(tablePath, Output::Notices());
+        Pack::RecoverIfIdle(tablePath, Output::Notices());
         // Through the open standard output, after what it already holds.
         if (toOutput)
             std::fflush(stdout);
@@ -83,7 +83,7 @@ public:
         } else {
             const auto spreadsheet = toOutput ? std::make_unique<SpreadsheetFile>(STDOUT_FILENO, encoding)
                                               : std::make_unique<SpreadsheetFile>(file, encoding);
-            films = WriteSpreadsheet(tablePath, *spreadsheet);
+            films = SpreadsheetExport::Write(tablePath, *spreadsheet);
         }
         if (!toOutput)
             Output::Report(QStringLiteral("%1 films exportés dans %2.").arg(films).arg(file));

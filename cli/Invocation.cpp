@@ -54,7 +54,7 @@ QString Invocation::TablePath() const
 
 std::unique_ptr<Table> OpenTable(const QString &tablePath)
 {
-    CataloguePack::RecoverIfIdle(tablePath, Output::Notices());
+    Pack::RecoverIfIdle(tablePath, Output::Notices());
     auto table = std::make_unique<Table>();
     table->SetNotices(Output::Notices());
     table->SetDatabaseName(QFileInfo(tablePath).absolutePath());

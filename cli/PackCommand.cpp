@@ -7,7 +7,7 @@
 
 namespace {
 
-class Pack final : public Command
+class PackCatalogue final : public Command
 {
 public:
     QString Name() const override { return QStringLiteral("pack"); }
@@ -19,7 +19,7 @@ public:
 
     int Run(const Invocation &call) const override
     {
-        const CataloguePack::Result r = CataloguePack::Run(call.TablePath());
+        const Pack::Result r = Pack::Run(call.TablePath());
         QString text = QStringLiteral("Catalogue compacté : %1 fiches gardées, %2 fiches effacées retirées")
                            .arg(r.kept)
                            .arg(r.dropped);
@@ -35,6 +35,6 @@ public:
 // Listed in CommandList.cpp.
 const Command &PackCommand()
 {
-    static const Pack command;
+    static const PackCatalogue command;
     return command;
 }

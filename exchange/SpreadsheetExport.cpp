@@ -142,6 +142,8 @@ void SpreadsheetFile::Close()
     m_file->Commit();
 }
 
+namespace SpreadsheetExport {
+
 QString QualityStars(const QString &qualiter)
 {
     if (qualiter == QLatin1String("1"))
@@ -188,7 +190,7 @@ void WriteCatalogue(Table &table, SpreadsheetFile &file)
 }
 }   // namespace
 
-int WriteSpreadsheet(const QString &tablePath, SpreadsheetFile &file)
+int Write(const QString &tablePath, SpreadsheetFile &file)
 {
     TableScan table(tablePath, FilmTable::ColumnNames());
     static const char *const kColumns[6] = {"Film", "Qualiter", "ImgSon", "Type", "Dispo", "Ranger"};
@@ -227,14 +229,16 @@ int WriteSpreadsheet(const QString &tablePath, SpreadsheetFile &file)
     return films;
 }
 
-void WriteSpreadsheet(Table &table, const QString &path, SpreadsheetFile::Encoding encoding)
+void Write(Table &table, const QString &path, SpreadsheetFile::Encoding encoding)
 {
     SpreadsheetFile file(path, encoding);
     WriteCatalogue(table, file);
 }
 
-void WriteSpreadsheet(Table &table, int fd, SpreadsheetFile::Encoding encoding)
+void Write(Table &table, int fd, SpreadsheetFile::Encoding encoding)
 {
     SpreadsheetFile file(fd, encoding);
     WriteCatalogue(table, file);
 }
+
+}   // namespace SpreadsheetExport

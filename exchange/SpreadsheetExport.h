@@ -1,7 +1,8 @@
 #pragma once
 // The catalogue as a tab-separated text file that a spreadsheet opens as a
-// table. Knows no widgets: the main window's button and the command line both
-// walk a cursor through WriteSpreadsheet, so both write the same bytes.
+// table. Knows no widgets: the main window's button walks a cursor and the
+// command line reads the table in one pass, both through
+// SpreadsheetExport::Write and SpreadsheetFile, so both write the same bytes.
 //
 // Format: Windows-1252 bytes, " \t " between two fields, the header line
 // ended by CR LF and every record line by blank CR LF, nothing after the
@@ -53,6 +54,8 @@ private:
     QByteArray m_values;                    // a record's values, encoded
 };
 
+namespace SpreadsheetExport {
+
 // "*" to "****" for "1" to "4" exactly; anything else has no stars.
 QString QualityStars(const QString &qualiter);
 // A film at home is "Dispo"; a lent one shows its borrower.
@@ -61,15 +64,16 @@ QString Availability(const QString &dispo);
 // does; a name with one is kept as typed.
 QString WithDefaultExtension(const QString &fileName, const QString &extension);
 
-// The command line's export: the same bytes as WriteSpreadsheet, read in one
+// The command line's export: the same bytes as the cursor's, read in one
 // pass straight from the table at `tablePath`, with no image of the table in
 // memory. Returns the number of films written; `file` is closed.
-int WriteSpreadsheet(const QString &tablePath, SpreadsheetFile &file);
+int Write(const QString &tablePath, SpreadsheetFile &file);
 
 // Walks `table` from First to Eof and writes every record to `path`, all or
 // nothing. The cursor is left at the end.
-void WriteSpreadsheet(Table &table, const QString &path,
-                      SpreadsheetFile::Encoding encoding = SpreadsheetFile::Encoding::Windows1252);
+void Write(Table &table, const QString &path,
+           SpreadsheetFile::Encoding encoding = SpreadsheetFile::Encoding::Windows1252);
 // The same through an open descriptor (standard output), as it goes.
-void WriteSpreadsheet(Table &table, int fd,
-                      SpreadsheetFile::Encoding encoding = SpreadsheetFile::Encoding::Windows1252);
+void Write(Table &table, int fd, SpreadsheetFile::Encoding encoding = SpreadsheetFile::Encoding::Windows1252);
+
+}   // namespace SpreadsheetExport

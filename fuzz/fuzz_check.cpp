@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool damaged = true;
     try {
         damaged = false;
-        for (const CatalogueCheck::Finding &finding : CatalogueCheck::Run(table)) {
+        for (const Check::Finding &finding : Check::Run(table)) {
             if (finding.text.isEmpty())
                 __builtin_trap();
             damaged = damaged || finding.damage;
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     // A table the check finds sound is packed, and the packed table opens.
     try {
-        CataloguePack::Run(table);
+        Pack::Run(table);
     } catch (const Exception &e) {
         if (e.Message().isEmpty())
             __builtin_trap();

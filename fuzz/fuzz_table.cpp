@@ -40,7 +40,7 @@ void Export()
     const QString table = WorkDir() + "/film.dbf";
     ExchangeFile::Export(table, WorkDir() + "/out.csv", notices);
     SpreadsheetFile spreadsheet(WorkDir() + "/out.xls");
-    WriteSpreadsheet(table, spreadsheet);
+    SpreadsheetExport::Write(table, spreadsheet);
 }
 
 void Exercise()

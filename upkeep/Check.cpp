@@ -20,7 +20,7 @@
 #include "dbase/RawTable.h"
 #include "platform/Exception.h"
 
-namespace CatalogueCheck {
+namespace Check {
 
 namespace {
 
@@ -332,11 +332,11 @@ QVector<Finding> Run(const QString &dbfPath)
                                      "refusera d'ouvrir la table : %1")
                           .arg(e.Message()));
     }
-    const QString unfinished = CataloguePack::Unfinishable(dbfPath);
+    const QString unfinished = Pack::Unfinishable(dbfPath);
     if (!unfinished.isEmpty())
         report.Damage(unfinished);
     else
-        for (const QString &leftover : CataloguePack::Leftovers(dbfPath))
+        for (const QString &leftover : Pack::Leftovers(dbfPath))
             report.Damage(QStringLiteral("un compactage a été interrompu (%1 est resté) : le prochain démarrage ou "
                                          "compactage le terminera")
                               .arg(QFileInfo(leftover).fileName()));
@@ -358,4 +358,4 @@ QVector<Finding> FileDamage(const QString &dbfPath)
     return findings;
 }
 
-}   // namespace CatalogueCheck
+}   // namespace Check

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVector>
 
-namespace CatalogueCheck {
+namespace Check {
 
 struct Finding
 {
@@ -30,4 +30,4 @@ bool LeftoverJournal(const QString &dbfPath);
 // clear before the table may be rewritten.
 QVector<Finding> FileDamage(const QString &dbfPath);
 
-}   // namespace CatalogueCheck
+}   // namespace Check

@@ -26,7 +26,7 @@
 #include "dbase/TableFile.h"
 #include "platform/Exception.h"
 
-namespace CataloguePack {
+namespace Pack {
 
 namespace {
 
@@ -354,7 +354,7 @@ Result Run(const QString &dbfPath, const Clock &clock)
     FileLock lock(file, true);
     bool journal = false;
     try {
-        journal = CatalogueCheck::LeftoverJournal(dbfPath);
+        journal = Check::LeftoverJournal(dbfPath);
     } catch (const Exception &e) {
         throw Exception(QStringLiteral("Compactage refusé, le journal de modification de la table est "
                                        "inutilisable : %1 ; rien n'a été changé")
@@ -363,7 +363,7 @@ Result Run(const QString &dbfPath, const Clock &clock)
     if (journal)
         Journal::Recover(dbfPath, file);
 
-    const QVector<CatalogueCheck::Finding> damage = CatalogueCheck::FileDamage(dbfPath);
+    const QVector<Check::Finding> damage = Check::FileDamage(dbfPath);
     if (!damage.isEmpty())
         throw Exception(QStringLiteral("Compactage refusé, la table est endommagée : %1 (lancez « filmorel check » "
                                        "pour la liste complète) ; rien n'a été changé")
@@ -437,4 +437,4 @@ Result Run(const QString &dbfPath, const Clock &clock)
     return result;
 }
 
-}   // namespace CataloguePack
+}   // namespace Pack

@@ -43,7 +43,7 @@
 #include <QStringList>
 #include <functional>
 
-namespace CataloguePack {
+namespace Pack {
 
 struct Result
 {
@@ -63,4 +63,4 @@ Result Run(const QString &dbfPath, const Clock &clock = Clock::System());
 // without any cleaning up.
 void SetStepHook(std::function<void(int step)> hook);
 
-}   // namespace CataloguePack
+}   // namespace Pack

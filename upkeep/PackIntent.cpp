@@ -13,7 +13,7 @@
 #include "files/SystemError.h"
 #include "platform/Exception.h"
 
-namespace CataloguePack {
+namespace Pack {
 
 using Checksum = DigestStream;   // enough to tell the pack's own files from any other
 
@@ -271,4 +271,4 @@ bool UnwrittenIntent(const QString &dbfPath, QString *path)
     return bytes.startsWith(kIntentMagic) && !bytes.contains("\nend ");
 }
 
-}   // namespace CataloguePack
+}   // namespace Pack

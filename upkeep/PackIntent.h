@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace CataloguePack {
+namespace Pack {
 
 QByteArray Native(const QString &path);
 [[noreturn]] void Fail(const QString &what, const QString &path, int error);
@@ -63,4 +63,4 @@ bool ReadIntent(const QString &dbfPath, Intent *intent, Names *names);
 // (empty, or cut short in its first section), at *path.
 bool UnwrittenIntent(const QString &dbfPath, QString *path);
 
-}   // namespace CataloguePack
+}   // namespace Pack

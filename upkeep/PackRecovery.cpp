@@ -9,7 +9,7 @@
 #include "platform/Exception.h"
 #include "upkeep/PackIntent.h"
 
-namespace CataloguePack {
+namespace Pack {
 
 namespace {
 
@@ -151,4 +151,4 @@ void RecoverIfIdle(const QString &dbfPath, NoticeSink &notices)
     }
 }
 
-}   // namespace CataloguePack
+}   // namespace Pack

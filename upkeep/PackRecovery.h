@@ -7,7 +7,7 @@
 
 class NoticeSink;
 
-namespace CataloguePack {
+namespace Pack {
 
 // The files an interrupted pack of this program left beside the table, its
 // intent record first; empty when there is none.
@@ -23,4 +23,4 @@ bool Recover(const QString &dbfPath);
 // that cannot be finished is posted to `notices`.
 void RecoverIfIdle(const QString &dbfPath, NoticeSink &notices);
 
-}   // namespace CataloguePack
+}   // namespace Pack

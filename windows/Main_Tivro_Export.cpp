@@ -11,7 +11,7 @@ void TForm1::BitBtn6Click()
     if (chosen.isEmpty())
         return;
     // The dialog adds the extension to a bare name; a native dialog may not.
-    SaveDialog1FileName = WithDefaultExtension(chosen, QStringLiteral("xls"));
+    SaveDialog1FileName = SpreadsheetExport::WithDefaultExtension(chosen, QStringLiteral("xls"));
 
-    WriteSpreadsheet(*Table1, SaveDialog1FileName);
+    SpreadsheetExport::Write(*Table1, SaveDialog1FileName);
 }

@@ -470,8 +470,8 @@ void TestCli::packDropsDeletedRecordsAndDeadBlocks()
     QCOMPARE(outcome.code, 0);
     QVERIFY(outcome.out.startsWith("Catalogue compacté : "));
     QCOMPARE(ReadAllFilms(dir.Path()), films);
-    QVERIFY(CataloguePack::Leftovers(dir.File()).isEmpty());
-    for (const CatalogueCheck::Finding &f : CatalogueCheck::Run(dir.File()))
+    QVERIFY(Pack::Leftovers(dir.File()).isEmpty());
+    for (const Check::Finding &f : Check::Run(dir.File()))
         QVERIFY2(!f.damage, qPrintable(f.text));
 
     const QByteArray dbf = ReadAll(dir.File());
@@ -1134,7 +1134,7 @@ void TestCli::exportThroughAnOpenDescriptorLeavesItOpen()
         ExchangeFile::Export(dir.File(), pipe[1], notices);
     } else {
         SpreadsheetFile file(pipe[1]);
-        WriteSpreadsheet(dir.File(), file);
+        SpreadsheetExport::Write(dir.File(), file);
     }
     const bool open = ::write(pipe[1], "fin\n", 4) == 4;
     ::close(pipe[1]);

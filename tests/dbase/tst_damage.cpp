@@ -829,7 +829,7 @@ void TestDamage::headerDateOnALaterDay()
     // stays at its highest rather than wrapping round to 1900.
     t.reset();
     clock.Set(QDate(2256, 5, 19));
-    CataloguePack::Run(dir.File(), clock);
+    Pack::Run(dir.File(), clock);
     QCOMPARE(ReadAll(dir.File()).mid(1, 3), QByteArray("\x83\xFF\x05\x13").mid(1));
 }
 

@@ -215,12 +215,12 @@ void TestOnePass::onePassWritesTheCursorsBytes()
     {
         auto t = walked.Open();
         t->SetNotices(told);
-        WriteSpreadsheet(*t, out.filePath("cursor.xls"));
+        SpreadsheetExport::Write(*t, out.filePath("cursor.xls"));
     }
     const QByteArray exchange = ExchangeOf(walked.Path(), told);
     const QString cursorNotices = told.Take().join('\n').replace(walked.Path(), scanned.Path());
     SpreadsheetFile spreadsheet(out.filePath("scan.xls"));
-    const int films = WriteSpreadsheet(scanned.File(), spreadsheet);
+    const int films = SpreadsheetExport::Write(scanned.File(), spreadsheet);
     QCOMPARE(ExchangeFile::Export(scanned.File(), out.filePath("scan.csv"), told), films);
     QCOMPARE(told.Take().join('\n'), cursorNotices);
     QCOMPARE(films, ReadAllFilms(scanned.Path()).size());
@@ -332,7 +332,7 @@ void TestOnePass::leftoverJournalIsLeftAlone()
     NoticeQueue notices;
     QCOMPARE(ExchangeFile::Export(dir.File(), out.filePath("scan.csv"), notices), 3);
     SpreadsheetFile spreadsheet(out.filePath("scan.xls"));
-    QCOMPARE(WriteSpreadsheet(dir.File(), spreadsheet), 3);
+    QCOMPARE(SpreadsheetExport::Write(dir.File(), spreadsheet), 3);
     QCOMPARE(dir.Fingerprint(), before);
     QCOMPARE(notices.Take(), QStringList());
     QVERIFY(!ReadAll(out.filePath("scan.csv")).contains("Paul"));

@@ -254,12 +254,12 @@ void RunOperation(const QString &op, const QString &dir)
     t.SetTableName("film.dbf");
     t.SetActive(true);
     if (op == "export") {
-        WriteSpreadsheet(t, QDir(dir).filePath("liste.xls"));
+        SpreadsheetExport::Write(t, QDir(dir).filePath("liste.xls"));
         return;
     }
     if (op == "pack") {
         t.SetActive(false);   // the pack wants the table to itself
-        CataloguePack::Run(QDir(dir).filePath("film.dbf"));
+        Pack::Run(QDir(dir).filePath("film.dbf"));
         return;
     }
     if (op == "insert") {
@@ -378,14 +378,14 @@ int StepsOf(const QString &dir, const Files &start, Run run)
 bool JournalLeft(const QString &dir)
 {
     const QString table = QDir(dir).filePath("film.dbf");
-    return ReadAll(Journal::PathFor(table)).startsWith("FLMJ") || !CataloguePack::Leftovers(table).isEmpty();
+    return ReadAll(Journal::PathFor(table)).startsWith("FLMJ") || !Pack::Leftovers(table).isEmpty();
 }
 
 // The program's start: an interrupted pack finished or undone, then the
 // table opened (a leftover journal completed).
 void OpenTable(const QString &dir)
 {
-    CataloguePack::RecoverIfIdle(QDir(dir).filePath("film.dbf"), Told());
+    Pack::RecoverIfIdle(QDir(dir).filePath("film.dbf"), Told());
     Table t;
     t.SetNotices(Told());
     t.SetDatabaseName(dir);
@@ -664,7 +664,7 @@ void TestPowerLoss::tornImportIsToldAsTheTableHoldsIt()
         StopAt(stop, dir, start, run, [&](const QString &fates) {
             ForeignChange(dir, change, QStringList{title});
             QString checked;
-            for (const CatalogueCheck::Finding &f : CatalogueCheck::Run(table))
+            for (const Check::Finding &f : Check::Run(table))
                 checked += f.text + "\n";
             // The start, with a queue of its own: the run's queue tells a
             // notice once, and a journal set aside in the same second as an

@@ -145,7 +145,7 @@ void TestPack::foreignFilesAreLeftAlone()
     QList<Film> films = ReadAllFilms(dir.Path());
 
     if (command == "start") {
-        CataloguePack::RecoverIfIdle(dir.File(), dir.Notices());
+        Pack::RecoverIfIdle(dir.File(), dir.Notices());
     } else if (command == "check") {
         const Outcome outcome = Filmorel(dir.Path(), {"check"});
         QCOMPARE(outcome.out, QStringLiteral("Aucun problème trouvé.\n"));
@@ -208,12 +208,12 @@ void TestPack::packStoppedAtEachStepComesBack()
 
     struct Crash
     {};
-    CataloguePack::SetStepHook([step](int reached) {
+    Pack::SetStepHook([step](int reached) {
         if (reached == step)
             throw Crash();
     });
-    QVERIFY_THROWS_EXCEPTION(Crash, CataloguePack::Run(dir.File()));
-    CataloguePack::SetStepHook({});
+    QVERIFY_THROWS_EXCEPTION(Crash, Pack::Run(dir.File()));
+    Pack::SetStepHook({});
 
     // Another program writes into the table as it finds it, in place, as
     // dBASE programs do: a loan, a new title, a deletion of film 2.
@@ -230,12 +230,12 @@ void TestPack::packStoppedAtEachStepComesBack()
         films.removeAt(1);
     }
 
-    CataloguePack::RecoverIfIdle(dir.File(), dir.Notices());
+    Pack::RecoverIfIdle(dir.File(), dir.Notices());
     QCOMPARE(PackFilesIn(dir.Path()), QStringList());
-    QVERIFY(CataloguePack::Leftovers(dir.File()).isEmpty());
+    QVERIFY(Pack::Leftovers(dir.File()).isEmpty());
     // Every film, with its description as it was, and the other change.
     QCOMPARE(ReadAllFilms(dir.Path()), films);
-    for (const CatalogueCheck::Finding &f : CatalogueCheck::Run(dir.File()))
+    for (const Check::Finding &f : Check::Run(dir.File()))
         QVERIFY2(!f.damage, qPrintable(f.text));
 
     const Outcome pack = Filmorel(dir.Path(), {"pack"});
@@ -253,19 +253,19 @@ void TestPack::packStoppedBetweenSwitchesWithBothFilesChangedIsLeftAlone()
     MakeWornCatalogue(dir.Path());
     struct Crash
     {};
-    CataloguePack::SetStepHook([](int reached) {
+    Pack::SetStepHook([](int reached) {
         if (reached == 3)
             throw Crash();
     });
-    QVERIFY_THROWS_EXCEPTION(Crash, CataloguePack::Run(dir.File()));
-    CataloguePack::SetStepHook({});
+    QVERIFY_THROWS_EXCEPTION(Crash, Pack::Run(dir.File()));
+    Pack::SetStepHook({});
     Patch(dir.File(), RecordOf(dir.File(), "film 2") + OffsetOf(dir.File(), "Dispo"), "Paul");
     Patch(dir.File("film.dbt"), 512 + 8, "X");
     const QByteArray before = dir.Fingerprint();
     const QStringList leftovers = PackFilesIn(dir.Path());
     QCOMPARE(leftovers.size(), 4);   // the intent, the new table, both old files
 
-    CataloguePack::RecoverIfIdle(dir.File(), dir.Notices());
+    Pack::RecoverIfIdle(dir.File(), dir.Notices());
     QCOMPARE(dir.Fingerprint(), before);
     const QStringList notices = dir.TakeNotices();
     QVERIFY2(notices.size() == 1 && notices[0].contains("ni terminé ni défait"), qPrintable(notices.join('\n')));
@@ -300,16 +300,16 @@ void TestPack::usersFileUnderAKeptCopysNameIsLeftAlone()
     const QList<Film> films = ReadAllFilms(dir.Path());
     struct Crash
     {};
-    CataloguePack::SetStepHook([step](int reached) {
+    Pack::SetStepHook([step](int reached) {
         if (reached == step)
             throw Crash();
     });
-    QVERIFY_THROWS_EXCEPTION(Crash, CataloguePack::Run(dir.File()));
-    CataloguePack::SetStepHook({});
+    QVERIFY_THROWS_EXCEPTION(Crash, Pack::Run(dir.File()));
+    Pack::SetStepHook({});
     QVERIFY(QFile::remove(dir.File(name)));
     WriteFile(dir.File(name), "mes notes\n");
 
-    CataloguePack::RecoverIfIdle(dir.File(), dir.Notices());
+    Pack::RecoverIfIdle(dir.File(), dir.Notices());
     QCOMPARE(StateOf(dir.File(name)), QByteArray("file mes notes\n"));
     QCOMPARE(ReadAllFilms(dir.Path()), films);
     QVERIFY(!PackFilesIn(dir.Path()).contains(".film.dbf.pack"));
@@ -550,7 +550,7 @@ void TestPack::intentRecordNeverWritten()
             void Renamed(const QString &, const QString &) override {}
         } stop;
         DiskEvents::Install(&stop);
-        QVERIFY_THROWS_EXCEPTION(StopAtTheRecord::Stop, CataloguePack::Run(dir.File()));
+        QVERIFY_THROWS_EXCEPTION(StopAtTheRecord::Stop, Pack::Run(dir.File()));
         DiskEvents::Install(nullptr);
         QCOMPARE(QFileInfo(dir.File(".film.dbf.pack")).size(), 0);
     } else {
@@ -621,9 +621,9 @@ void TestPack::checkFindings()
     const QString refusal = Thrown([&] { dir.Open(); });
     QCOMPARE(!refusal.isEmpty(), damage);
 
-    const QVector<CatalogueCheck::Finding> findings = CatalogueCheck::Run(dir.File());
+    const QVector<Check::Finding> findings = Check::Run(dir.File());
     if (finding.isEmpty()) {
-        for (const CatalogueCheck::Finding &f : findings)
+        for (const Check::Finding &f : findings)
             QVERIFY2(false, qPrintable(f.text));
         // And a pack goes through, keeping every film.
         const QList<Film> films = ReadAllFilms(dir.Path());
@@ -659,12 +659,12 @@ void TestPack::packInterruptedAtEachStepRecovers()
 
     struct Crash
     {};
-    CataloguePack::SetStepHook([step](int reached) {
+    Pack::SetStepHook([step](int reached) {
         if (reached == step)
             throw Crash();
     });
-    QVERIFY_THROWS_EXCEPTION(Crash, CataloguePack::Run(dir.File()));
-    CataloguePack::SetStepHook({});
+    QVERIFY_THROWS_EXCEPTION(Crash, Pack::Run(dir.File()));
+    Pack::SetStepHook({});
 
     // What a check sees before anyone recovers.
     const Outcome check = Filmorel(dir.Path(), {"check"});
@@ -672,10 +672,10 @@ void TestPack::packInterruptedAtEachStepRecovers()
     QVERIFY2(check.out.contains("un compactage a été interrompu"), qPrintable(check.out));
 
     // The next start recovers, the table and its memo file agree again.
-    CataloguePack::RecoverIfIdle(dir.File(), dir.Notices());
-    QVERIFY(CataloguePack::Leftovers(dir.File()).isEmpty());
+    Pack::RecoverIfIdle(dir.File(), dir.Notices());
+    QVERIFY(Pack::Leftovers(dir.File()).isEmpty());
     QCOMPARE(ReadAllFilms(dir.Path()), films);
-    for (const CatalogueCheck::Finding &f : CatalogueCheck::Run(dir.File()))
+    for (const Check::Finding &f : Check::Run(dir.File()))
         QVERIFY2(!f.damage, qPrintable(f.text));
     const QByteArray dbf = ReadAll(dir.File());
     QCOMPARE(int(DbfHeader::Parse(dbf, dbf.size(), dir.File()).recordCount), packed ? 3 : 6);
@@ -696,7 +696,7 @@ void TestPack::checkWaitsForAChangeInProgress()
     FileLock change(writer, true);
     const int wait = PosixFile::LockWait();
     PosixFile::SetLockWait(100);
-    QVERIFY_THROWS_EXCEPTION(BusyException, CatalogueCheck::Run(dir.File()));
+    QVERIFY_THROWS_EXCEPTION(BusyException, Check::Run(dir.File()));
     PosixFile::SetLockWait(wait);
 }
 
