@@ -1,7 +1,7 @@
 #pragma once
-// What the command-line tests share: the real executable run as a script
-// runs it, without a display. The catalogues to run it on are the test
-// support's (tests/support/SmallCatalogue.h).
+// What the command-line and upkeep tests share: the real executable run as
+// a script runs it, without a display. The catalogues to run it on are in
+// SmallCatalogue.h.
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
