@@ -5,6 +5,7 @@
 #include <QTextStream>
 
 #include "catalogue/FilmTable.h"
+#include "dbase/NewTable.h"
 #include "platform/Exception.h"
 
 int main(int argc, char **argv)
@@ -22,7 +23,7 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        FilmTable::Create(args[1], FilmTable::Layout(), date);
+        NewTable::Create(args[1], FilmTable::Layout(), date);
     } catch (const Exception &e) {
         err << e.Message() << "\n";
         return 1;

@@ -31,6 +31,7 @@ struct DbfField
     // A spreadsheet saving the table may turn an all-digit column (the
     // quality) into a number column: it is read and written as text too.
     bool IsNumber() const { return type == 'N' || type == 'F'; }
+    bool IsDate() const { return type == 'D'; }
     // The value's bytes in `record`, as every reader takes them: the blanks
     // and NULs that pad it dropped, and a number's leading blanks (it stands
     // right-aligned). Not for a memo column, which holds a pointer.
@@ -73,6 +74,14 @@ struct DbfHeader
     // The date of last update as bytes 1 to 3 hold it: years since 1900,
     // kept within their byte.
     static QByteArray DateStamp(const QDate &day);
+    // Bytes 1 to 7: that date and the record count, what every change that
+    // adds or drops records rewrites.
+    static constexpr int kStampAt = 1;
+    static QByteArray Stamp(const QDate &day, quint32 recordCount);
+    // The whole header of a new table in the dBASE III layout (32-byte field
+    // descriptors), dated `day`: version, stamp, lengths, language driver,
+    // the fields and the terminator.
+    QByteArray Bytes(const QDate &day) const;
 
     // Bytes a header must have to be parsed fully (known after its first 32).
     static int HeaderLengthOf(const QByteArray &first32);

@@ -23,13 +23,6 @@ quint32 Le32(const QByteArray &b, int at)
     return qFromLittleEndian<quint32>(b.constData() + at);
 }
 
-QByteArray PutBe32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
-
 QByteArray PutLe32(quint32 v)
 {
     QByteArray b(4, '\0');
@@ -38,7 +31,6 @@ QByteArray PutLe32(quint32 v)
 }
 
 constexpr int kHeaderSize = 512;
-constexpr int kDbase4Header = 8;   // FF FF 08 00, then the length
 constexpr qint64 kPendingLimit = qint64(1) << 20;
 
 }   // namespace
@@ -74,7 +66,30 @@ quint32 MemoFile::BlockSizeOf(MemoKind kind, const QByteArray &head)
     const quint32 size = head.size() >= 22 ? qFromLittleEndian<quint16>(head.constData() + 20) : 0;
     if (size == 0)
         return 512;
-    return size < kDbase4Header + 1 ? 0 : size;
+    return size < MemoBlock::kHeadSize + 1 ? 0 : size;
+}
+
+QByteArray MemoFile::NextFreeField(MemoKind kind, quint32 block)
+{
+    QByteArray field(4, '\0');
+    if (kind == MemoKind::FoxPro)
+        qToBigEndian(block, field.data());
+    else
+        qToLittleEndian(block, field.data());
+    return field;
+}
+
+QByteArray MemoFile::NewHeader(MemoKind kind, quint32 nextFree)
+{
+    QByteArray head(kHeaderSize, '\0');
+    head.replace(0, 4, NextFreeField(kind, nextFree));
+    if (kind == MemoKind::Dbase3)
+        head[16] = 0x03;   // dBASE III+ marks its memo files so
+    else if (kind == MemoKind::Dbase4)
+        qToLittleEndian(quint16(512), head.data() + 20);
+    else
+        qToBigEndian(quint16(512), head.data() + 6);
+    return head;
 }
 
 QString MemoFile::Find(const QString &dbfPath, MemoKind headerKind, MemoKind *kind)
@@ -435,8 +450,7 @@ quint32 MemoFile::Write(const QByteArray &text)
         m_file.WriteAt(at, data);
         const quint32 headerNext = NextFreeInHeader();
         if (block + blocks > headerNext || headerNext > BlockCount()) {
-            const QByteArray next = m_kind == MemoKind::FoxPro ? PutBe32(block + blocks) : PutLe32(block + blocks);
-            m_file.WriteAt(0, next);
+            m_file.WriteAt(0, NextFreeField(m_kind, block + blocks));
         }
     }
     m_used[block] = blocks;
@@ -484,7 +498,7 @@ void MemoFile::Sync()
     if (m_batch) {
         WritePending();
         if (m_batchHeader) {
-            m_file.WriteAt(0, m_kind == MemoKind::FoxPro ? PutBe32(m_batchNext) : PutLe32(m_batchNext));
+            m_file.WriteAt(0, NextFreeField(m_kind, m_batchNext));
             m_batchHeader = false;
         }
     }

@@ -30,6 +30,11 @@ public:
     static QString Find(const QString &dbfPath, MemoKind headerKind, MemoKind *kind);
     // The block size that a memo file's first bytes give; 0 when impossible.
     static quint32 BlockSizeOf(MemoKind kind, const QByteArray &head);
+    // The header's first field, the next free block, as the file stores it:
+    // what every writer of texts puts there.
+    static QByteArray NextFreeField(MemoKind kind, quint32 block);
+    // The header of a new memo file of 512-byte blocks.
+    static QByteArray NewHeader(MemoKind kind, quint32 nextFree);
 
     // Blocks the file spans (the last one possibly partial).
     quint64 BlockCount() const;
