@@ -6,7 +6,7 @@
 
 #include "catalogue/FilmTable.h"
 #include "dbase/NewTable.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 int main(int argc, char **argv)
 {

@@ -6,7 +6,7 @@
 #include "dbase/Clock.h"
 #include "dbase/Notices.h"
 #include "dbase/TableFile.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 struct Cursor::State
 {

@@ -4,7 +4,7 @@
 // the one that names a record, are given when the cursor is made.
 // Several cursors on one file (in this process or another) see each other's
 // posts the next time they walk from First. Every failure throws Exception
-// (platform/Exception.h) with a French message naming the file.
+// (error/Exception.h) with a French message naming the file.
 #include <QMap>
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "dbase/DbfHeader.h"
 
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 #include <QtEndian>
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "files/ReadAhead.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 #include <QtEndian>
 #include <cstring>

@@ -12,7 +12,7 @@
 
 #include "dbase/MemoFile.h"
 #include "files/PosixFile.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace {
 

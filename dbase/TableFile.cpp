@@ -20,7 +20,7 @@
 #include "dbase/TableRegistry.h"
 #include "dbase/ValueEncoder.h"
 #include "files/SystemError.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace {
 

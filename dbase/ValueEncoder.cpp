@@ -6,7 +6,7 @@
 
 #include "dbase/MemoBlock.h"
 #include "dbase/MemoFile.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 QString TooLongMessage(const QString &value, const QString &column, int width)
 {

@@ -27,7 +27,7 @@
 #include "files/PosixFile.h"
 #include "dbase/RawTable.h"
 #include "catalogue/Table.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace SpreadsheetImport {
 

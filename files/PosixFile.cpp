@@ -10,7 +10,7 @@
 
 #include "files/DiskEvents.h"
 #include "files/SystemError.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 PosixFile::~PosixFile()
 {

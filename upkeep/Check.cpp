@@ -18,7 +18,7 @@
 #include "upkeep/PackRecovery.h"
 #include "files/PosixFile.h"
 #include "dbase/RawTable.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace CatalogueCheck {
 

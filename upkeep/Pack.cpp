@@ -24,7 +24,7 @@
 #include "dbase/RawTable.h"
 #include "files/SystemError.h"
 #include "dbase/TableFile.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace CataloguePack {
 

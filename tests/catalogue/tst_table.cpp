@@ -6,7 +6,7 @@
 
 #include "catalogue/Film.h"
 #include "catalogue/FilmTable.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/Failures.h"

@@ -22,7 +22,7 @@
 #include "files/PosixFile.h"
 #include "files/Presence.h"
 #include "files/DiskEvents.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/Failures.h"

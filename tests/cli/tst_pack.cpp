@@ -16,7 +16,7 @@
 #include "dbase/Journal.h"
 #include "upkeep/Pack.h"
 #include "upkeep/PackRecovery.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/Failures.h"
