@@ -272,10 +272,10 @@ DbfHeader::PastCount DbfHeader::RecordsPast(const char *bytes, qint64 size) cons
     if (recordLength <= 0)
         return past;
     for (qint64 at = 0; at + recordLength <= size; at += recordLength) {
-        const char flag = bytes[at];
-        if (flag != ' ' && flag != '*')
+        const bool deleted = IsDeleted(bytes + at);
+        if (!deleted && bytes[at] != kLive)
             break;
-        past.live = past.live || flag == ' ';
+        past.live = past.live || !deleted;
         ++past.present;
     }
     return past;

@@ -102,6 +102,11 @@ struct DbfHeader
     };
     PastCount RecordsPast(const char *bytes, qint64 size) const;
 
+    // A record's first byte, its deletion flag: every reader and writer
+    // tells a deleted record by this one test.
+    static constexpr char kLive = ' ', kDeleted = '*';
+    static bool IsDeleted(const char *record) { return record[0] == kDeleted; }
+
     int FieldIndex(const QString &name) const;   // case-insensitive, -1 if none
     int FieldIndex(QLatin1String name) const;    // the same, for a name written in the code
     bool HasMemo() const;

@@ -117,7 +117,7 @@ QHash<QString, QVector<int>> RecordsTitled(const RawTable &raw, const QSet<QStri
         return found;
     for (int r = 0; r < raw.RecordsReadable(); ++r) {
         const char *record = raw.Record(r);
-        if (RawTable::IsDeleted(record))
+        if (DbfHeader::IsDeleted(record))
             continue;
         const QString title = raw.Text(record, header.fields[film]);
         if (titles.contains(title))

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -157,16 +156,6 @@ void KeepCopy(const QString &path, const QString &backup, const std::function<vo
     copy.Finish();
 }
 
-void PutLe32(char *at, quint32 v)
-{
-    qToLittleEndian(v, at);
-}
-
-void PutBe32(char *at, quint32 v)
-{
-    qToBigEndian(v, at);
-}
-
 // The new memo file, texts one after the other in the table's order.
 class MemoWriter
 {
@@ -195,13 +184,8 @@ public:
     // The header's next free block.
     void Finish()
     {
-        char next[4];
-        const quint32 blocks = quint32(m_file.Size() / m_blockSize);
-        if (m_kind == MemoKind::FoxPro)
-            PutBe32(next, blocks);
-        else
-            PutLe32(next, blocks);
-        m_file.Patch(0, next, 4);
+        const QByteArray next = MemoFile::NextFreeField(m_kind, quint32(m_file.Size() / m_blockSize));
+        m_file.Patch(0, next.constData(), next.size());
     }
 
 private:
@@ -226,14 +210,17 @@ Result Rewrite(const RawTable &table, const QString &dbfNew, const QString &memo
         result.memoBefore = table.MemoSize();
     }
     NewFile dbf(dbfNew, table.Path(), [&] { created(dbfNew); });
+    int live = 0;
+    table.ForEachLive([&](int, const char *) { ++live; });
+    const QByteArray stamp = DbfHeader::Stamp(clock.Today(), quint32(live));
     QByteArray header(table.Bytes(), h.headerLength);
-    header.replace(1, 3, DbfHeader::DateStamp(clock.Today()));
+    header.replace(DbfHeader::kStampAt, stamp.size(), stamp);
     dbf.Append(header.constData(), header.size());
 
     QByteArray record;
     for (int r = 0; r < table.RecordsReadable(); ++r) {
         const char *old = table.Record(r);
-        if (RawTable::IsDeleted(old)) {
+        if (DbfHeader::IsDeleted(old)) {
             ++result.dropped;
             continue;
         }
@@ -254,9 +241,6 @@ Result Rewrite(const RawTable &table, const QString &dbfNew, const QString &memo
         ++result.kept;
     }
     dbf.Append("\x1A", 1);
-    char count[4];
-    PutLe32(count, quint32(result.kept));
-    dbf.Patch(4, count, 4);
     if (memo) {
         memo->Finish();
         result.memoAfter = memoFile->Size();
