@@ -307,7 +307,7 @@ QByteArray DbfHeader::Bytes(const QDate &day) const
     qToLittleEndian(quint16(recordLength), b.data() + 10);
     b[languageDriverOffset] = static_cast<char>(languageDriver);
     for (int i = 0; i < fields.size(); ++i) {
-        char *at = b.data() + 32 + 32 * i;
+        char *at = b.data() + 32 + qsizetype(32) * i;
         const QByteArray name = fields[i].name.toLatin1().left(10);
         std::copy(name.begin(), name.end(), at);
         at[11] = fields[i].type;

@@ -75,7 +75,7 @@ void PosixFile::Create(const QString &path, const QString &like)
     Close();
     m_path = path;
     m_readOnly = false;
-    struct stat model;
+    struct stat model = {};
     if (!like.isEmpty() && ::stat(QFile::encodeName(like).constData(), &model) != 0)
         throw Exception(
             QStringLiteral("Le fichier « %1 » : impossible d'en lire l'état (%2)").arg(like, SystemReason(errno)));
