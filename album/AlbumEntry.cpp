@@ -5,7 +5,7 @@
 #include <new>
 
 #include "album/AlbumMaker.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 QCoreApplication *FilmorelAlbumApplication(int *argc, char **argv)
 {

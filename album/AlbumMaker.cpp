@@ -7,7 +7,7 @@
 #include "album/AlbumPdf.h"
 #include "album/AlbumSite.h"
 #include "album/Thumbnails.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace Album {
 

@@ -14,7 +14,7 @@
 #include "album/AlbumStats.h"
 #include "album/Html.h"
 #include "album/Thumbnails.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace AlbumPdf {
 

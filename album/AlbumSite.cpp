@@ -15,7 +15,7 @@
 #include "album/Thumbnails.h"
 #include "catalogue/Categories.h"
 #include "catalogue/Film.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace AlbumSite {
 

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "files/PosixFile.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace PosterFile {
 

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "files/SystemError.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace SiteFile {
 

@@ -15,7 +15,7 @@
 #include <QVector>
 
 #include "album/SiteFile.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace {
 

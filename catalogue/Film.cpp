@@ -2,7 +2,7 @@
 
 #include "catalogue/FilmTable.h"
 #include "catalogue/Table.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 const std::array<FilmColumn, 8> &FilmColumns()
 {

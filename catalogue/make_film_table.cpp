@@ -5,7 +5,8 @@
 #include <QTextStream>
 
 #include "catalogue/FilmTable.h"
-#include "platform/Exception.h"
+#include "dbase/NewTable.h"
+#include "error/Exception.h"
 
 int main(int argc, char **argv)
 {
@@ -22,7 +23,7 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        FilmTable::Create(args[1], FilmTable::Layout(), date);
+        NewTable::Create(args[1], FilmTable::Layout(), date);
     } catch (const Exception &e) {
         err << e.Message() << "\n";
         return 1;

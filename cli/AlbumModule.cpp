@@ -1,6 +1,6 @@
 #include "cli/AlbumModule.h"
 
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 #ifdef FILMOREL_ALBUM_MODULE
 #include <string>

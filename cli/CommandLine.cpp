@@ -15,7 +15,7 @@
 #include "cli/Invocation.h"
 #include "cli/Output.h"
 #include "files/SystemError.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace CommandLine {
 

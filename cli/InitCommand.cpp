@@ -13,7 +13,7 @@
 #include "cli/Output.h"
 #include "files/PosixFile.h"
 #include "files/SystemError.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "catalogue/Table.h"
 #include "cli/Output.h"
 #include "dbase/Notices.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 Invocation::Invocation(const QCommandLineParser &parser) : m_parser(parser) {}
 

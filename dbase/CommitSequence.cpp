@@ -7,7 +7,7 @@
 #include "dbase/MemoFile.h"
 #include "files/Digest.h"
 #include "files/PosixFile.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace {
 // What a power loss cannot tear: one write within one sector.

@@ -6,7 +6,7 @@
 #include "dbase/Clock.h"
 #include "dbase/Notices.h"
 #include "dbase/TableFile.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 struct Cursor::State
 {
@@ -361,21 +361,21 @@ int Cursor::RecordCount() const
     return d->file->LiveCount();
 }
 
-void Cursor::PostAll(const QStringList &columns, const QVector<QStringList> &rows, const QStringList &replacedKeys)
+QString Cursor::TablePath() const
 {
-    PostAll(
-        columns, rows.size(), [&](qsizetype i) { return rows[i]; }, replacedKeys);
+    CheckActive();
+    return d->file->Path();
 }
 
 void Cursor::PostAll(const QStringList &columns, qsizetype count, const std::function<QStringList(qsizetype)> &row,
-                     const QStringList &replacedKeys)
+                     const QStringList &keys, const Placement &place)
 {
     CheckActive();
     d->Drop();
     QVector<int> fields;
     for (const QString &column : columns)
         fields.append(IndexOf(column));
-    d->file->PostAll(fields, count, row, replacedKeys, replacedKeys.isEmpty() ? -1 : IndexOf(d->keyColumn), *d->clock,
+    d->file->PostAll(fields, count, row, keys, keys.isEmpty() ? -1 : IndexOf(d->keyColumn), place, *d->clock,
                      *d->notices);
     d->record = d->NextLive(0);
     d->eof = d->record < 0;

@@ -4,7 +4,8 @@
 // the one that names a record, are given when the cursor is made.
 // Several cursors on one file (in this process or another) see each other's
 // posts the next time they walk from First. Every failure throws Exception
-// (platform/Exception.h) with a French message naming the file.
+// (error/Exception.h) with a French message naming the file.
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -42,7 +43,7 @@ private:
 class Cursor
 {
 public:
-    // An empty keyColumn: PostAll replaces no record.
+    // keyColumn: the column by which PostAll finds the records it writes over.
     explicit Cursor(const QStringList &requiredColumns = {}, const QString &keyColumn = {});
     ~Cursor();
     Cursor(const Cursor &) = delete;
@@ -69,17 +70,19 @@ public:
     void Cancel();
     void Delete();
 
-    // Adds the records (each a text for every one of `columns`, in that
-    // order), a record whose key column is one of `replacedKeys` written over
-    // the one live record of that title (a null value keeping what that
-    // record holds), as one change: after a crash the
-    // table holds all of it or none of it. Every value is checked before anything is written.
-    // The cursor is left in browse state at the end.
-    void PostAll(const QStringList &columns, const QVector<QStringList> &rows, const QStringList &replacedKeys);
-    // The same with the rows made one at a time by row(i), so that none need
-    // be held: row(i) may be asked for more than once.
+    // Writes `count` rows (row(i) gives a text for every one of `columns`, in
+    // that order, and may be asked for more than once, so that no row need
+    // be held) as one change: after a crash the table holds all of it or none
+    // of it. Every value is checked before anything is written. When `keys`
+    // is not empty, `place` gives the record each row is written over (-1:
+    // it is added; a null value keeps what that record holds) from the live
+    // records whose key column holds each key, once the table is locked; it
+    // may throw to refuse the change. The cursor is left in browse state at
+    // the end.
+    using Holders = QHash<QString, QVector<int>>;   // key -> its live records, in order
+    using Placement = std::function<QVector<int>(const Holders &)>;
     void PostAll(const QStringList &columns, qsizetype count, const std::function<QStringList(qsizetype)> &row,
-                 const QStringList &replacedKeys);
+                 const QStringList &keys = {}, const Placement &place = {});
 
     // Where the engine's notices go (dbase/Notices.h), and the day a change
     // stamps in the header; both must outlive the cursor. The table's image
@@ -93,6 +96,8 @@ public:
 
     // Number of live records (walks do not need it; benchmarks and tests do).
     int RecordCount() const;
+    // The open table's file, as the engine resolved its name (for messages).
+    QString TablePath() const;
 
 private:
     friend class Field;

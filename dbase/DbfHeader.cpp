@@ -1,8 +1,9 @@
 #include "dbase/DbfHeader.h"
 
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
 
@@ -271,10 +272,10 @@ DbfHeader::PastCount DbfHeader::RecordsPast(const char *bytes, qint64 size) cons
     if (recordLength <= 0)
         return past;
     for (qint64 at = 0; at + recordLength <= size; at += recordLength) {
-        const char flag = bytes[at];
-        if (flag != ' ' && flag != '*')
+        const bool deleted = IsDeleted(bytes + at);
+        if (!deleted && bytes[at] != kLive)
             break;
-        past.live = past.live || flag == ' ';
+        past.live = past.live || !deleted;
         ++past.present;
     }
     return past;
@@ -286,5 +287,36 @@ QByteArray DbfHeader::DateStamp(const QDate &day)
     b[0] = static_cast<char>(qBound(0, day.year() - 1900, 255));
     b[1] = static_cast<char>(day.month());
     b[2] = static_cast<char>(day.day());
+    return b;
+}
+
+QByteArray DbfHeader::Stamp(const QDate &day, quint32 recordCount)
+{
+    QByteArray b = DateStamp(day);
+    b.resize(7);
+    qToLittleEndian(recordCount, b.data() + 3);
+    return b;
+}
+
+QByteArray DbfHeader::Bytes(const QDate &day) const
+{
+    QByteArray b(headerLength, '\0');
+    b[0] = static_cast<char>(version);
+    b.replace(kStampAt, 7, Stamp(day, recordCount));
+    qToLittleEndian(quint16(headerLength), b.data() + 8);
+    qToLittleEndian(quint16(recordLength), b.data() + 10);
+    b[languageDriverOffset] = static_cast<char>(languageDriver);
+    for (int i = 0; i < fields.size(); ++i) {
+        char *at = b.data() + 32 + qsizetype(32) * i;
+        const QByteArray name = fields[i].name.toLatin1().left(10);
+        std::copy(name.begin(), name.end(), at);
+        at[11] = fields[i].type;
+        // A text wider than a byte keeps its high byte in the decimal count,
+        // as Parse() reads it.
+        at[16] = static_cast<char>(fields[i].length & 0xFF);
+        if (fields[i].type == 'C')
+            at[17] = static_cast<char>(fields[i].length >> 8);
+    }
+    b[32 + 32 * fields.size()] = '\x0D';
     return b;
 }

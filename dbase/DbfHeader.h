@@ -31,6 +31,7 @@ struct DbfField
     // A spreadsheet saving the table may turn an all-digit column (the
     // quality) into a number column: it is read and written as text too.
     bool IsNumber() const { return type == 'N' || type == 'F'; }
+    bool IsDate() const { return type == 'D'; }
     // The value's bytes in `record`, as every reader takes them: the blanks
     // and NULs that pad it dropped, and a number's leading blanks (it stands
     // right-aligned). Not for a memo column, which holds a pointer.
@@ -73,6 +74,14 @@ struct DbfHeader
     // The date of last update as bytes 1 to 3 hold it: years since 1900,
     // kept within their byte.
     static QByteArray DateStamp(const QDate &day);
+    // Bytes 1 to 7: that date and the record count, what every change that
+    // adds or drops records rewrites.
+    static constexpr int kStampAt = 1;
+    static QByteArray Stamp(const QDate &day, quint32 recordCount);
+    // The whole header of a new table in the dBASE III layout (32-byte field
+    // descriptors), dated `day`: version, stamp, lengths, language driver,
+    // the fields and the terminator.
+    QByteArray Bytes(const QDate &day) const;
 
     // Bytes a header must have to be parsed fully (known after its first 32).
     static int HeaderLengthOf(const QByteArray &first32);
@@ -92,6 +101,11 @@ struct DbfHeader
         bool live = false;
     };
     PastCount RecordsPast(const char *bytes, qint64 size) const;
+
+    // A record's first byte, its deletion flag: every reader and writer
+    // tells a deleted record by this one test.
+    static constexpr char kLive = ' ', kDeleted = '*';
+    static bool IsDeleted(const char *record) { return record[0] == kDeleted; }
 
     int FieldIndex(const QString &name) const;   // case-insensitive, -1 if none
     int FieldIndex(QLatin1String name) const;    // the same, for a name written in the code

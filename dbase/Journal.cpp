@@ -14,7 +14,7 @@
 #include "files/Digest.h"
 #include "files/DiskEvents.h"
 #include "files/SystemError.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace {
 

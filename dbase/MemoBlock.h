@@ -28,15 +28,24 @@ QByteArray Tail(MemoKind kind);
 // The text as its blocks hold it, padded with NULs to whole blocks.
 QByteArray Blocks(MemoKind kind, const QByteArray &text, quint32 blockSize);
 
-// Whether the text whose first `available` bytes are at `bytes` is read by
-// the length in its head (FoxPro, and dBASE IV when the block has its
-// signature) rather than up to its end mark.
-bool HasHead(MemoKind kind, const char *bytes, qint64 available);
-// The text's length as its head records it; -1 when the head is cut short,
-// and possibly negative in a damaged dBASE IV head.
-qint64 RecordedLength(MemoKind kind, const char *bytes, qint64 available);
-// Where a dBASE IV text really ends within its recorded length.
-qsizetype Dbase4End(const char *text, qsizetype size);
+// Where a text lies among the `available` bytes from its first block on,
+// the one reading of every reader: a head with a length (FoxPro; dBASE IV
+// when its signature is there) gives the text's size, within which a
+// dBASE IV text ends at its first end mark; any other text runs up to its
+// end mark, looked for no further than `markLimit` bytes. The readers
+// differ only in what they make of a text that is not whole.
+struct Text
+{
+    bool sized = false;     // read by the length in its head
+    qint64 recorded = -1;   // sized: the length the head records (RecordedLength)
+    qint64 from = 0;        // where the text starts among the bytes
+    qint64 size = 0;        // its length; when not whole, what of it the bytes hold
+    bool whole = false;     // its end lies among the bytes
+    // The bytes it takes in the file with its head or its end marks, as far
+    // as they are known: a text without its end has at least `size`.
+    qint64 Stored() const { return sized ? kHeadSize + qMax<qint64>(0, recorded) : size + (whole ? 2 : 0); }
+};
+Text Find(MemoKind kind, const char *bytes, qint64 available, qint64 markLimit);
 
 // False, with *bad, when the text holds a byte that would end it early.
 bool CanHold(MemoKind kind, const QByteArray &text, char *bad);

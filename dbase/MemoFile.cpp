@@ -6,28 +6,16 @@
 #include <QFileInfo>
 
 #include "files/ReadAhead.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 #include <QtEndian>
 #include <cstring>
 
 namespace {
 
-quint32 Be32(const QByteArray &b, int at)
-{
-    return qFromBigEndian<quint32>(b.constData() + at);
-}
-
 quint32 Le32(const QByteArray &b, int at)
 {
     return qFromLittleEndian<quint32>(b.constData() + at);
-}
-
-QByteArray PutBe32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToBigEndian(v, b.data());
-    return b;
 }
 
 QByteArray PutLe32(quint32 v)
@@ -38,7 +26,6 @@ QByteArray PutLe32(quint32 v)
 }
 
 constexpr int kHeaderSize = 512;
-constexpr int kDbase4Header = 8;   // FF FF 08 00, then the length
 constexpr qint64 kPendingLimit = qint64(1) << 20;
 
 }   // namespace
@@ -74,7 +61,35 @@ quint32 MemoFile::BlockSizeOf(MemoKind kind, const QByteArray &head)
     const quint32 size = head.size() >= 22 ? qFromLittleEndian<quint16>(head.constData() + 20) : 0;
     if (size == 0)
         return 512;
-    return size < kDbase4Header + 1 ? 0 : size;
+    return size < MemoBlock::kHeadSize + 1 ? 0 : size;
+}
+
+QByteArray MemoFile::NextFreeField(MemoKind kind, quint32 block)
+{
+    QByteArray field(4, '\0');
+    if (kind == MemoKind::FoxPro)
+        qToBigEndian(block, field.data());
+    else
+        qToLittleEndian(block, field.data());
+    return field;
+}
+
+quint32 MemoFile::NextFreeOf(MemoKind kind, const char *header)
+{
+    return kind == MemoKind::FoxPro ? qFromBigEndian<quint32>(header) : qFromLittleEndian<quint32>(header);
+}
+
+QByteArray MemoFile::NewHeader(MemoKind kind, quint32 nextFree)
+{
+    QByteArray head(kHeaderSize, '\0');
+    head.replace(0, 4, NextFreeField(kind, nextFree));
+    if (kind == MemoKind::Dbase3)
+        head[16] = 0x03;   // dBASE III+ marks its memo files so
+    else if (kind == MemoKind::Dbase4)
+        qToLittleEndian(quint16(512), head.data() + 20);
+    else
+        qToBigEndian(quint16(512), head.data() + 6);
+    return head;
 }
 
 QString MemoFile::Find(const QString &dbfPath, MemoKind headerKind, MemoKind *kind)
@@ -112,7 +127,7 @@ quint32 MemoFile::NextFreeInHeader() const
     const QByteArray head = m_file.ReadAt(0, 4);
     if (head.size() < 4)
         return FirstDataBlock();
-    return m_kind == MemoKind::FoxPro ? Be32(head, 0) : Le32(head, 0);
+    return NextFreeOf(m_kind, head.constData());
 }
 
 bool MemoFile::ParsePointer(const char *bytes, int size, bool binary, quint32 *block)
@@ -185,59 +200,53 @@ QByteArray MemoFile::Read(quint32 block, quint32 limit, QString *damage) const
         room = qMin(room, qint64(limit) * m_blockSize);
     room = qMin(room, kMaxText + kEnvelope);
 
-    const QByteArray head = m_kind == MemoKind::Dbase3 ? QByteArray() : m_file.ReadAt(at, MemoBlock::kHeadSize);
-    if (MemoBlock::HasHead(m_kind, head.constData(), head.size())) {
-        const qint64 length = MemoBlock::RecordedLength(m_kind, head.constData(), head.size());
-        if (length >= 0 || m_kind == MemoKind::FoxPro) {
-            qint64 readable = qMax<qint64>(0, room - MemoBlock::kHeadSize);
-            if (length < 0 || length > readable) {
-                *damage = QStringLiteral("sa longueur enregistrée (%1 octets) dépasse ce que le fichier contient")
-                              .arg(length);
-            } else {
-                readable = length;
-            }
-            QByteArray text = m_file.ReadAt(at + MemoBlock::kHeadSize, readable);
-            if (m_kind == MemoKind::Dbase4)
-                text.truncate(MemoBlock::Dbase4End(text.constData(), text.size()));
-            if (!damage->isEmpty()) {
-                const int nul = text.indexOf('\0');
-                if (nul >= 0)
-                    text.truncate(nul);
-            }
-            return text;
-        }
-    }
-
-    // dBASE III: the text runs over as many blocks as it needs, up to 1A.
-    // So is a dBASE IV block without its signature, or whose length is
-    // impossible.
-    QByteArray text = m_file.ReadAt(at, qMin(room, qint64(64) << 10));
-    qint64 end = text.indexOf(MemoBlock::kEndMark);
-    while (end < 0 && text.size() < room) {
-        const qint64 before = text.size();
-        const QByteArray more = m_file.ReadAt(at + before, qMin(room - before, qMax<qint64>(before, 64 << 10)));
+    // Read on until the text's end is among the bytes, or there is no more
+    // room: a length in a head says how much more at once.
+    QByteArray bytes = m_file.ReadAt(at, qMin(room, qint64(64) << 10));
+    MemoBlock::Text text = MemoBlock::Find(m_kind, bytes.constData(), bytes.size(), room);
+    // A dBASE IV block whose length is impossible is read up to its end mark,
+    // as a block without the signature is.
+    const MemoKind kind = text.sized && text.recorded < 0 && m_kind == MemoKind::Dbase4 ? MemoKind::Dbase3 : m_kind;
+    if (kind != m_kind)
+        text = MemoBlock::Find(kind, bytes.constData(), bytes.size(), room);
+    while (!text.whole && bytes.size() < room && !(text.sized && text.recorded < 0)) {
+        const qint64 before = bytes.size();
+        const qint64 wanted = text.sized ? text.from + text.recorded - before : qMax<qint64>(before, 64 << 10);
+        const QByteArray more = m_file.ReadAt(at + before, qMin(room - before, wanted));
         if (more.isEmpty())
             break;
-        text += more;
-        end = text.indexOf(MemoBlock::kEndMark, before);
+        bytes += more;
+        text = MemoBlock::Find(kind, bytes.constData(), bytes.size(), room);
     }
-    if (end >= 0 && end <= kMaxText) {
-        text.truncate(end);
-        return text;
+    // Cut in place: the usual text, without a head, is not copied.
+    QByteArray &out = bytes;
+    out.truncate(text.from + text.size);
+    out.remove(0, text.from);
+    if (text.sized) {
+        if (!text.whole) {
+            *damage = QStringLiteral("sa longueur enregistrée (%1 octets) dépasse ce que le fichier contient")
+                          .arg(text.recorded);
+            const int nul = out.indexOf('\0');
+            if (nul >= 0)
+                out.truncate(nul);
+        }
+        return out;
     }
+    if (text.whole && text.size <= kMaxText)
+        return out;
     // No end: what belongs to the text stops at the padding, if any. Zero
     // bytes past the last text are padding however many there are, never
     // a text of blanks that has outgrown its limit.
-    const qsizetype nul = end < 0 ? text.indexOf('\0') : -1;
-    if (nul < 0 && (end > kMaxText || text.size() > kMaxText)) {
+    const qsizetype nul = text.whole ? -1 : out.indexOf('\0');
+    if (nul < 0 && (text.whole || out.size() > kMaxText)) {
         *damage = QStringLiteral("son texte dépasse %1 Mo").arg(kMaxText >> 20);
-        text.truncate(kMaxText);
-        return text;
+        out.truncate(kMaxText);
+        return out;
     }
     *damage = QStringLiteral("la fin de son texte est introuvable");
     if (nul >= 0)
-        text.truncate(nul);
-    return text;
+        out.truncate(nul);
+    return out;
 }
 
 bool MemoFile::ShortText(ReadAhead &reader, quint32 block, QByteArrayView *text) const
@@ -249,28 +258,11 @@ bool MemoFile::ShortText(ReadAhead &reader, quint32 block, QByteArrayView *text)
     const QByteArrayView bytes = reader.At(at, room);
     if (bytes.size() < room)
         return false;
-    const char *const first = bytes.data();
-    if (m_kind != MemoKind::Dbase3 && MemoBlock::HasHead(m_kind, first, room)) {
-        const qint64 length = MemoBlock::RecordedLength(m_kind, first, room);
-        if (length < 0 || length > room - MemoBlock::kHeadSize)
-            return false;
-        QByteArrayView inside(first + MemoBlock::kHeadSize, length);
-        if (m_kind == MemoKind::Dbase4)
-            inside.truncate(MemoBlock::Dbase4End(inside.data(), inside.size()));
-        *text = inside;
-        return true;
-    }
-    const void *const end = std::memchr(first, MemoBlock::kEndMark, size_t(room));
-    if (!end)
+    const MemoBlock::Text found = MemoBlock::Find(m_kind, bytes.data(), room, room);
+    if (!found.whole)
         return false;
-    *text = QByteArrayView(first, static_cast<const char *>(end) - first);
+    *text = QByteArrayView(bytes.data() + found.from, found.size);
     return true;
-}
-
-QByteArray MemoFile::ScanAt(ReadAhead &reader, qint64 at, qint64 size)
-{
-    const QByteArrayView bytes = reader.At(at, size);
-    return QByteArray(bytes.data(), qMin<qint64>(size, bytes.size()));
 }
 
 qint64 MemoFile::ScanTextLength(ReadAhead &reader, qint64 at, qint64 maxBytes)
@@ -298,14 +290,14 @@ quint32 MemoFile::ExtentOf(ReadAhead &reader, quint32 block, quint32 limit, qint
     qint64 room = qMax<qint64>(0, fileSize - at);
     if (limit > 0)
         room = qMin(room, qint64(limit) * m_blockSize);
-    const QByteArray head = ScanAt(reader, at, MemoBlock::kHeadSize);
-    qint64 bytes = 0;
+    const QByteArrayView first = reader.At(at, MemoBlock::kHeadSize);
+    const MemoBlock::Text found = MemoBlock::Find(m_kind, first.data(), qMin<qint64>(first.size(), room), room);
+    qint64 bytes = found.Stored();
     bool open = false;   // no end found: keep a free block after it
-    if (MemoBlock::HasHead(m_kind, head.constData(), head.size())) {
-        bytes =
-            MemoBlock::kHeadSize + qMax<qint64>(0, MemoBlock::RecordedLength(m_kind, head.constData(), head.size()));
-    } else {
-        const qint64 length = ScanTextLength(reader, at, room);
+    if (!found.sized && !found.whole) {
+        // The end mark past the bytes at hand is looked for a piece at a time.
+        const qint64 length =
+            found.size >= room ? found.size : found.size + ScanTextLength(reader, at + found.size, room - found.size);
         open = length >= room;
         bytes = length + 2;   // the text and its 1A 1A
         if (open) {
@@ -435,8 +427,7 @@ quint32 MemoFile::Write(const QByteArray &text)
         m_file.WriteAt(at, data);
         const quint32 headerNext = NextFreeInHeader();
         if (block + blocks > headerNext || headerNext > BlockCount()) {
-            const QByteArray next = m_kind == MemoKind::FoxPro ? PutBe32(block + blocks) : PutLe32(block + blocks);
-            m_file.WriteAt(0, next);
+            m_file.WriteAt(0, NextFreeField(m_kind, block + blocks));
         }
     }
     m_used[block] = blocks;
@@ -484,7 +475,7 @@ void MemoFile::Sync()
     if (m_batch) {
         WritePending();
         if (m_batchHeader) {
-            m_file.WriteAt(0, m_kind == MemoKind::FoxPro ? PutBe32(m_batchNext) : PutLe32(m_batchNext));
+            m_file.WriteAt(0, NextFreeField(m_kind, m_batchNext));
             m_batchHeader = false;
         }
     }

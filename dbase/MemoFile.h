@@ -30,6 +30,12 @@ public:
     static QString Find(const QString &dbfPath, MemoKind headerKind, MemoKind *kind);
     // The block size that a memo file's first bytes give; 0 when impossible.
     static quint32 BlockSizeOf(MemoKind kind, const QByteArray &head);
+    // The header's first field, the next free block, as the file stores it:
+    // what every writer of texts puts there.
+    static QByteArray NextFreeField(MemoKind kind, quint32 block);
+    static quint32 NextFreeOf(MemoKind kind, const char *header);   // from its first 4 bytes
+    // The header of a new memo file of 512-byte blocks.
+    static QByteArray NewHeader(MemoKind kind, quint32 nextFree);
 
     // Blocks the file spans (the last one possibly partial).
     quint64 BlockCount() const;
@@ -103,7 +109,6 @@ private:
     // that `reader` reads the file once, front to back.
     void MarkUsed(ReadAhead &reader, quint32 block, quint32 limit, qint64 fileSize);
     void EndUnendedTextsBefore(qint64 at);
-    static QByteArray ScanAt(ReadAhead &reader, qint64 at, qint64 size);
     static qint64 ScanTextLength(ReadAhead &reader, qint64 at, qint64 maxBytes);
     quint32 NextFreeInHeader() const;
     quint32 Allocate(quint32 blocks);

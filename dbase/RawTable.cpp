@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QtEndian>
-#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <sys/mman.h>
@@ -12,7 +11,7 @@
 
 #include "dbase/MemoFile.h"
 #include "files/PosixFile.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace {
 
@@ -148,35 +147,25 @@ bool RawTable::MemoText(quint32 block, qint64 limit, QByteArray *text, QString *
     }
     const char *start = m_memoBytes + at;
     const qint64 available = m_memoSize - at;
-    if (MemoBlock::HasHead(m_memoKind, start, available)) {
-        if (available < MemoBlock::kHeadSize) {
-            *why = QStringLiteral("l'en-tête du texte au bloc %1 est coupé par la fin du fichier mémo").arg(block);
-            return false;
-        }
-        const bool fox = m_memoKind == MemoKind::FoxPro;
-        const qint64 length = MemoBlock::RecordedLength(m_memoKind, start, available);
-        if (length < 0) {
-            *why = QStringLiteral("le texte au bloc %1 annonce une longueur impossible (%2 octets)")
-                       .arg(block)
-                       .arg(Le32(start + 4));
-            return false;
-        }
-        if (length > available - MemoBlock::kHeadSize) {
-            *why = QStringLiteral("le texte au bloc %1 annonce %2 octets, au-delà de la fin du fichier mémo")
-                       .arg(block)
-                       .arg(length);
-            return false;
-        }
-        if (!text)
-            return true;
-        const char *begin = start + MemoBlock::kHeadSize;
-        *text = QByteArray(begin, fox ? length : MemoBlock::Dbase4End(begin, length));
-        return true;
-    }
-    // dBASE III: the text runs up to its 1A.
     const qint64 span = limit > 0 ? qMin(limit, available) : available;
-    const void *end = std::memchr(start, MemoBlock::kEndMark, size_t(span));
-    if (!end) {
+    const MemoBlock::Text found = MemoBlock::Find(m_memoKind, start, available, span);
+    if (found.sized && available < MemoBlock::kHeadSize) {
+        *why = QStringLiteral("l'en-tête du texte au bloc %1 est coupé par la fin du fichier mémo").arg(block);
+        return false;
+    }
+    if (found.sized && found.recorded < 0) {
+        *why = QStringLiteral("le texte au bloc %1 annonce une longueur impossible (%2 octets)")
+                   .arg(block)
+                   .arg(Le32(start + 4));
+        return false;
+    }
+    if (found.sized && !found.whole) {
+        *why = QStringLiteral("le texte au bloc %1 annonce %2 octets, au-delà de la fin du fichier mémo")
+                   .arg(block)
+                   .arg(found.recorded);
+        return false;
+    }
+    if (!found.whole) {
         *why = span < available
                    ? QStringLiteral("le texte au bloc %1 n'a pas de marque de fin (1A) et court dans le texte suivant")
                          .arg(block)
@@ -186,6 +175,6 @@ bool RawTable::MemoText(quint32 block, qint64 limit, QByteArray *text, QString *
         return false;
     }
     if (text)
-        *text = QByteArray(start, int(static_cast<const char *>(end) - start));
+        *text = QByteArray(start + found.from, found.size);
     return true;
 }

@@ -36,13 +36,12 @@ public:
     {
         return m_bytes + m_header.headerLength + qint64(index) * m_header.recordLength;
     }
-    static bool IsDeleted(const char *record) { return record[0] == '*'; }
     // Calls each(index, record) for every readable record that is not deleted.
     template <typename Each>
     void ForEachLive(Each &&each) const
     {
         for (int r = 0; r < RecordsReadable(); ++r)
-            if (!IsDeleted(Record(r)))
+            if (!DbfHeader::IsDeleted(Record(r)))
                 each(r, Record(r));
     }
 

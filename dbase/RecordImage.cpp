@@ -4,7 +4,7 @@
 #include <sys/mman.h>
 #include <utility>
 
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace {
 

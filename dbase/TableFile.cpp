@@ -4,9 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
-#include <QtEndian>
 #include <QFileInfo>
-#include <QHash>
 #include <cerrno>
 #include <ctime>
 #include <algorithm>
@@ -20,7 +18,7 @@
 #include "dbase/TableRegistry.h"
 #include "dbase/ValueEncoder.h"
 #include "files/SystemError.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace {
 
@@ -154,7 +152,7 @@ void TableFile::Load()
             const QVector<const DbfField *> memoFields = TableReading::MemoFields(m_header);
             for (quint32 r = 0; r < m_header.recordCount; ++r) {
                 const char *rec = records.Data() + qint64(r) * m_header.recordLength;
-                if (rec[0] != '*')
+                if (!DbfHeader::IsDeleted(rec))
                     TableReading::CheckPointers(rec, r, memoFields, *memo, blocks, m_path);
             }
         }
@@ -169,7 +167,7 @@ void TableFile::Load()
     ForgetDecoded();
     m_liveCount = 0;
     for (quint32 r = 0; r < m_header.recordCount; ++r)
-        if (m_records.Data()[qint64(r) * m_header.recordLength] != '*')
+        if (!DbfHeader::IsDeleted(m_records.Data() + qint64(r) * m_header.recordLength))
             ++m_liveCount;
     m_snapshot = FileSnapshot::Of(st);
 }
@@ -384,9 +382,11 @@ QByteArray TableFile::BuildRecord(const QByteArray &base, const QMap<int, QStrin
     return out;
 }
 
-QByteArray TableFile::DateBytes(const Clock &clock)
+void TableFile::StampDate(CommitSequence &sequence, const Clock &clock) const
 {
-    return DbfHeader::DateStamp(clock.Today());
+    const QByteArray date = DbfHeader::DateStamp(clock.Today());
+    if (date != m_dbf.ReadAt(DbfHeader::kStampAt, date.size()))
+        sequence.Overwrite(DbfHeader::kStampAt, date);
 }
 
 FileLock TableFile::BeginChange()
@@ -430,8 +430,7 @@ void TableFile::PostEdit(int record, const QMap<int, QString> &changes, const Cl
         if (memoWritten)
             sequence.MemoTextsWritten();
         sequence.Overwrite(m_header.headerLength + at, updated);
-        if (DateBytes(clock) != m_dbf.ReadAt(1, 3))
-            sequence.Overwrite(1, DateBytes(clock));
+        StampDate(sequence, clock);
         undo.Run(sequence, CommitSequence::Overwrites::AllTogether);
         AdjustMemoStarts(base.constData(), updated.constData());
         std::copy(updated.begin(), updated.end(), m_records.Data() + at);
@@ -464,25 +463,22 @@ int TableFile::PostInsert(const QMap<int, QString> &values, const Clock &clock)
         const QByteArray record = BuildRecord(BlankRecord(), values, -1, &released, &memoWritten, nullptr);
 
         const quint32 count = m_header.recordCount + 1;
-        QByteArray header = DateBytes(clock);
-        header.resize(7);
-        qToLittleEndian(count, header.data() + 3);
         const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * m_header.recordLength;
         // The record goes in marked deleted, with the end-of-file marker; then
         // the count takes it in; then it is undeleted. A kill at any point leaves
-        // no half-made film for any reader: past the count for those that trust
+        // no half-made record for any reader: past the count for those that trust
         // the count, marked deleted for those that read up to the marker. No
         // journal is needed either: every step is within one sector or past the
         // counted records. Whatever lies past the new end-of-file marker (the
         // rest of an interrupted insert) is left as it is: nothing is cut off.
         QByteArray hidden = record + '\x1A';
-        hidden[0] = '*';
+        hidden[0] = DbfHeader::kDeleted;
         CommitSequence sequence = Sequence();
         if (memoWritten)
             sequence.MemoTextsWritten();
         sequence.Append(at, hidden.data(), hidden.size());
-        sequence.Overwrite(1, header);
-        sequence.Overwrite(at, QByteArray(1, ' '));
+        sequence.Overwrite(DbfHeader::kStampAt, DbfHeader::Stamp(clock.Today(), count));
+        sequence.Overwrite(at, QByteArray(1, DbfHeader::kLive));
         undo.Run(sequence, CommitSequence::Overwrites::EachAlone);
 
         m_records.Append(record);
@@ -502,12 +498,11 @@ void TableFile::Delete(int record, const Clock &clock)
         return;   // already gone
     const qint64 at = qint64(record) * m_header.recordLength;
     CommitSequence sequence = Sequence();
-    sequence.Overwrite(m_header.headerLength + at, QByteArray("*"));
-    if (DateBytes(clock) != m_dbf.ReadAt(1, 3))
-        sequence.Overwrite(1, DateBytes(clock));
+    sequence.Overwrite(m_header.headerLength + at, QByteArray(1, DbfHeader::kDeleted));
+    StampDate(sequence, clock);
     sequence.Run(CommitSequence::Overwrites::EachAlone);
     AdjustMemoStarts(m_records.Data() + at, nullptr);
-    m_records.Data()[at] = '*';
+    m_records.Data()[at] = DbfHeader::kDeleted;
     --m_liveCount;
     if (m_memo && m_memo->UsageKnown()) {
         for (const DbfField &f : m_header.fields) {
@@ -522,66 +517,33 @@ void TableFile::Delete(int record, const Clock &clock)
 }
 
 void TableFile::PostAll(const QVector<int> &fields, qsizetype count, const std::function<QStringList(qsizetype)> &row,
-                        const QStringList &replaced, int titleField, const Clock &clock, NoticeSink &notices)
+                        const QStringList &keys, int keyField, const Placement &place, const Clock &clock,
+                        NoticeSink &notices)
 {
     const FileLock lock = BeginChange();
     if (count == 0)
         return;
 
-    // A replaced film is written over its own record, never appended beside
-    // it: every reader, at every moment, sees each film once, old or new.
-    // Its record must be the only live one with that title, or which film
-    // the line stands for is a guess.
-    const int titleAt = int(fields.indexOf(titleField));
-    const QSet<QString> replacedTitles(replaced.begin(), replaced.end());
-    // The record each replaced title names, and how many records hold it.
-    struct Holder
-    {
-        int record = -1;
-        int count = 0;
-    };
-    QHash<QString, Holder> holders;
-    if (!replacedTitles.isEmpty()) {
-        holders.reserve(replacedTitles.size());
+    // A row written over a record goes over it in place, never appended
+    // beside it: every reader, at every moment, sees the record once, old
+    // or new.
+    QVector<int> target(count, -1);   // the record each row replaces
+    if (!keys.isEmpty() && place) {
+        const QSet<QString> wanted(keys.begin(), keys.end());
+        Holders holders;
+        holders.reserve(wanted.size());
         for (int r = 0; r < PhysicalCount(); ++r)
             if (IsLive(r)) {
-                const QString &title = Text(r, titleField, notices);
-                if (replacedTitles.contains(title)) {
-                    Holder &holder = holders[title];
-                    if (holder.count++ == 0)
-                        holder.record = r;
-                }
+                const QString &key = Text(r, keyField, notices);
+                if (wanted.contains(key))
+                    holders[key].append(r);
             }
+        target = place(holders);
+        Q_ASSERT(target.size() == count);
     }
-    QVector<int> target(count, -1);   // the record each row replaces
-    int appendedRows = replacedTitles.isEmpty() ? int(count) : 0;
-    for (int i = 0; i < count && !replacedTitles.isEmpty(); ++i) {
-        const QString title = titleAt >= 0 ? row(i).value(titleAt) : QString();
-        if (titleAt < 0 || !replacedTitles.contains(title)) {
-            ++appendedRows;
-            continue;
-        }
-        const Holder holder = holders.take(title);
-        if (holder.count != 1) {
-            QStringList numbers;
-            for (int r = 0; r < PhysicalCount(); ++r)
-                if (IsLive(r) && Text(r, titleField, notices) == title)
-                    numbers << QString::number(r + 1);
-            throw Exception(holder.count == 0
-                                ? QStringLiteral("Le film « %1 » à remplacer n'est plus dans la table « %2 » : rien "
-                                                 "n'a été enregistré")
-                                      .arg(title, m_path)
-                                : QStringLiteral("Le titre « %1 » est celui de %2 films de la table « %3 » (fiches "
-                                                 "%4) : impossible de savoir lequel remplacer ; rien n'a été "
-                                                 "enregistré")
-                                      .arg(title)
-                                      .arg(holder.count)
-                                      .arg(m_path, numbers.join(QStringLiteral(", "))));
-        }
-        target[i] = holder.record;
-    }
+    const int appendedRows = int(std::count(target.begin(), target.end(), -1));
 
-    // New films: the texts, then the records, marked deleted, past the
+    // New records: the texts, then the records, marked deleted, past the
     // count: invisible to every reader until one journaled change counts
     // them, shows them and writes the replaced records over their old ones.
     // After a crash, all of it or none. Every value is checked before
@@ -600,7 +562,7 @@ void TableFile::PostAll(const QVector<int> &fields, qsizetype count, const std::
             const qint64 at = qint64(a++) * length;
             std::copy(blank.begin(), blank.end(), appended + at);
             EncodeRecord(&notices, appended, at, fields, row(i), -1, &texts);
-            appended[at] = '*';
+            appended[at] = DbfHeader::kDeleted;
         } else {
             // Columns the row does not give keep what the record holds.
             const qint64 at = qint64(k++) * length;
@@ -635,9 +597,6 @@ void TableFile::PostAll(const QVector<int> &fields, qsizetype count, const std::
         replacedTexts.clear();
         const qint64 at = m_header.headerLength + qint64(m_header.recordCount) * length;
         const quint32 recordCount = m_header.recordCount + quint32(appendedRows);
-        QByteArray header = DateBytes(clock);
-        header.resize(7);
-        qToLittleEndian(recordCount, header.data() + 3);
 
         {
             CommitSequence sequence = Sequence();
@@ -645,13 +604,13 @@ void TableFile::PostAll(const QVector<int> &fields, qsizetype count, const std::
                 sequence.MemoTextsWritten();
             if (appendedRows > 0)
                 sequence.Append(at, appended, size + 1);
-            sequence.Overwrite(1, header);
+            sequence.Overwrite(DbfHeader::kStampAt, DbfHeader::Stamp(clock.Today(), recordCount));
             for (int i = 0, k = 0; i < count; ++i)
                 if (target[i] >= 0)
                     // A view, not a copy: `replacements` outlives the sequence.
                     sequence.Overwrite(m_header.headerLength + qint64(target[i]) * length,
                                        QByteArray::fromRawData(replacements.Data() + qsizetype(k++) * length, length));
-            const QByteArray shown(" ");   // shared by every overwrite
+            const QByteArray shown(1, DbfHeader::kLive);   // shared by every overwrite
             for (int i = 0; i < appendedRows; ++i)
                 sequence.Overwrite(at + qint64(i) * length, shown);
             undo.Run(sequence, CommitSequence::Overwrites::AllTogether);   // shows the new records in memory too

@@ -7,6 +7,7 @@
 #include <QVector>
 #include <algorithm>
 #include <QDate>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -53,7 +54,7 @@ public:
     bool IsLive(int record) const
     {
         return record >= 0 && record < PhysicalCount()
-               && m_records.Data()[qint64(record) * m_header.recordLength] != '*';
+               && !DbfHeader::IsDeleted(m_records.Data() + qint64(record) * m_header.recordLength);
     }
     // A damaged description is posted to `notices`, and what of it is
     // readable returned.
@@ -70,15 +71,23 @@ public:
     void PostEdit(int record, const QMap<int, QString> &changes, const Clock &clock, NoticeSink &notices);
     int PostInsert(const QMap<int, QString> &values, const Clock &clock);
     void Delete(int record, const Clock &clock);
+    // The live records whose key column holds each key asked for, in
+    // record order.
+    using Holders = QHash<QString, QVector<int>>;
+    // Which record each row is written over (-1: it is added), decided from
+    // the holders of the keys once the table is locked and read as it
+    // stands; it may throw to refuse the change.
+    using Placement = std::function<QVector<int>(const Holders &)>;
     // Writes `count` rows (row(i) gives a value for every column of
-    // `fields`, in that order; it is asked for each row once or twice and
-    // need not keep them), all or nothing: a row whose column `titleField`
-    // is one of `replaced` is written over the one live record with that
-    // title (the columns it does not give, and its null values, kept), the
-    // others are appended. Throws, with nothing written, when a replaced
-    // title is held by no record or by several.
+    // `fields`, in that order; it may be asked for a row more than once and
+    // need not keep them), all or nothing: a row is written over the record
+    // `place` gives it (the columns it does not give, and its null values,
+    // kept), or appended. `place` is asked when `keys` (values of the column
+    // `keyField`) is not empty; otherwise every row is appended. Throws with
+    // nothing written.
     void PostAll(const QVector<int> &fields, qsizetype count, const std::function<QStringList(qsizetype)> &row,
-                 const QStringList &replaced, int titleField, const Clock &clock, NoticeSink &notices);
+                 const QStringList &keys, int keyField, const Placement &place, const Clock &clock,
+                 NoticeSink &notices);
 
 private:
     TableFile(const QString &path, const QStringList &required, NoticeSink &notices);
@@ -132,7 +141,8 @@ private:
                            QVector<quint32> *released, bool *memoWritten, NoticeSink *notices);
     QByteArray BlankRecord() const;
     void EnsureMemoUsage();
-    static QByteArray DateBytes(const Clock &clock);
+    // The day of the change into the header, when it is another day.
+    void StampDate(CommitSequence &sequence, const Clock &clock) const;
     CommitSequence Sequence();
     // The first step of every change: the file writable, locked for this
     // process alone, and read again if another program changed it.

@@ -11,7 +11,7 @@
 #include "dbase/Notices.h"
 #include "files/PosixFile.h"
 #include "files/SystemError.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace TableReading {
 

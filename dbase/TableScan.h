@@ -90,7 +90,7 @@ void TableScan::Pass(Each &&each) const
             m_dbf.Shortened();
         for (qint64 i = 0; i < n; ++i) {
             const char *record = records.data() + i * length;
-            if (record[0] != '*')
+            if (!DbfHeader::IsDeleted(record))
                 each(int(first + i), record);
         }
     }

@@ -1,11 +1,12 @@
 #include "dbase/ValueEncoder.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <algorithm>
 
 #include "dbase/MemoBlock.h"
 #include "dbase/MemoFile.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 QString TooLongMessage(const QString &value, const QString &column, int width)
 {
@@ -28,6 +29,15 @@ ValueEncoder::Fault ValueEncoder::Check(int field, const QString &value, QByteAr
         if (value.size() > f.length)
             return Fault::TooLong;
         *bytes = value.toLatin1().rightJustified(f.length, ' ');
+        return Fault::None;
+    }
+    if (f.IsDate()) {
+        // What every dBASE reader makes a day of; blank is no day.
+        static const QRegularExpression day(QStringLiteral(R"(^\d{8}$)"));
+        if (!value.isEmpty()
+            && (!day.match(value).hasMatch() || !QDate::fromString(value, QStringLiteral("yyyyMMdd")).isValid()))
+            return Fault::NotDate;
+        *bytes = value.toLatin1();
         return Fault::None;
     }
     if (!f.IsText())
@@ -63,6 +73,10 @@ QByteArray ValueEncoder::Encode(int field, const QString &value) const
     case Fault::NotNumber:
         throw Exception(QStringLiteral("La colonne %1 de la table « %2 » est une colonne de nombres : « %3 » n'y "
                                        "tient pas")
+                            .arg(f.name, m_path, value));
+    case Fault::NotDate:
+        throw Exception(QStringLiteral("La colonne %1 de la table « %2 » est une colonne de dates : « %3 » n'y "
+                                       "tient pas (une date s'écrit AAAAMMJJ)")
                             .arg(f.name, m_path, value));
     case Fault::Character:
         throw Exception(QStringLiteral("Le caractère « %1 » ne peut pas être enregistré dans la table « %2 » "

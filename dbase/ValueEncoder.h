@@ -1,7 +1,7 @@
 #pragma once
 // A column's text as the bytes the table stores, or a refusal with a French
 // message before anything is written: a character the code page lacks, a
-// value wider than its column, a number column's form, a control character
+// value wider than its column, a number or date column's form, a control character
 // that ends a text in the memo format.
 #include <QByteArray>
 #include <QString>
@@ -22,6 +22,7 @@ public:
         None,
         NotText,       // a column of another type, which the program does not write
         NotNumber,     // not a number, in a number column
+        NotDate,       // neither blank nor a day written YYYYMMDD, in a date column
         Character,     // a character the code page lacks (*bad)
         TooLong,       // wider than the column
         TooLongText,   // a memo text over MemoFile::kMaxText

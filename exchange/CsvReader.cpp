@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "files/CodePage.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace {
 

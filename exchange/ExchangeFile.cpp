@@ -8,7 +8,7 @@
 #include "catalogue/TextRules.h"
 #include "files/CodePage.h"
 #include "exchange/OdsWriter.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 #include <QBuffer>
 #include <QIODevice>

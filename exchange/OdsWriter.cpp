@@ -7,7 +7,7 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace SheetReader {
 

@@ -7,7 +7,7 @@
 #include "dbase/TableScan.h"
 #include "catalogue/Table.h"
 #include "catalogue/TextRules.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 #include <QDir>
 #include <QFile>

@@ -27,7 +27,7 @@
 #include "files/PosixFile.h"
 #include "dbase/RawTable.h"
 #include "catalogue/Table.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace SpreadsheetImport {
 
@@ -117,7 +117,7 @@ QHash<QString, QVector<int>> RecordsTitled(const RawTable &raw, const QSet<QStri
         return found;
     for (int r = 0; r < raw.RecordsReadable(); ++r) {
         const char *record = raw.Record(r);
-        if (RawTable::IsDeleted(record))
+        if (DbfHeader::IsDeleted(record))
             continue;
         const QString title = raw.Text(record, header.fields[film]);
         if (titles.contains(title))
@@ -542,6 +542,9 @@ QStringList CheckValues(const Film &film, const bool (&fromFile)[kColumns], cons
             break;
         case ValueEncoder::Fault::NotNumber:
             reasons << QStringLiteral("la colonne %1 ne prend que des nombres (« %2 »)").arg(f.name, Excerpt(text));
+            break;
+        case ValueEncoder::Fault::NotDate:
+            reasons << QStringLiteral("la colonne %1 ne prend que des dates (« %2 »)").arg(f.name, Excerpt(text));
             break;
         case ValueEncoder::Fault::NotText:
             reasons << QStringLiteral("la colonne %1 n'est pas une colonne de texte").arg(f.name);

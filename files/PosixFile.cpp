@@ -10,7 +10,7 @@
 
 #include "files/DiskEvents.h"
 #include "files/SystemError.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 PosixFile::~PosixFile()
 {
@@ -68,6 +68,27 @@ void PosixFile::OpenAs(const QString &path, bool readOnly)
         throw Exception(QStringLiteral("« %1 » n'est pas un fichier ordinaire").arg(path));
     }
     ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+}
+
+void PosixFile::Create(const QString &path, const QString &like)
+{
+    Close();
+    m_path = path;
+    m_readOnly = false;
+    struct stat model = {};
+    if (!like.isEmpty() && ::stat(QFile::encodeName(like).constData(), &model) != 0)
+        throw Exception(
+            QStringLiteral("Le fichier « %1 » : impossible d'en lire l'état (%2)").arg(like, SystemReason(errno)));
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                  like.isEmpty() ? 0644 : 0600);
+    if (m_fd < 0)
+        Fail(QStringLiteral("impossible de le créer"), errno);
+    if (!like.isEmpty()) {
+        ::fchmod(m_fd, model.st_mode & 07777);
+        if (::fchown(m_fd, model.st_uid, model.st_gid) != 0) {
+            // Only root may give it to another owner; ours will do.
+        }
+    }
 }
 
 QByteArray PosixFile::ReadAll(qint64 limit, const QString &what) const
@@ -187,6 +208,16 @@ void PosixFile::Truncate(qint64 size)
     if (::ftruncate(m_fd, size) != 0)
         Fail(QStringLiteral("impossible d'en changer la taille"), errno);
     DiskEvents::Truncated(m_path, size);
+}
+
+void PosixFile::StartWriteBack(qint64 offset, qint64 size)
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(m_fd, offset, size, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(offset);
+    Q_UNUSED(size);
+#endif
 }
 
 void PosixFile::Sync()

@@ -21,6 +21,10 @@ public:
     void Open(const QString &path);
     // Opens read-only whatever the permissions (readers that never write).
     void OpenForReading(const QString &path);
+    // Creates `path`, which must not exist yet, open for writing: with the
+    // permissions and owner of the file `like` (its own owner where the
+    // system gives it no other), or the usual ones when `like` is empty.
+    void Create(const QString &path, const QString &like = QString());
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     bool ReadOnly() const { return m_readOnly; }
@@ -46,6 +50,9 @@ public:
     void WriteAt(qint64 offset, const char *data, qint64 size);
     void WriteAt(qint64 offset, const QByteArray &data) { WriteAt(offset, data.constData(), data.size()); }
     void Truncate(qint64 size);
+    // Starts writing these bytes to the disk now: a file written front to
+    // back then waits for little at its Sync.
+    void StartWriteBack(qint64 offset, qint64 size);
     void Sync();
     static void SyncDirectory(const QString &directory);
     // The regular file of `directory` named `name`, or else one whose name

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace {
 constexpr off_t kPresenceByte = off_t(1) << 62;

@@ -3,7 +3,7 @@
 #include <QIODevice>
 
 #include "files/FileReplacement.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 // A file replacement as a device that Qt's writers (a zip, a PDF) write
 // to: a writer may go back to complete what it wrote before. A target that

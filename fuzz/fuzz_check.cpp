@@ -14,7 +14,7 @@
 #include "upkeep/Check.h"
 #include "upkeep/Pack.h"
 #include "catalogue/Table.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "exchange/SpreadsheetImport.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -17,7 +17,7 @@
 #include "dbase/Notices.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/SpreadsheetExport.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "platform/Application.h"
 
 #include "platform/Dialogs.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 #include <QWidget>
 #include <new>

@@ -1,7 +1,7 @@
 #include "platform/Picture.h"
 
 #include "files/SystemError.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "files/CodePage.h"
 #include "files/FileReplacement.h"
 #include "files/PosixFile.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 #include <QDir>
 #include <QFile>

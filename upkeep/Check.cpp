@@ -15,10 +15,11 @@
 #include "catalogue/Posters.h"
 #include "dbase/Journal.h"
 #include "dbase/MemoBlock.h"
+#include "dbase/MemoFile.h"
 #include "upkeep/PackRecovery.h"
 #include "files/PosixFile.h"
 #include "dbase/RawTable.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace Check {
 
@@ -86,19 +87,14 @@ void CheckNextFree(const RawTable &table, quint32 lastUsed, Report &report)
     if (table.MemoSize() < 4)
         return;
     const char *memo = table.MemoBytes();
-    const quint32 next =
-        table.MemoFormat() == MemoKind::FoxPro ? qFromBigEndian<quint32>(memo) : qFromLittleEndian<quint32>(memo);
+    const quint32 next = MemoFile::NextFreeOf(table.MemoFormat(), memo);
     const qint64 at = qint64(lastUsed) * table.BlockSize();
     if (at >= table.MemoSize())
         return;   // a pointer out of the file, reported above
     const char *start = memo + at;
     const qint64 available = table.MemoSize() - at;
-    qint64 end = available;   // a text without its end runs to the end of the file
-    if (MemoBlock::HasHead(table.MemoFormat(), start, available)) {
-        end = MemoBlock::kHeadSize + qMax<qint64>(0, MemoBlock::RecordedLength(table.MemoFormat(), start, available));
-    } else if (const void *mark = std::memchr(start, MemoBlock::kEndMark, size_t(available))) {
-        end = static_cast<const char *>(mark) - start + 2;   // with its second 1A
-    }
+    // A text without its end runs to the end of the file.
+    const qint64 end = MemoBlock::Find(table.MemoFormat(), start, available, available).Stored();
     const qint64 endBlock = (at + qMin(end, available) + table.BlockSize() - 1) / table.BlockSize();
     if (next >= endBlock)
         return;

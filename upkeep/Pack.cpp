@@ -6,11 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "upkeep/Check.h"
@@ -22,9 +19,8 @@
 #include "files/PosixFile.h"
 #include "files/Presence.h"
 #include "dbase/RawTable.h"
-#include "files/SystemError.h"
 #include "dbase/TableFile.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace Pack {
 
@@ -42,6 +38,17 @@ void Step(int step)
         StepHook()(step);
 }
 
+// A failure of the file layer, said as the pack's.
+template <typename Work>
+void AsPack(Work &&work)
+{
+    try {
+        work();
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("Compactage impossible : %1").arg(e.Message()));
+    }
+}
+
 // A new file written through a small buffer: a table of 100,000 films is
 // never held in memory twice, and the disk starts writing while the rest is
 // still being built. Not a FileReplacement: the pack's new files keep fixed
@@ -53,28 +60,12 @@ class NewFile
 public:
     // Creates `path`, which must not exist yet, with the permissions and
     // owner of `like`; `created` is told as soon as the file is there.
-    NewFile(const QString &path, const QString &like, const std::function<void()> &created) : m_path(path)
+    NewFile(const QString &path, const QString &like, const std::function<void()> &created)
     {
-        struct stat old;
-        if (::stat(Native(like).constData(), &old) != 0)
-            Fail(QStringLiteral("fichier illisible"), like, errno);
-        m_fd = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (m_fd < 0)
-            Fail(QStringLiteral("le fichier ne peut pas être créé :"), path, errno);
+        AsPack([&] { m_file.Create(path, like); });
         created();
-        ::fchmod(m_fd, old.st_mode & 07777);
-        if (::fchown(m_fd, old.st_uid, old.st_gid) != 0) {
-            // Only root may give it to another owner; ours will do.
-        }
         m_buffer.reserve(kChunk + 65536);
     }
-    ~NewFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    NewFile(const NewFile &) = delete;
-    NewFile &operator=(const NewFile &) = delete;
 
     qint64 Size() const { return m_flushed + m_buffer.size(); }
     void Append(const char *data, qint64 size)
@@ -85,57 +76,28 @@ public:
     }
     void Pad(qint64 size) { m_buffer.resize(m_buffer.size() + size, '\0'); }
     // Overwrites bytes already appended (header fields known at the end).
-    void Patch(qint64 at, const char *data, int size)
+    void Patch(qint64 at, const QByteArray &bytes)
     {
         Flush();
-        DiskEvents::BeforeWrite(m_path, at, size);
-        for (int done = 0; done < size;) {
-            const ssize_t written = ::pwrite(m_fd, data + done, size_t(size - done), at + done);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                Fail(QStringLiteral("écriture impossible dans"), m_path, written < 0 ? errno : ENOSPC);
-            done += int(written);
-        }
-        DiskEvents::Wrote(m_path, at, data, size);
+        AsPack([&] { m_file.WriteAt(at, bytes); });
     }
     void Finish()
     {
         Flush();
-        if (::fsync(m_fd) != 0)
-            Fail(QStringLiteral("écriture impossible dans"), m_path, errno);
-        DiskEvents::Synced(m_path);
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0)
-            Fail(QStringLiteral("écriture impossible dans"), m_path, errno);
+        AsPack([&] { m_file.Sync(); });
+        m_file.Close();
     }
 
 private:
     static constexpr qint64 kChunk = 1 << 20;
     void Flush()
     {
-        const char *data = m_buffer.constData();
-        qint64 left = m_buffer.size();
-        DiskEvents::BeforeWrite(m_path, m_flushed, left);
-        while (left > 0) {
-            const ssize_t written = ::write(m_fd, data, size_t(left));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                Fail(QStringLiteral("écriture impossible dans"), m_path, written < 0 ? errno : ENOSPC);
-            data += written;
-            left -= written;
-        }
-#ifdef SYNC_FILE_RANGE_WRITE
-        ::sync_file_range(m_fd, m_flushed, m_buffer.size(), SYNC_FILE_RANGE_WRITE);
-#endif
-        DiskEvents::Wrote(m_path, m_flushed, m_buffer.constData(), m_buffer.size());
+        AsPack([&] { m_file.WriteAt(m_flushed, m_buffer); });
+        m_file.StartWriteBack(m_flushed, m_buffer.size());
         m_flushed += m_buffer.size();
         m_buffer.resize(0);
     }
-    QString m_path;
-    int m_fd = -1;
+    PosixFile m_file;
     QByteArray m_buffer;
     qint64 m_flushed = 0;
 };
@@ -155,16 +117,6 @@ void KeepCopy(const QString &path, const QString &backup, const std::function<vo
     const QByteArray bytes = PosixFile::ReadWhole(path, qint64(1) << 40, QStringLiteral("Le fichier"));
     copy.Append(bytes.constData(), bytes.size());
     copy.Finish();
-}
-
-void PutLe32(char *at, quint32 v)
-{
-    qToLittleEndian(v, at);
-}
-
-void PutBe32(char *at, quint32 v)
-{
-    qToBigEndian(v, at);
 }
 
 // The new memo file, texts one after the other in the table's order.
@@ -193,16 +145,7 @@ public:
     }
 
     // The header's next free block.
-    void Finish()
-    {
-        char next[4];
-        const quint32 blocks = quint32(m_file.Size() / m_blockSize);
-        if (m_kind == MemoKind::FoxPro)
-            PutBe32(next, blocks);
-        else
-            PutLe32(next, blocks);
-        m_file.Patch(0, next, 4);
-    }
+    void Finish() { m_file.Patch(0, MemoFile::NextFreeField(m_kind, quint32(m_file.Size() / m_blockSize))); }
 
 private:
     MemoKind m_kind;
@@ -226,14 +169,17 @@ Result Rewrite(const RawTable &table, const QString &dbfNew, const QString &memo
         result.memoBefore = table.MemoSize();
     }
     NewFile dbf(dbfNew, table.Path(), [&] { created(dbfNew); });
+    int live = 0;
+    table.ForEachLive([&](int, const char *) { ++live; });
+    const QByteArray stamp = DbfHeader::Stamp(clock.Today(), quint32(live));
     QByteArray header(table.Bytes(), h.headerLength);
-    header.replace(1, 3, DbfHeader::DateStamp(clock.Today()));
+    header.replace(DbfHeader::kStampAt, stamp.size(), stamp);
     dbf.Append(header.constData(), header.size());
 
     QByteArray record;
     for (int r = 0; r < table.RecordsReadable(); ++r) {
         const char *old = table.Record(r);
-        if (RawTable::IsDeleted(old)) {
+        if (DbfHeader::IsDeleted(old)) {
             ++result.dropped;
             continue;
         }
@@ -254,9 +200,6 @@ Result Rewrite(const RawTable &table, const QString &dbfNew, const QString &memo
         ++result.kept;
     }
     dbf.Append("\x1A", 1);
-    char count[4];
-    PutLe32(count, quint32(result.kept));
-    dbf.Patch(4, count, 4);
     if (memo) {
         memo->Finish();
         result.memoAfter = memoFile->Size();
@@ -288,37 +231,24 @@ void RequireFree(const Names &n)
                                 .arg(path));
 }
 
-// Creates the intent record, which must not exist, with `bytes`, durably.
+// Creates the intent record, which must not exist, with `bytes`, or adds
+// them to it; durably.
 void WriteIntent(const QString &path, const QByteArray &bytes, bool create, const std::function<void()> &created)
 {
-    const int fd = ::open(Native(path).constData(),
-                          create ? O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC : O_WRONLY | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0)
-        Fail(QStringLiteral("le fichier ne peut pas être créé :"), path, errno);
+    PosixFile file;
+    AsPack([&] {
+        if (create)
+            file.Create(path);
+        else
+            file.Open(path);
+    });
     if (create)
         created();
-    const qint64 at = create ? 0 : ::lseek(fd, 0, SEEK_END);
-    DiskEvents::BeforeWrite(path, at, bytes.size());
-    int error = 0;
-    for (qsizetype done = 0; done < bytes.size() && !error;) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            error = written < 0 ? errno : ENOSPC;
-        else
-            done += written;
-    }
-    if (!error)
-        DiskEvents::Wrote(path, at, bytes.constData(), bytes.size());
-    if (!error && ::fsync(fd) != 0)
-        error = errno;
-    if (!error)
-        DiskEvents::Synced(path);
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (error)
-        Fail(QStringLiteral("écriture impossible dans"), path, error);
+    AsPack([&] {
+        file.WriteAt(create ? 0 : file.Size(), bytes);
+        file.Sync();
+    });
+    file.Close();
     SyncDirectory(path);
 }
 

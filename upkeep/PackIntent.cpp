@@ -11,7 +11,7 @@
 #include "files/DiskEvents.h"
 #include "files/PosixFile.h"
 #include "files/SystemError.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace Pack {
 

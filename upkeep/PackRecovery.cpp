@@ -6,7 +6,7 @@
 
 #include "dbase/Notices.h"
 #include "files/Presence.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 #include "upkeep/PackIntent.h"
 
 namespace Pack {

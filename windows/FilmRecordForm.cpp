@@ -6,7 +6,7 @@
 #include "catalogue/TextRules.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 #include "windows/MainWindow.h"
 
 #include <QDir>

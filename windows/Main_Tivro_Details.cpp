@@ -8,7 +8,7 @@
 #include "catalogue/Categories.h"
 #include "catalogue/Film.h"
 #include "catalogue/Posters.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 QString LastDescription;
 

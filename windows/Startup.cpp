@@ -3,7 +3,7 @@
 #include "dbase/Notices.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 #include "windows/Main_Ajout.h"
 #include "windows/Main_Modif.h"

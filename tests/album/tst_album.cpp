@@ -13,7 +13,7 @@
 #include "album/AlbumSite.h"
 #include "album/Thumbnails.h"
 #include "dbase/Notices.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 #include "tests/support/SmallCatalogue.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "catalogue/Categories.h"
 
-#include "platform/Exception.h"
+#include "error/Exception.h"
 #include "tests/support/Catalogue.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "upkeep/PackRecovery.h"
 #include "files/Presence.h"
 #include "files/DiskEvents.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/Failures.h"

@@ -9,7 +9,7 @@
 
 #include "CrashOps.h"
 #include "catalogue/Table.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace {
 

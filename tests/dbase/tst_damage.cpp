@@ -23,7 +23,7 @@
 #include "dbase/Notices.h"
 #include "dbase/TableFile.h"
 #include "exchange/ExchangeFile.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/Failures.h"

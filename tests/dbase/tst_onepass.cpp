@@ -14,7 +14,7 @@
 #include "tests/support/Failures.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/SmallCatalogue.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 namespace {
 

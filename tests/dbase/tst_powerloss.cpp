@@ -28,7 +28,7 @@
 #include "upkeep/PackRecovery.h"
 #include "exchange/SpreadsheetExport.h"
 #include "dbase/TableFile.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/Failures.h"

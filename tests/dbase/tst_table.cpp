@@ -2,14 +2,18 @@
 // several cursors, and refusals that leave the files as they were.
 #include <QDate>
 #include <QFile>
+#include <QJsonDocument>
 #include <QtTest>
 
 #include "catalogue/Film.h"
 #include "catalogue/FilmTable.h"
-#include "platform/Exception.h"
+#include "dbase/Cursor.h"
+#include "dbase/NewTable.h"
+#include "error/Exception.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/Failures.h"
+#include "tests/support/OtherReaders.h"
 
 namespace {
 
@@ -90,6 +94,9 @@ private slots:
     void readOnlyTableListsAndRefusesChanges();
     void badFiles_data();
     void badFiles();
+    void newTableOfEveryColumnKind();
+    void newTableRefusesWhatItCannotHold_data();
+    void newTableRefusesWhatItCannotHold();
 };
 
 void TestTable::shippedTableIsEmptyDbase3WithMemo()
@@ -651,6 +658,79 @@ void TestTable::badFiles()
     const QString error = Thrown([&] { dir.Open(); });
     QVERIFY2(error.contains(message), qPrintable(error));
     QVERIFY2(error.contains(dir.Path()), qPrintable(error));
+    QCOMPARE(dir.Fingerprint(), before);
+}
+
+namespace {
+
+const QVector<NewTable::Column> kEveryKind = {{"Nom", 'C', 20}, {"Jour", 'D', 0}, {"Nombre", 'N', 5}, {"Note", 'M', 0}};
+
+}   // namespace
+
+// A table of dates and whole numbers beside texts reads back as written,
+// in the engine and in the other dBASE tools: a date as a date, a blank one
+// as none.
+void TestTable::newTableOfEveryColumnKind()
+{
+    CatalogueDir dir(CatalogueDir::Empty);
+    const QVector<QStringList> rows = {{"un", "20261218", "42", "première\r\nligne"}, {"deux", "", "", ""}};
+    NewTable::Create(dir.File("autre.dbf"), kEveryKind, QDate(2026, 12, 18), int(rows.size()),
+                     [&](int i) { return rows[i]; });
+
+    Cursor cursor;
+    cursor.SetDatabaseName(dir.Path());
+    cursor.SetTableName("autre.dbf");
+    cursor.SetActive(true);
+    QVector<QStringList> read;
+    for (cursor.First(); !cursor.Eof(); cursor.Next()) {
+        QStringList values;
+        for (const NewTable::Column &column : kEveryKind)
+            values << cursor.FieldByName(column.name).AsString();
+        read << values;
+    }
+    QCOMPARE(read, rows);
+    QCOMPARE(cursor.FieldByName("Jour").Size(), 8);
+
+    const QByteArray expected = R"([{"jour": "2026-12-18", "nom": "un", "nombre": 42, "note": "première\r\nligne"}, )"
+                                R"({"jour": null, "nom": "deux", "nombre": null, "note": null}])";
+    for (const QString &tool : {QString("dbfread"), QString("dbf")}) {
+        bool ok = false;
+        const QByteArray json = RunPython("dump_columns.py", {tool, dir.File("autre.dbf")}, &ok);
+        QVERIFY2(ok, qPrintable(tool));
+        QCOMPARE(QJsonDocument::fromJson(json), QJsonDocument::fromJson(expected));
+    }
+}
+
+// A value the table cannot hold as it is refuses the whole table: the files
+// already there stay as they were.
+void TestTable::newTableRefusesWhatItCannotHold_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("date with dashes") << 1 << "2026-12-18";
+    QTest::newRow("impossible day") << 1 << "20261332";
+    QTest::newRow("date too short") << 1 << "2026121";
+    QTest::newRow("not a number") << 2 << "4x";
+    QTest::newRow("number too wide") << 2 << "123456";
+    QTest::newRow("text too wide") << 0 << QString(21, 'a');
+    QTest::newRow("character outside the code page") << 0 << QString::fromUtf8("中");
+    QTest::newRow("end mark inside a description") << 3
+                                                   << "avant\x1A"
+                                                      "après";
+}
+
+void TestTable::newTableRefusesWhatItCannotHold()
+{
+    QFETCH(int, column);
+    QFETCH(QString, value);
+    CatalogueDir dir(CatalogueDir::Empty);
+    const QStringList good = {"un", "20261218", "42", "texte"};
+    NewTable::Create(dir.File("autre.dbf"), kEveryKind, QDate(2026, 12, 18), 1, [&](int) { return good; });
+    const QByteArray before = dir.Fingerprint();
+    QStringList bad = good;
+    bad[column] = value;
+    QVERIFY_THROWS_EXCEPTION(Exception, NewTable::Create(dir.File("autre.dbf"), kEveryKind, QDate(2026, 12, 19), 2,
+                                                         [&](int i) { return i ? bad : good; }));
     QCOMPARE(dir.Fingerprint(), before);
 }
 

@@ -2,7 +2,7 @@
 // film lists gets them. A row is shown as "line: cell|cell", "first-last:"
 // when a quoted cell spans lines, and "line ! fault" when it is refused.
 #include "exchange/CsvReader.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 #include <QTest>
 

@@ -7,7 +7,7 @@
 #include "exchange/ImportRules.h"
 #include "exchange/SheetReader.h"
 #include "exchange/SpreadsheetImport.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 using namespace ImportRules;
 

@@ -3,7 +3,7 @@
 // under the reader.
 #include "files/PosixFile.h"
 #include "files/ReadAhead.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // The settings file as users may have edited it by hand: what reads, and
 // what a write keeps.
-#include "platform/Exception.h"
+#include "error/Exception.h"
 #include "settings/IniFile.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "files/DiskEvents.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 
 // The message of the Exception thrown by `f`, or "" when nothing is thrown.
 template <typename F>

@@ -17,7 +17,7 @@
 #include "files/PosixFile.h"
 #include "upkeep/Pack.h"
 #include "upkeep/PackRecovery.h"
-#include "platform/Exception.h"
+#include "error/Exception.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/Failures.h"
