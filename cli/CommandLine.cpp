@@ -25,9 +25,15 @@ void Declare(QCommandLineParser &parser, const QList<Option> &options)
 {
     // -catalogue as --catalogue; "-hV" is then one unknown word, as it was.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const Option &option : options)
+    QStringList declared;
+    for (const Option &option : options) {
+        // Two commands may share an option's name (--csv): declared once.
+        if (declared.contains(option.names.first()))
+            continue;
+        declared += option.names;
         parser.addOption(option.valueName.isEmpty() ? QCommandLineOption(option.names)
                                                     : QCommandLineOption(option.names, option.help, option.valueName));
+    }
 }
 
 // The words before "--" that look like options.

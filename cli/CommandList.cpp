@@ -10,12 +10,13 @@ const Command &ImportCommand();
 const Command &PackCommand();
 const Command &InitCommand();
 const Command &AlbumCommand();
+const Command &PretsCommand();
 const Command &HelpCommand();
 
 const QList<const Command *> &Commands()
 {
     static const QList<const Command *> commands = {&InitCommand(), &CheckCommand(), &ExportCommand(), &ImportCommand(),
-                                                    &PackCommand(), &AlbumCommand(), &HelpCommand()};
+                                                    &PackCommand(), &AlbumCommand(), &PretsCommand(),  &HelpCommand()};
     return commands;
 }
 

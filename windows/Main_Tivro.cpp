@@ -1,6 +1,7 @@
 #include "windows/Main_Tivro.h"
 #include "windows/Startup.h"
 #include "dbase/Notices.h"
+#include "loans/LatestLoans.h"
 
 #include "platform/Application.h"
 #include "platform/RegionalFormats.h"
@@ -27,6 +28,7 @@ TForm1::TForm1()
     Table1->SetTableName(QStringLiteral("film.dbf"));
     Table1->SetNotices(EngineNotices());
     Table1->SetActive(true);
+    Loans = std::make_unique<LatestLoans>(StartDir);
 
     Guard([this] { FormCreate(); });
 }
