@@ -126,6 +126,11 @@ void Cursor::SetTableName(const QString &fileName)
     d->tableName = fileName;
 }
 
+QString Cursor::TablePath() const
+{
+    return d->Path();
+}
+
 void Cursor::SetActive(bool active)
 {
     if (!active) {

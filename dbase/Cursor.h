@@ -50,6 +50,9 @@ public:
 
     void SetDatabaseName(const QString &directory);
     void SetTableName(const QString &fileName);
+    // The table's file as the two calls above name it: a second table kept
+    // beside it is found from there.
+    QString TablePath() const;
     // Opens (true) or closes (false) the cursor; opening checks the file and
     // throws when it cannot be used.
     void SetActive(bool active);

@@ -1,5 +1,6 @@
 #include "dbase/ValueEncoder.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -29,6 +30,14 @@ ValueEncoder::Fault ValueEncoder::Check(int field, const QString &value, QByteAr
             return Fault::TooLong;
         *bytes = value.toLatin1().rightJustified(f.length, ' ');
         return Fault::None;
+    }
+    if (f.IsDate()) {
+        // Another dBASE program reads eight digits as a day: anything else
+        // would be a date it cannot show.
+        if (!value.isEmpty() && (value.size() != 8 || !QDate::fromString(value, QStringLiteral("yyyyMMdd")).isValid()))
+            return Fault::NotDate;
+        *bytes = value.toLatin1().leftJustified(f.length, ' ');
+        return f.length >= 8 || value.isEmpty() ? Fault::None : Fault::TooLong;
     }
     if (!f.IsText())
         return Fault::NotText;
@@ -62,6 +71,10 @@ QByteArray ValueEncoder::Encode(int field, const QString &value) const
                             .arg(f.name, m_path));
     case Fault::NotNumber:
         throw Exception(QStringLiteral("La colonne %1 de la table « %2 » est une colonne de nombres : « %3 » n'y "
+                                       "tient pas")
+                            .arg(f.name, m_path, value));
+    case Fault::NotDate:
+        throw Exception(QStringLiteral("La colonne %1 de la table « %2 » est une colonne de dates : « %3 » n'y "
                                        "tient pas")
                             .arg(f.name, m_path, value));
     case Fault::Character:

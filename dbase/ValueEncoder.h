@@ -22,6 +22,7 @@ public:
         None,
         NotText,       // a column of another type, which the program does not write
         NotNumber,     // not a number, in a number column
+        NotDate,       // not a day as YYYYMMDD, in a date column
         Character,     // a character the code page lacks (*bad)
         TooLong,       // wider than the column
         TooLongText,   // a memo text over MemoFile::kMaxText

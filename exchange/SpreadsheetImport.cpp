@@ -543,6 +543,9 @@ QStringList CheckValues(const Film &film, const bool (&fromFile)[kColumns], cons
         case ValueEncoder::Fault::NotNumber:
             reasons << QStringLiteral("la colonne %1 ne prend que des nombres (« %2 »)").arg(f.name, Excerpt(text));
             break;
+        case ValueEncoder::Fault::NotDate:
+            reasons << QStringLiteral("la colonne %1 ne prend que des dates (« %2 »)").arg(f.name, Excerpt(text));
+            break;
         case ValueEncoder::Fault::NotText:
             reasons << QStringLiteral("la colonne %1 n'est pas une colonne de texte").arg(f.name);
             break;

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 #include "loans/LoanBook.h"
 
@@ -13,6 +14,10 @@ class Table;
 namespace Lending {
 void Lend(Table &table, const QString &title, const QString &borrower, const QDate &day);
 void Return(Table &table, const QString &title, const QDate &day);
+// A film renamed (the Modify window): `post` writes the new title into
+// film.dbf, and the book's entries follow it, in both files or, should it
+// fail or the program stop, in neither or completed at the next change.
+void Rename(Table &table, const QString &from, const QString &to, const std::function<void()> &post);
 // Brings the book in line with film.dbf (« vu le » entries for loans and returns made
 // elsewhere, dated `today`); writes only when something is missing. Run at the window's
 // start and by the loan commands.

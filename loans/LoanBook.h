@@ -2,7 +2,10 @@
 #include <QDate>
 #include <QString>
 #include <QVector>
+#include <memory>
 #include <optional>
+
+class BookTable;
 
 // One line of the book: a loan, and its return once the film is back.
 struct LoanEntry
@@ -26,7 +29,12 @@ public:
     QVector<LoanEntry> Entries() const;   // in the file's order (oldest first)
     // The latest entry of a title (its open one, else its last closed one).
     std::optional<LoanEntry> Latest(const QString &title) const;
+    // Both read the file through a cursor kept for the book's life, so that
+    // a second reading costs only what another program changed; a damaged
+    // file throws the program's error type with a French reason.
 
 private:
+    BookTable &Book() const;   // only when the file exists
     QString m_dir;
+    mutable std::shared_ptr<BookTable> m_book;
 };
