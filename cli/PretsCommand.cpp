@@ -248,10 +248,13 @@ private:
                                     l.lent.isValid() ? QString::number(l.days) : QStringLiteral("?"), Late(l)};
         }
         QByteArray out = Columns(rows);
-        if (!history) {
+        if (lateOnly)
+            out += (lines.size() == 1 ? QStringLiteral("1 film en retard.\n")
+                                      : QStringLiteral("%1 films en retard.\n").arg(lines.size()))
+                       .toUtf8();
+        else if (!history) {
             const auto late = std::count_if(lines.begin(), lines.end(), [](const Line &l) { return l.late > 0; });
-            out += (lines.size() == 1 ? QStringLiteral("1 film prêté")
-                                      : QStringLiteral("%1 films prêtés").arg(lines.size()))
+            out += (lines.size() == 1 ? QStringLiteral("1 film prêté") : QStringLiteral("%1 films prêtés").arg(lines.size()))
                        .toUtf8();
             out += (late == 1 ? QStringLiteral(", 1 en retard.\n") : QStringLiteral(", %1 en retard.\n").arg(late))
                        .toUtf8();
