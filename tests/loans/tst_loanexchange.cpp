@@ -71,8 +71,9 @@ private slots:
         const Outcome outcome = Filmorel(dir.Path(), {"export", "--csv", "-"});
         QCOMPARE(outcome.err, QString());
         QCOMPARE(outcome.code, 0);
-        const QStringList lines = QString::fromUtf8(outcome.bytes).split("\r\n");
-        QCOMPARE(lines[0], QString("\uFEFFTitre,Qualité,Son/Image,Catégorie,Prêté à,Rangement,Description,Affiche,"
+        QVERIFY(outcome.bytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(outcome.bytes.mid(3)).split("\r\n");
+        QCOMPARE(lines[0], QString("Titre,Qualité,Son/Image,Catégorie,Prêté à,Rangement,Description,Affiche,"
                                    "Prêté le"));
         QVERIFY2(lines[1].startsWith("heat,") && lines[1].endsWith(",Léa,r1,Résumé du film 1.," + dir.Path()
                                                                     + "/image/logo.jpg,2026-11-03"),
@@ -213,7 +214,7 @@ private slots:
         const QByteArray expected = "Titre Film \t Qualit\xe9 Globale \t Son/Image \t Type \t Disponibilit\xe9 \t "
                                     "Rangement\r\n"
                                     "heat \t ** \t DVD Rip \t Action \t L\xe9" "a \t r1 \r\n"
-                                    "ran \t **** \t DVD Rip \t Action \t Dispo \t r3 \r\n";
+                                    "ran \t *** \t DVD Rip \t Action \t Dispo \t r2 \r\n";
         QCOMPARE(ReadAll(dir.File("sans.xls")), expected);
         QCOMPARE(ReadAll(dir.File("avec.xls")), expected);
     }

@@ -147,13 +147,13 @@ private slots:
         Outcome outcome = Filmorel(dir.Path(), {"prets", "--csv"});
         QCOMPARE(outcome.err, QString());
         QCOMPARE(outcome.code, 0);
-        QCOMPARE(outcome.bytes, QString("\uFEFFTitre,Prêté à,Prêté le,Prêt vu,Jours,Retard\r\n"
+        QCOMPARE(outcome.bytes, "\xEF\xBB\xBF" + QString("Titre,Prêté à,Prêté le,Prêt vu,Jours,Retard\r\n"
                                         "\"a \"\"b\"\", c\",Paul,%1,,31,1\r\n"
                                         "'=1+1,Léa,%2,,2,0\r\n")
                                     .arg(Iso(31), Iso(2))
                                     .toUtf8());
         outcome = Filmorel(dir.Path(), {"prets", "--csv", "--historique"});
-        QCOMPARE(outcome.bytes, QString("\uFEFFTitre,Prêté à,Prêté le,Prêt vu,Rendu le,Retour vu,Jours\r\n"
+        QCOMPARE(outcome.bytes, "\xEF\xBB\xBF" + QString("Titre,Prêté à,Prêté le,Prêt vu,Rendu le,Retour vu,Jours\r\n"
                                         "\"a \"\"b\"\", c\",Paul,%1,,,,31\r\n"
                                         "'=1+1,Léa,%2,,,,2\r\n")
                                     .arg(Iso(31), Iso(2))
