@@ -32,7 +32,7 @@ cp -r "$work/demo/affiches" "$work/catalogue/"
 "$filmorel" --catalogue "$work/catalogue" import "$work/dated.csv" >/dev/null
 
 cd "$work/catalogue"
-xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+xvfb-run -a -s "-screen 0 1100x600x24" bash -c '
   "$0" & program=$!
   for _ in $(seq 50); do
     window=$(xdotool search --name "^Filmorel - Version 1.0$" 2>/dev/null | head -n1) && [ -n "$window" ] && break
@@ -47,12 +47,13 @@ xvfb-run -a -s "-screen 0 800x600x24" bash -c '
   xdotool key Return
   sleep 0.5
   # The mouse resting on the borrower name.
-  xdotool mousemove $((X + 240)) $((Y + 167))
+  xdotool mousemove $((X + 236)) $((Y + 167))
   sleep 0.3
-  xdotool mousemove $((X + 242)) $((Y + 168))
+  xdotool mousemove $((X + 238)) $((Y + 168))
   sleep 2
   import -window root "$2"
-  convert "$2" -crop 560x500+$((X - 13))+$((Y - 13)) +repage "$2"
+  # The window and the tooltip, on the black of the empty screen around them.
+  convert "$2" -trim +repage -bordercolor black -border 12 "$2"
   kill $program
 ' "$filmorel" "$first_lent" "$here/docs/loan-tooltip.png"
 echo "docs/loan-tooltip.png: $first_lent"
