@@ -3,6 +3,7 @@
 #include "bench/LargeCatalogue.h"
 #include "loans/Lending.h"
 
+#include <QThread>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -55,6 +56,11 @@ void BM_ClickLastTitleWithBook(benchmark::State &state)
 {
     LargeProgram program(int(state.range(0)));
     MakeBook(int(state.range(0)));
+    // The book is read at the first click after it changed: that click is
+    // BM_ClickLastTitleBookChanged's.
+    QThread::msleep(20);
+    Form1->ListBox1->SetItemIndex(Form1->ListBox1->count() - 1);
+    Form1->ListBox1Click();
     for (auto _ : state) {
         Form1->ListBox1->SetItemIndex(Form1->ListBox1->count() - 1);
         Form1->ListBox1Click();

@@ -14,7 +14,7 @@
 #include "dbase/TableScan.h"
 #include "exchange/ExchangeFile.h"
 #include "files/FileReplacement.h"
-#include "loans/LoanBook.h"
+#include "loans/BookScan.h"
 #include "loans/LoanText.h"
 #include "platform/Exception.h"
 #include "settings/Settings.h"
@@ -125,10 +125,10 @@ public:
         const QString tablePath = call.TablePath();
         const QDate today = Clock::System().Today();
         const int delay = ReadLoanDelay();
-        const LoanBook book(QFileInfo(tablePath).absolutePath());
+        const QString catalogueDir = QFileInfo(tablePath).absolutePath();
 
-        QVector<Line> lines =
-            history ? History(book, call.Operand(), tablePath, today) : OutNow(book, tablePath, today, delay);
+        QVector<Line> lines = history ? History(catalogueDir, call.Operand(), tablePath, today)
+                                      : OutNow(catalogueDir, tablePath, today, delay);
         if (lateOnly)
             lines.erase(std::remove_if(lines.begin(), lines.end(), [](const Line &l) { return l.late == 0; }),
                         lines.end());
@@ -146,10 +146,10 @@ private:
     // that borrower when it has one: film.dbf says who has the film, the
     // book since when. Read only: a loan the book lacks is listed without
     // its date until the program or a loan command records it.
-    static QVector<Line> OutNow(const LoanBook &book, const QString &tablePath, const QDate &today, int delay)
+    static QVector<Line> OutNow(const QString &catalogueDir, const QString &tablePath, const QDate &today, int delay)
     {
         QHash<QString, LoanEntry> open;
-        for (const LoanEntry &entry : book.Entries())
+        for (const LoanEntry &entry : BookScan::Entries(catalogueDir))
             if (entry.Out())
                 open.insert(entry.title, entry);
         QVector<Line> lines;
@@ -189,11 +189,11 @@ private:
 
     // Every entry of the book, or those of one title (in any case, as the
     // search finds it), in the book's order.
-    static QVector<Line> History(const LoanBook &book, const QString &title, const QString &tablePath,
+    static QVector<Line> History(const QString &catalogueDir, const QString &title, const QString &tablePath,
                                  const QDate &today)
     {
         QVector<Line> lines;
-        for (const LoanEntry &entry : book.Entries()) {
+        for (const LoanEntry &entry : BookScan::Entries(catalogueDir)) {
             if (!title.isEmpty() && entry.title.compare(title, Qt::CaseInsensitive) != 0)
                 continue;
             Line line{entry.title, entry.borrower, entry.lent, entry.returned, entry.lentSeen, entry.returnedSeen};
@@ -254,7 +254,8 @@ private:
                        .toUtf8();
         else if (!history) {
             const auto late = std::count_if(lines.begin(), lines.end(), [](const Line &l) { return l.late > 0; });
-            out += (lines.size() == 1 ? QStringLiteral("1 film prêté") : QStringLiteral("%1 films prêtés").arg(lines.size()))
+            out += (lines.size() == 1 ? QStringLiteral("1 film prêté")
+                                      : QStringLiteral("%1 films prêtés").arg(lines.size()))
                        .toUtf8();
             out += (late == 1 ? QStringLiteral(", 1 en retard.\n") : QStringLiteral(", %1 en retard.\n").arg(late))
                        .toUtf8();

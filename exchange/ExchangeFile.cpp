@@ -8,7 +8,7 @@
 #include "catalogue/TextRules.h"
 #include "files/CodePage.h"
 #include "exchange/OdsWriter.h"
-#include "loans/LoanBook.h"
+#include "loans/BookScan.h"
 #include "platform/Exception.h"
 
 #include <QBuffer>
@@ -139,7 +139,7 @@ class LoanDays
 public:
     explicit LoanDays(const QString &tablePath)
     {
-        for (const LoanEntry &entry : LoanBook(QFileInfo(tablePath).absolutePath()).Entries())
+        for (const LoanEntry &entry : BookScan::Entries(QFileInfo(tablePath).absolutePath()))
             if (entry.Out())
                 m_open.insert(entry.title, entry);
     }

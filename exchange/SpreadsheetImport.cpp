@@ -22,6 +22,7 @@
 #include "exchange/ImportRules.h"
 #include "exchange/SheetReader.h"
 #include "exchange/ExchangeFile.h"
+#include "loans/BookScan.h"
 #include "catalogue/FilmTable.h"
 #include "dbase/MemoFile.h"
 #include "files/PosixFile.h"
@@ -820,7 +821,7 @@ private:
         const auto key = [](const QString &title, const QString &borrower, const QDate &day) {
             return title + QChar(0) + borrower + QChar(0) + day.toString(Qt::ISODate);
         };
-        for (const LoanEntry &entry : LoanBook(m_catalogueDir).Entries())
+        for (const LoanEntry &entry : BookScan::Entries(m_catalogueDir))
             known.insert(key(entry.title, entry.borrower, entry.lent));
         int held = 0;
         for (auto r = m_lentOn.cbegin(); r != m_lentOn.cend(); ++r) {

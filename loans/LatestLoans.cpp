@@ -1,6 +1,8 @@
 #include "loans/LatestLoans.h"
 
 #include <QFile>
+
+#include "loans/BookScan.h"
 #include <ctime>
 #include <sys/stat.h>
 
@@ -26,7 +28,7 @@ void LatestLoans::Refresh()
         return;
     m_latest.clear();
     if (exists) {
-        for (const LoanEntry &entry : LoanBook(m_dir).Entries()) {
+        for (const LoanEntry &entry : BookScan::Entries(m_dir)) {
             const auto kept = m_latest.constFind(entry.title);
             // An open entry stays the latest until it is closed.
             if (kept == m_latest.constEnd() || !kept->Out() || entry.Out())

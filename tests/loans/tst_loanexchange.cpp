@@ -54,8 +54,8 @@ void MakeLendingCatalogue(const QString &dir)
     MakeCatalogue(dir, {Lent(dir, 1, "heat", "Léa"), Lent(dir, 2, "alien", "Marc"), Lent(dir, 3, "ran", ""),
                         Lent(dir, 4, "=1+1", "Zoé")});
     Lending::Record(dir, {LoanEntry{"ran", "Paul", Day.addDays(-30), Day.addDays(-20)},
-                          LoanEntry{"alien", "Paul", Day.addDays(-10), QDate()},
-                          LoanEntry{"heat", "Léa", Day, QDate()}, LoanEntry{"=1+1", "Zoé", Day.addDays(1), QDate()}});
+                          LoanEntry{"alien", "Paul", Day.addDays(-10), QDate()}, LoanEntry{"heat", "Léa", Day, QDate()},
+                          LoanEntry{"=1+1", "Zoé", Day.addDays(1), QDate()}});
 }
 }   // namespace
 
@@ -75,8 +75,8 @@ private slots:
         const QStringList lines = QString::fromUtf8(outcome.bytes.mid(3)).split("\r\n");
         QCOMPARE(lines[0], QString("Titre,Qualité,Son/Image,Catégorie,Prêté à,Rangement,Description,Affiche,"
                                    "Prêté le"));
-        QVERIFY2(lines[1].startsWith("heat,") && lines[1].endsWith(",Léa,r1,Résumé du film 1.," + dir.Path()
-                                                                    + "/image/logo.jpg,2026-11-03"),
+        QVERIFY2(lines[1].startsWith("heat,")
+                     && lines[1].endsWith(",Léa,r1,Résumé du film 1.," + dir.Path() + "/image/logo.jpg,2026-11-03"),
                  qPrintable(lines[1]));
         QVERIFY2(lines[2].endsWith("logo.jpg,"), qPrintable(lines[2]));   // lent to another since
         QVERIFY2(lines[3].endsWith("logo.jpg,"), qPrintable(lines[3]));   // at home
@@ -123,7 +123,8 @@ private slots:
         CatalogueDir empty;
         WriteFile(empty.File("ancien.csv"), "\xEF\xBB\xBFTitre,Qualit\xC3\xA9,Son/Image,Cat\xC3\xA9gorie,"
                                             "Pr\xC3\xAAt\xC3\xA9 \xC3\xA0,Rangement,Description,Affiche\r\n"
-                                            "heat,3,DVD Rip,Policier,L\xC3\xA9" "a,r1,\"deux\r\nlignes\",/x.jpg\r\n"
+                                            "heat,3,DVD Rip,Policier,L\xC3\xA9"
+                                            "a,r1,\"deux\r\nlignes\",/x.jpg\r\n"
                                             "'=1+1,,,,,?,,\r\n");
         const Outcome outcome = Filmorel(empty.Path(), {"import", "ancien.csv"});
         QCOMPARE(outcome.err, QString());
@@ -160,7 +161,8 @@ private slots:
                                                << QStringList() << "Loan Date : 31/02/2024"
                                                << "ligne 2 : « Loan Date » (« 31/02/2024 ») n'est pas une date";
         QTest::newRow("a word") << QByteArray("Title,Loaned To,Loan Date\nHeat,Paul,last week\n") << QStringList()
-                                << "Loan Date : last week" << "gardé dans la description";
+                                << "Loan Date : last week"
+                                << "gardé dans la description";
         QTest::newRow("a film at home") << QByteArray("Title,Loaned To,Loan Date\nHeat,Disponible,2024-01-02\n")
                                         << QStringList() << "Loan Date : 2024-01-02"
                                         << "pour un film qui n'est pas prêté : gardé dans la description";
@@ -213,7 +215,8 @@ private slots:
         QCOMPARE(Filmorel(dir.Path(), {"export", "avec.xls"}).code, 0);
         const QByteArray expected = "Titre Film \t Qualit\xe9 Globale \t Son/Image \t Type \t Disponibilit\xe9 \t "
                                     "Rangement\r\n"
-                                    "heat \t ** \t DVD Rip \t Action \t L\xe9" "a \t r1 \r\n"
+                                    "heat \t ** \t DVD Rip \t Action \t L\xe9"
+                                    "a \t r1 \r\n"
                                     "ran \t *** \t DVD Rip \t Action \t Dispo \t r2 \r\n";
         QCOMPARE(ReadAll(dir.File("sans.xls")), expected);
         QCOMPARE(ReadAll(dir.File("avec.xls")), expected);

@@ -50,8 +50,8 @@ private slots:
         // lent), vertigo (out 5 days).
         QTest::newRow("late") << 30 << 0
                               << QString("Prêté à Paul le %1, il y a 44 jours, en retard de 14 jours").arg(Long(44));
-        QTest::newRow("the delay is the setting's") << 50 << 0
-                                                    << QString("Prêté à Paul le %1, il y a 44 jours").arg(Long(44));
+        QTest::newRow("the delay is the setting's")
+            << 50 << 0 << QString("Prêté à Paul le %1, il y a 44 jours").arg(Long(44));
         QTest::newRow("back home") << 30 << 1 << QString("Rendu le %1").arg(Long(3));
         QTest::newRow("never lent") << 30 << 2 << QString();
         QTest::newRow("out lately") << 30 << 3 << QString("Prêté à Léa le %1, il y a 5 jours").arg(Long(5));
@@ -63,8 +63,8 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, sentence);
         Program p({Sample("alien", "Paul"), Sample("heat", ""), Sample("ran", ""), Sample("vertigo", "Léa")});
-        Lending::Record(p.dir.Path(), {Entry("heat", "Zoé", 20, 3), Entry("alien", "Paul", 44),
-                                       Entry("vertigo", "Léa", 5)});
+        Lending::Record(p.dir.Path(),
+                        {Entry("heat", "Zoé", 20, 3), Entry("alien", "Paul", 44), Entry("vertigo", "Léa", 5)});
         QVERIFY(p.Start());
         ProgramSettings().LoanDelay = delay;
         p.ClickTitle(row);

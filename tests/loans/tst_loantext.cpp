@@ -45,8 +45,9 @@ private slots:
                                         << "Prêté à Jean Dupont le 16 décembre 2026, hier";
         QTest::newRow("the first of a month") << jean << Out(jean, QDate(2026, 12, 1)) << 30
                                               << "Prêté à Jean Dupont le 1er décembre 2026, il y a 16 jours";
-        QTest::newRow("on the delay's last day, not late") << jean << Out(jean, Today.addDays(-30)) << 30
-                                                           << "Prêté à Jean Dupont le 17 novembre 2026, il y a 30 jours";
+        QTest::newRow("on the delay's last day, not late")
+            << jean << Out(jean, Today.addDays(-30)) << 30
+            << "Prêté à Jean Dupont le 17 novembre 2026, il y a 30 jours";
         QTest::newRow("a day late") << jean << Out(jean, Today.addDays(-31)) << 30
                                     << "Prêté à Jean Dupont le 16 novembre 2026, il y a 31 jours, en retard d'un jour";
         QTest::newRow("late") << jean << Out(jean, QDate(2026, 11, 3)) << 30
@@ -56,8 +57,8 @@ private slots:
                                                        "jour";
         QTest::newRow("over a new year") << jean << Out(jean, QDate(2025, 12, 31)) << 400
                                          << "Prêté à Jean Dupont le 31 décembre 2025, il y a 351 jours";
-        QTest::newRow("a day still to come has no age") << jean << Out(jean, Today.addDays(2)) << 30
-                                                        << "Prêté à Jean Dupont le 19 décembre 2026";
+        QTest::newRow("a day still to come has no age")
+            << jean << Out(jean, Today.addDays(2)) << 30 << "Prêté à Jean Dupont le 19 décembre 2026";
         QTest::newRow("seen out, not lent here")
             << jean << Out(jean, QDate(2026, 11, 3), true) << 30
             << "Prêté à Jean Dupont, vu le 3 novembre 2026, il y a 44 jours, en retard d'au moins 14 jours";

@@ -121,8 +121,8 @@ private slots:
                                                << QString("Titre  Prêté à  Prêté le    Rendu le    Jours\n"
                                                           "ran    Paul     %1  %2  30\n")
                                                       .arg(Short(90), Short(60));
-        QTest::newRow("a film the book has not seen lent") << QStringList{"prets", "--historique", "vertigo"}
-                                                           << "Aucun prêt de « vertigo » dans le carnet.\n";
+        QTest::newRow("a film the book has not seen lent")
+            << QStringList{"prets", "--historique", "vertigo"} << "Aucun prêt de « vertigo » dans le carnet.\n";
     }
 
     void history()
@@ -147,17 +147,19 @@ private slots:
         Outcome outcome = Filmorel(dir.Path(), {"prets", "--csv"});
         QCOMPARE(outcome.err, QString());
         QCOMPARE(outcome.code, 0);
-        QCOMPARE(outcome.bytes, "\xEF\xBB\xBF" + QString("Titre,Prêté à,Prêté le,Prêt vu,Jours,Retard\r\n"
-                                        "\"a \"\"b\"\", c\",Paul,%1,,31,1\r\n"
-                                        "'=1+1,Léa,%2,,2,0\r\n")
-                                    .arg(Iso(31), Iso(2))
-                                    .toUtf8());
+        QCOMPARE(outcome.bytes, "\xEF\xBB\xBF"
+                                    + QString("Titre,Prêté à,Prêté le,Prêt vu,Jours,Retard\r\n"
+                                              "\"a \"\"b\"\", c\",Paul,%1,,31,1\r\n"
+                                              "'=1+1,Léa,%2,,2,0\r\n")
+                                          .arg(Iso(31), Iso(2))
+                                          .toUtf8());
         outcome = Filmorel(dir.Path(), {"prets", "--csv", "--historique"});
-        QCOMPARE(outcome.bytes, "\xEF\xBB\xBF" + QString("Titre,Prêté à,Prêté le,Prêt vu,Rendu le,Retour vu,Jours\r\n"
-                                        "\"a \"\"b\"\", c\",Paul,%1,,,,31\r\n"
-                                        "'=1+1,Léa,%2,,,,2\r\n")
-                                    .arg(Iso(31), Iso(2))
-                                    .toUtf8());
+        QCOMPARE(outcome.bytes, "\xEF\xBB\xBF"
+                                    + QString("Titre,Prêté à,Prêté le,Prêt vu,Rendu le,Retour vu,Jours\r\n"
+                                              "\"a \"\"b\"\", c\",Paul,%1,,,,31\r\n"
+                                              "'=1+1,Léa,%2,,,,2\r\n")
+                                          .arg(Iso(31), Iso(2))
+                                          .toUtf8());
     }
 
     void refusals_data()
@@ -165,12 +167,12 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("err");
-        QTest::newRow("history has no lateness") << QStringList{"prets", "--historique", "--retard"} << 2
-                                                 << "--historique et --retard s'excluent";
-        QTest::newRow("a title without --historique") << QStringList{"prets", "heat"} << 2
-                                                      << "Un titre ne va qu'avec --historique";
-        QTest::newRow("a title neither lent nor in the catalogue") << QStringList{"prets", "--historique", "inconnu"}
-                                                                   << 1 << "Aucun film « inconnu » dans le catalogue";
+        QTest::newRow("history has no lateness")
+            << QStringList{"prets", "--historique", "--retard"} << 2 << "--historique et --retard s'excluent";
+        QTest::newRow("a title without --historique")
+            << QStringList{"prets", "heat"} << 2 << "Un titre ne va qu'avec --historique";
+        QTest::newRow("a title neither lent nor in the catalogue")
+            << QStringList{"prets", "--historique", "inconnu"} << 1 << "Aucun film « inconnu » dans le catalogue";
     }
 
     void refusals()
