@@ -217,9 +217,11 @@ template <typename Film, typename Undo, typename Book>
 void Commit(Table &table, const LendingIntent &intent, const QString &dir, Film film, Undo undo, Book book)
 {
     intent.Write(dir);
+    // Only the program's errors are caught: anything else (a test's stop
+    // standing for a crash) must leave the files as they are.
     try {
         film();
-    } catch (...) {
+    } catch (const Exception &) {
         // film.dbf is as it was: the record has nothing to complete.
         table.Cancel();
         LendingIntent::Remove(dir);
@@ -227,14 +229,14 @@ void Commit(Table &table, const LendingIntent &intent, const QString &dir, Film 
     }
     try {
         book();
-    } catch (...) {
+    } catch (const Exception &) {
         // The change is told as failed: film.dbf goes back too. Should that
         // fail as well, the record stays and the next change or start
         // completes the book from film.dbf.
         try {
             undo();
             LendingIntent::Remove(dir);
-        } catch (...) {
+        } catch (const Exception &) {
         }
         throw;
     }
@@ -378,12 +380,12 @@ void Rename(Table &table, const QString &from, const QString &to, const std::fun
     intent.Write(dir);
     try {
         post();
-    } catch (...) {
+    } catch (const Exception &) {
         // Some records may hold the new title already: the record decides
         // from what film.dbf holds, now or at the next start.
         try {
             Settle(table, dir);
-        } catch (...) {
+        } catch (const Exception &) {
         }
         throw;
     }
