@@ -3,7 +3,10 @@
 // written.
 #include <QtTest>
 
+#include "loans/BookTable.h"
+#include "loans/Lending.h"
 #include "loans/LoanBook.h"
+#include "tests/support/FileBytes.h"
 #include "tests/cli/CliFixture.h"
 #include "tests/support/Catalogue.h"
 
@@ -36,6 +39,9 @@ private slots:
     void lendAndReturn();
     void refusalsWriteNothing_data();
     void refusalsWriteNothing();
+    void checkReadsTheBook_data();
+    void checkReadsTheBook();
+    void packPacksTheBook();
 };
 
 void TestLoanCommands::lendAndReturn()
@@ -95,6 +101,75 @@ void TestLoanCommands::refusalsWriteNothing()
     QVERIFY2(o.err.contains(reason), qPrintable(o.err));
     QCOMPARE(o.out, QString());
     QCOMPARE(scratch.Fingerprint(), before);
+}
+
+void TestLoanCommands::checkReadsTheBook_data()
+{
+    QTest::addColumn<QVector<LoanEntry>>("entries");   // recorded beside the start's
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("notes");
+    QTest::newRow("in line") << QVector<LoanEntry>{} << false << 0 << QStringList{};
+    QTest::newRow("a deleted film's history")
+        << QVector<LoanEntry>{{"zodiac", "Luc", QDate(2026, 1, 2), QDate(2026, 1, 3), false, false},
+                              {"zodiac", "Luc", QDate(2026, 1, 4), QDate(), false, false}}
+        << false << 0
+        << QStringList{"fiche 2 (« zodiac ») : le catalogue n'a pas de film de ce titre (supprimé ou renommé par "
+                       "un autre programme : son historique reste)"};
+    QTest::newRow("open for a film at home")
+        << QVector<LoanEntry>{{"casino", "Luc", QDate(2026, 1, 2), QDate(), false, false}} << false << 0
+        << QStringList{"fiche 2 (« casino ») : le prêt est encore ouvert, mais le film est là : le prochain "
+                       "démarrage note son retour."};
+    QTest::newRow("returned before lent")
+        << QVector<LoanEntry>{{"alien", "Luc", QDate(2026, 1, 5), QDate(2026, 1, 2), false, false}} << false << 0
+        << QStringList{"fiche 2 (« alien ») : rendu le 2026-01-02, avant d'être prêté le 2026-01-05."};
+    QTest::newRow("damaged book") << QVector<LoanEntry>{} << true << 1 << QStringList{};
+}
+
+// The book's findings are notes: the catalogue is sound, a deleted film
+// keeps its history. A book whose file is damaged is a problem.
+void TestLoanCommands::checkReadsTheBook()
+{
+    QFETCH(QVector<LoanEntry>, entries);
+    QFETCH(bool, damaged);
+    QFETCH(int, code);
+    QFETCH(QStringList, notes);
+    CatalogueDir scratch(CatalogueDir::ProgramFolder);   // the posters there: only the book speaks
+    MakeStart(scratch);
+    Lending::Record(scratch.Path(), entries);
+    if (damaged)
+        Patch(scratch.File("pret.dbf"), 4, Le32(1000));   // more records than the file holds
+    const QByteArray before = scratch.Fingerprint();
+    const Outcome o = Filmorel(scratch.Path(), {"check"});
+    QCOMPARE(o.code, code);
+    QStringList found;
+    for (const QString &line : o.out.split('\n', Qt::SkipEmptyParts))
+        if (line.startsWith("Note : carnet des prêts (pret.dbf) : "))
+            found << line.mid(37);
+    QCOMPARE(found, notes);
+    if (damaged)
+        QVERIFY2(o.out.contains("carnet des prêts (pret.dbf) : l'en-tête annonce 1000 fiches"), qPrintable(o.out));
+    QCOMPARE(scratch.Fingerprint(), before);
+}
+
+void TestLoanCommands::packPacksTheBook()
+{
+    CatalogueDir scratch;
+    MakeStart(scratch);
+    QCOMPARE(Filmorel(scratch.Path(), {"rendre", "brazil", "--le", "2026-01-10"}).code, 0);
+    QCOMPARE(Filmorel(scratch.Path(), {"preter", "casino", "Zoé", "--le", "2026-01-10"}).code, 0);
+    {
+        BookTable book(scratch.File("pret.dbf"));
+        book.First();
+        book.Edit();
+        book.Delete();
+    }
+    const Outcome o = Filmorel(scratch.Path(), {"pack"});
+    QCOMPARE(o.code, 0);
+    QVERIFY2(o.out.contains("Carnet des prêts compacté : 1 fiches gardées, 1 fiches effacées retirées"),
+             qPrintable(o.out));
+    QCOMPARE(Book(scratch.Path()), QStringList{"casino|Zoé|2026-01-10|"});
+    QCOMPARE(ReadAll(scratch.File("pret.dbf")).mid(4, 4), Le32(1));
 }
 
 QTEST_GUILESS_MAIN(TestLoanCommands)
