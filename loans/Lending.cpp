@@ -414,9 +414,10 @@ void Reconcile(Table &table, const QString &catalogueDir, const QDate &today)
     // elsewhere) are history and stay as they are.
     QSet<QString> openNow;   // title + borrower of the entries left open
     for (book.First(); !book.Eof(); book.Next()) {
-        LoanEntry e = ReadEntry(book);
-        if (!e.Out())
+        // Most entries are closed: told by one column.
+        if (!book.FieldByName(BookColumns::Returned).AsString().isEmpty())
             continue;
+        LoanEntry e = ReadEntry(book);
         const auto holder = holders.constFind(e.title);
         if (holder == holders.constEnd())
             continue;
@@ -434,6 +435,8 @@ void Reconcile(Table &table, const QString &catalogueDir, const QDate &today)
     // Loans made elsewhere, or before the book: seen today, in one change.
     QVector<QStringList> rows;
     for (table.First(); !table.Eof(); table.Next()) {
+        if (Dispo(table).isEmpty())
+            continue;   // most films are at home
         const QString title = table.FieldByName("Film").AsString();
         const QString holder = holders.value(title);
         const QString key = title + QChar(0) + holder;
