@@ -29,8 +29,7 @@ QDate Of(const Invocation &call)
         throw Exception(QStringLiteral("La date « %1 » n'existe pas").arg(given));
     // A loan is recorded once it is made: a day to come is a typing slip.
     if (day > today)
-        throw Exception(
-            QStringLiteral("La date « %1 » est à venir : nous sommes le %2").arg(given, Text(today)));
+        throw Exception(QStringLiteral("La date « %1 » est à venir : nous sommes le %2").arg(given, Text(today)));
     return day;
 }
 
