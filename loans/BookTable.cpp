@@ -81,5 +81,18 @@ QString DayText(const QDate &day)
 
 QDate DayFrom(const QString &text)
 {
-    return QDate::fromString(text.trimmed(), QStringLiteral("yyyyMMdd"));
+    // Read for every entry of a walk: eight digits by hand, not through the
+    // date parser, which costs a microsecond or more each.
+    const QString t = text.trimmed();
+    if (t.size() != 8)
+        return QDate();
+    int v[8];
+    for (int i = 0; i < 8; ++i) {
+        const char16_t c = t[i].unicode();
+        if (c < u'0' || c > u'9')
+            return QDate();
+        v[i] = c - u'0';
+    }
+    const QDate day(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]);
+    return day.isValid() ? day : QDate();
 }

@@ -217,9 +217,11 @@ template <typename Film, typename Undo, typename Book>
 void Commit(Table &table, const LendingIntent &intent, const QString &dir, Film film, Undo undo, Book book)
 {
     intent.Write(dir);
+    // Only the program's errors are caught: anything else (a test's stop
+    // standing for a crash) must leave the files as they are.
     try {
         film();
-    } catch (...) {
+    } catch (const Exception &) {
         // film.dbf is as it was: the record has nothing to complete.
         table.Cancel();
         LendingIntent::Remove(dir);
@@ -227,14 +229,14 @@ void Commit(Table &table, const LendingIntent &intent, const QString &dir, Film 
     }
     try {
         book();
-    } catch (...) {
+    } catch (const Exception &) {
         // The change is told as failed: film.dbf goes back too. Should that
         // fail as well, the record stays and the next change or start
         // completes the book from film.dbf.
         try {
             undo();
             LendingIntent::Remove(dir);
-        } catch (...) {
+        } catch (const Exception &) {
         }
         throw;
     }
@@ -378,12 +380,12 @@ void Rename(Table &table, const QString &from, const QString &to, const std::fun
     intent.Write(dir);
     try {
         post();
-    } catch (...) {
+    } catch (const Exception &) {
         // Some records may hold the new title already: the record decides
         // from what film.dbf holds, now or at the next start.
         try {
             Settle(table, dir);
-        } catch (...) {
+        } catch (const Exception &) {
         }
         throw;
     }
@@ -412,9 +414,10 @@ void Reconcile(Table &table, const QString &catalogueDir, const QDate &today)
     // elsewhere) are history and stay as they are.
     QSet<QString> openNow;   // title + borrower of the entries left open
     for (book.First(); !book.Eof(); book.Next()) {
-        LoanEntry e = ReadEntry(book);
-        if (!e.Out())
+        // Most entries are closed: told by one column.
+        if (!book.FieldByName(BookColumns::Returned).AsString().isEmpty())
             continue;
+        LoanEntry e = ReadEntry(book);
         const auto holder = holders.constFind(e.title);
         if (holder == holders.constEnd())
             continue;
@@ -432,6 +435,8 @@ void Reconcile(Table &table, const QString &catalogueDir, const QDate &today)
     // Loans made elsewhere, or before the book: seen today, in one change.
     QVector<QStringList> rows;
     for (table.First(); !table.Eof(); table.Next()) {
+        if (Dispo(table).isEmpty())
+            continue;   // most films are at home
         const QString title = table.FieldByName("Film").AsString();
         const QString holder = holders.value(title);
         const QString key = title + QChar(0) + holder;

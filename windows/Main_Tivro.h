@@ -28,6 +28,8 @@ public:
     // fsStayOnTop when true, fsNormal when false.
     void SetFormStyle(bool stayOnTop);
     bool StaysOnTop() const;
+    // Brings the loan book in line with film.dbf, once per run.
+    void ReconcileLoans();
 
     // Handlers.
     void FormCreate();
