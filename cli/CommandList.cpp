@@ -17,10 +17,9 @@ const Command &HelpCommand();
 
 const QList<const Command *> &Commands()
 {
-    static const QList<const Command *> commands = {&InitCommand(),   &CheckCommand(),  &ExportCommand(),
-                                                    &ImportCommand(), &PackCommand(),   &AlbumCommand(),
-                                                    &LendCommand(),   &ReturnCommand(), &PretsCommand(),
-                                                    &HelpCommand()};
+    static const QList<const Command *> commands = {
+        &InitCommand(),  &CheckCommand(), &ExportCommand(), &ImportCommand(), &PackCommand(),
+        &AlbumCommand(), &LendCommand(),  &ReturnCommand(), &PretsCommand(),  &HelpCommand()};
     return commands;
 }
 

@@ -48,10 +48,10 @@ QVector<LoanEntry> Entries(const QString &catalogueDir)
             returnedSeen = header.FieldIndex(QLatin1String(BookColumns::ReturnedSeen));
             for (const int day : {lent, returned})
                 if (day < 0 || !header.fields[day].IsDate())
-                    throw Exception(QStringLiteral("Le fichier « %1 » n'est pas un carnet des prêts : il lui manque "
-                                                   "la colonne de date %2")
-                                        .arg(path, QLatin1String(day == lent ? BookColumns::Lent
-                                                                             : BookColumns::Returned)));
+                    throw Exception(
+                        QStringLiteral("Le fichier « %1 » n'est pas un carnet des prêts : il lui manque "
+                                       "la colonne de date %2")
+                            .arg(path, QLatin1String(day == lent ? BookColumns::Lent : BookColumns::Returned)));
         }
         const auto text = [&](int field) {
             const QByteArrayView bytes = header.fields[field].ValueIn(record);
