@@ -10,6 +10,10 @@
 //   bench_cli --backup FILE COUNT      writes an exchange file of COUNT films
 //                                      whose descriptions take 16 MB each, the
 //                                      most a film holds (18: 288 MB)
+//   bench_cli --book DIR COUNT         writes a loan book of COUNT entries for
+//                                      a catalogue made with --make: an open
+//                                      entry for each lent film, returns of
+//                                      the others for the rest
 //
 // The figures of the whole program (start, work, exit) come from hyperfine
 // on `filmorel check`, `filmorel pack` and `filmorel import` beside dbview
@@ -24,6 +28,7 @@
 #include "catalogue/Table.h"
 #include "dbase/Notices.h"
 #include "CachedCatalogue.h"
+#include "loans/Lending.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -105,7 +110,25 @@ void MakeBackup(const QString &path, int count)
         text += "Une ligne de r\xc3\xa9sum\xc3\xa9, assez longue, sur les films.\r\n";
     for (int i = 0; i < count; ++i)
         file.write("film " + QByteArray::number(i) + ",3,DVD Rip,Action,,r" + QByteArray::number(i) + ",\"" + text
-                   + "\",/x.jpg\r\n");
+                   + "\",/x.jpg,\r\n");
+}
+
+// MakeCatalogue lends film i when i is a multiple of ten: those are out,
+// since 0 to 59 days (some late); films of the other tens came back.
+void MakeBook(const QString &dir, int entries)
+{
+    const QDate today = QDate::currentDate();
+    QVector<LoanEntry> book;
+    book.reserve(entries);
+    for (int i = 1; book.size() < entries / 2; i += 10) {
+        const QDate lent = today.addDays(-400 + i % 300);
+        book.append({QStringLiteral("film numéro %1 à l'été").arg(i), QStringLiteral("voisin %1").arg(i % 7), lent,
+                     lent.addDays(3 + i % 20)});
+    }
+    for (int i = 0; book.size() < entries; i += 10)
+        book.append({QStringLiteral("film numéro %1 à l'été").arg(i), QStringLiteral("mon frère"),
+                     today.addDays(-(i / 10) % 60), QDate()});
+    Lending::Record(dir, book);
 }
 
 QString Catalogue(int count)
@@ -255,6 +278,10 @@ int main(int argc, char **argv)
     }
     if (argc == 4 && std::strcmp(argv[1], "--backup") == 0) {
         MakeBackup(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--book") == 0) {
+        MakeBook(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "--replacing") == 0) {

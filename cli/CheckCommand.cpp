@@ -1,5 +1,6 @@
 // filmorel check: the catalogue looked over, nothing changed.
 #include "upkeep/Check.h"
+#include "upkeep/LoanBookCheck.h"
 #include "cli/Command.h"
 #include "cli/Invocation.h"
 #include "cli/Output.h"
@@ -19,7 +20,9 @@ public:
     // The findings and their count are what was asked for: standard output.
     int Run(const Invocation &call) const override
     {
-        const QVector<Check::Finding> findings = Check::Run(call.TablePath());
+        const QString table = call.TablePath();
+        // The loan book beside it, if any, after the catalogue.
+        const QVector<Check::Finding> findings = Check::Run(table) + LoanBookCheck::Run(table);
         qsizetype problems = 0;
         for (const Check::Finding &f : findings) {
             Output::Report(f.notice ? QStringLiteral("Note : ") + f.text : f.text);

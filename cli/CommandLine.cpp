@@ -25,9 +25,15 @@ void Declare(QCommandLineParser &parser, const QList<Option> &options)
 {
     // -catalogue as --catalogue; "-hV" is then one unknown word, as it was.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const Option &option : options)
+    // An option several commands take (--le) is declared once.
+    QStringList declared;
+    for (const Option &option : options) {
+        if (declared.contains(option.names.first()))
+            continue;
+        declared << option.names.first();
         parser.addOption(option.valueName.isEmpty() ? QCommandLineOption(option.names)
                                                     : QCommandLineOption(option.names, option.help, option.valueName));
+    }
 }
 
 // The words before "--" that look like options.
@@ -108,13 +114,21 @@ void Read(QCommandLineParser &parser, const QList<Option> &options, const QStrin
 
 void CheckOperands(const Command &command, const QStringList &operands)
 {
-    const QString syntax = command.Operand();
-    const int most = syntax.isEmpty() ? 0 : 1;
-    if (operands.size() > most)
-        throw UsageError{(most == 0 ? QStringLiteral("La commande %1 ne prend pas d'argument (« %2 » en trop)")
-                                    : QStringLiteral("La commande %1 attend un seul argument (« %2 » en trop)"))
-                             .arg(command.Name(), operands[most])};
-    if (operands.isEmpty() && most == 1 && !syntax.startsWith(QLatin1Char('[')))
+    // "FICHIER", "[COMMANDE]", "TITRE NOM": each word an operand, one in
+    // brackets optional.
+    const QStringList syntax = command.Operand().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const qsizetype most = syntax.size();
+    qsizetype least = 0;
+    for (const QString &word : syntax)
+        least += !word.startsWith(QLatin1Char('['));
+    if (operands.size() > most) {
+        const QString count = most == 0   ? QStringLiteral("ne prend pas d'argument")
+                              : most == 1 ? QStringLiteral("attend un seul argument")
+                                          : QStringLiteral("attend %1 arguments").arg(most);
+        throw UsageError{
+            QStringLiteral("La commande %1 %2 (« %3 » en trop)").arg(command.Name(), count, operands[most])};
+    }
+    if (operands.size() < least)
         throw UsageError{QStringLiteral("La commande %1 attend %2").arg(command.Name(), command.OperandWanted())};
 }
 

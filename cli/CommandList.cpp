@@ -10,12 +10,16 @@ const Command &ImportCommand();
 const Command &PackCommand();
 const Command &InitCommand();
 const Command &AlbumCommand();
+const Command &PretsCommand();
+const Command &LendCommand();
+const Command &ReturnCommand();
 const Command &HelpCommand();
 
 const QList<const Command *> &Commands()
 {
-    static const QList<const Command *> commands = {&InitCommand(), &CheckCommand(), &ExportCommand(), &ImportCommand(),
-                                                    &PackCommand(), &AlbumCommand(), &HelpCommand()};
+    static const QList<const Command *> commands = {
+        &InitCommand(),  &CheckCommand(), &ExportCommand(), &ImportCommand(), &PackCommand(),
+        &AlbumCommand(), &LendCommand(),  &ReturnCommand(), &PretsCommand(),  &HelpCommand()};
     return commands;
 }
 

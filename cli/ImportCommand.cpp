@@ -5,6 +5,7 @@
 #include "exchange/SpreadsheetImport.h"
 #include "catalogue/Table.h"
 #include "cli/Command.h"
+#include "loans/Lending.h"
 #include "cli/Invocation.h"
 #include "cli/Output.h"
 
@@ -107,6 +108,9 @@ public:
         if (!plan.records.isEmpty() && !dryRun) {
             SpreadsheetImport::CopyPosters(plan);
             PostFilms(*table, plan.records, plan.replaced);
+            // The films first: a day in the book is for a film the table holds.
+            if (!plan.loans.isEmpty())
+                Lending::Record(QFileInfo(tablePath).absolutePath(), plan.loans);
         }
 
         for (const QString &decision : plan.decisions)

@@ -1,5 +1,8 @@
 // filmorel pack: the table and the memo file rewritten without what was
 // deleted.
+#include <QFileInfo>
+
+#include "loans/BookTable.h"
 #include "upkeep/Pack.h"
 #include "cli/Command.h"
 #include "cli/Invocation.h"
@@ -26,6 +29,14 @@ public:
         if (r.memoBefore > 0)
             text += QStringLiteral(", fichier mémo de %1 octets, désormais %2").arg(r.memoBefore).arg(r.memoAfter);
         Output::Report(text);
+        // The loan book beside it, packed the same way.
+        const QString book = BookPathBeside(call.TablePath());
+        if (QFileInfo::exists(book)) {
+            const Pack::Result b = Pack::Run(book);
+            Output::Report(QStringLiteral("Carnet des prêts compacté : %1 fiches gardées, %2 fiches effacées retirées")
+                               .arg(b.kept)
+                               .arg(b.dropped));
+        }
         return 0;
     }
 };

@@ -126,6 +126,11 @@ void Cursor::SetTableName(const QString &fileName)
     d->tableName = fileName;
 }
 
+QString Cursor::TablePath() const
+{
+    return d->file ? d->file->Path() : d->Path();
+}
+
 void Cursor::SetActive(bool active)
 {
     if (!active) {
@@ -359,12 +364,6 @@ int Cursor::RecordCount() const
 {
     CheckActive();
     return d->file->LiveCount();
-}
-
-QString Cursor::TablePath() const
-{
-    CheckActive();
-    return d->file->Path();
 }
 
 void Cursor::PostAll(const QStringList &columns, qsizetype count, const std::function<QStringList(qsizetype)> &row,

@@ -51,6 +51,10 @@ public:
 
     void SetDatabaseName(const QString &directory);
     void SetTableName(const QString &fileName);
+    // The table's file: as the engine resolved its name once open (for
+    // messages), else as the two calls above name it. A second table kept
+    // beside it is found from there.
+    QString TablePath() const;
     // Opens (true) or closes (false) the cursor; opening checks the file and
     // throws when it cannot be used.
     void SetActive(bool active);
@@ -96,8 +100,6 @@ public:
 
     // Number of live records (walks do not need it; benchmarks and tests do).
     int RecordCount() const;
-    // The open table's file, as the engine resolved its name (for messages).
-    QString TablePath() const;
 
 private:
     friend class Field;

@@ -31,6 +31,7 @@ struct DbfField
     // A spreadsheet saving the table may turn an all-digit column (the
     // quality) into a number column: it is read and written as text too.
     bool IsNumber() const { return type == 'N' || type == 'F'; }
+    // A date, as eight digits YYYYMMDD, or blank for none.
     bool IsDate() const { return type == 'D'; }
     // The value's bytes in `record`, as every reader takes them: the blanks
     // and NULs that pad it dropped, and a number's leading blanks (it stands

@@ -37,8 +37,8 @@ ValueEncoder::Fault ValueEncoder::Check(int field, const QString &value, QByteAr
         if (!value.isEmpty()
             && (!day.match(value).hasMatch() || !QDate::fromString(value, QStringLiteral("yyyyMMdd")).isValid()))
             return Fault::NotDate;
-        *bytes = value.toLatin1();
-        return Fault::None;
+        *bytes = value.toLatin1().leftJustified(f.length, ' ');
+        return f.length >= 8 || value.isEmpty() ? Fault::None : Fault::TooLong;
     }
     if (!f.IsText())
         return Fault::NotText;

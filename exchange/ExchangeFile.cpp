@@ -8,9 +8,12 @@
 #include "catalogue/TextRules.h"
 #include "files/CodePage.h"
 #include "exchange/OdsWriter.h"
+#include "loans/BookScan.h"
 #include "error/Exception.h"
 
 #include <QBuffer>
+#include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
 
 #include <QByteArray>
@@ -114,11 +117,47 @@ void AppendBytes(ChunkedOutput &out, QByteArrayView value, const CodePage &codeP
 }
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+// Film and Dispo, among Columns().
+constexpr int kTitle = 0;
+constexpr int kBorrower = 4;
 
 QByteArray HeaderLine()
 {
     return Headings().join(QLatin1Char(',')).toUtf8() + "\r\n";
 }
+
+// The header of the files written before the loan book, still restored.
+QByteArray EightColumnHeaderLine()
+{
+    return Headings().mid(0, 8).join(QLatin1Char(',')).toUtf8() + "\r\n";
+}
+
+// The day each film out was lent, by title, from the book's open entries:
+// read once, before the table's pass.
+class LoanDays
+{
+public:
+    explicit LoanDays(const QString &tablePath)
+    {
+        for (const LoanEntry &entry : BookScan::Entries(QFileInfo(tablePath).absolutePath()))
+            if (entry.Out())
+                m_open.insert(entry.title, entry);
+    }
+    bool IsEmpty() const { return m_open.isEmpty(); }
+    // ISO, or empty: a film at home, or lent to another than the book says
+    // (changed elsewhere since the book last saw it).
+    QString Of(const QString &title, const QString &borrower) const
+    {
+        if (borrower.isEmpty())
+            return QString();
+        const auto entry = m_open.constFind(title);
+        return entry != m_open.constEnd() && entry->borrower == borrower ? entry->lent.toString(Qt::ISODate)
+                                                                         : QString();
+    }
+
+private:
+    QHash<QString, LoanEntry> m_open;
+};
 
 // Without the blanks that a spreadsheet may add, drop or turn into
 // no-break spaces (the "à" garbled ends in one).
@@ -132,6 +171,7 @@ QString Compact(QString text)
 
 int ExportCatalogue(const QString &tablePath, FileReplacement &file, NoticeSink &notices)
 {
+    const LoanDays loans(tablePath);
     TableScan table(tablePath, FilmTable::ColumnNames());
     ChunkedOutput lines(file);
     lines.Append(kByteOrderMark);
@@ -161,6 +201,15 @@ int ExportCatalogue(const QString &tablePath, FileReplacement &file, NoticeSink 
                 AppendBytes(lines, field.ValueIn(record), header.codePage, *utf8);
             }
         }
+        lines.Append(",");
+        // Without a book, no title is decoded: the pass stays a copy of bytes.
+        if (!loans.IsEmpty()) {
+            const auto text = [&](int c) {
+                const QByteArrayView bytes = header.fields[columns[c]].ValueIn(record);
+                return header.codePage.Decode(bytes.data(), int(bytes.size()));
+            };
+            lines.Append(loans.Of(text(kTitle), text(kBorrower)).toLatin1());
+        }
         lines.Append("\r\n");
         lines.LineEnded();
     });
@@ -171,6 +220,7 @@ int ExportCatalogue(const QString &tablePath, FileReplacement &file, NoticeSink 
 
 int WriteOds(const QString &tablePath, QIODevice &device, NoticeSink &notices)
 {
+    const LoanDays loans(tablePath);
     TableScan table(tablePath, FilmTable::ColumnNames());
     OdsWriter sheet(device, QStringLiteral("Films"));
     sheet.AddRow(Headings());
@@ -199,6 +249,7 @@ int WriteOds(const QString &tablePath, QIODevice &device, NoticeSink &notices)
             // leading apostrophe, needs one more in front.
             cells << (value.startsWith(QLatin1Char('\'')) ? QLatin1Char('\'') + value : value);
         }
+        cells << loans.Of(Unescaped(cells[kTitle]), Unescaped(cells[kBorrower]));
         sheet.AddRow(cells);
     });
     sheet.Close();
@@ -242,11 +293,22 @@ int Export(const QString &tablePath, int fd, NoticeSink &notices)
 
 const QStringList &Headings()
 {
-    static const QStringList headings = {QStringLiteral("Titre"),       QStringLiteral("Qualité"),
-                                         QStringLiteral("Son/Image"),   QStringLiteral("Catégorie"),
-                                         QStringLiteral("Prêté à"),     QStringLiteral("Rangement"),
-                                         QStringLiteral("Description"), QStringLiteral("Affiche")};
+    static const QStringList headings = {
+        QStringLiteral("Titre"),       QStringLiteral("Qualité"), QStringLiteral("Son/Image"),
+        QStringLiteral("Catégorie"),   QStringLiteral("Prêté à"), QStringLiteral("Rangement"),
+        QStringLiteral("Description"), QStringLiteral("Affiche"), LoanHeading()};
     return headings;
+}
+
+const QString &LoanHeading()
+{
+    static const QString heading = QStringLiteral("Prêté le");
+    return heading;
+}
+
+bool IsHeader(const QStringList &cells)
+{
+    return cells == Headings() || cells == Headings().mid(0, Columns().size());
 }
 
 const QStringList &Columns()
@@ -260,8 +322,12 @@ bool StartsLikeOne(QByteArrayView start)
     static const QByteArray line = HeaderLine();
     if (start.startsWith(QByteArrayView(kByteOrderMark)))
         start = start.sliced(3);
+    static const QByteArray eight = EightColumnHeaderLine();
     // A spreadsheet that saved the file again may end its lines with LF.
-    return start.startsWith(line) || start.startsWith(line.left(line.size() - 2) + '\n');
+    for (const QByteArray &header : {line, eight})
+        if (start.startsWith(header) || start.startsWith(header.left(header.size() - 2) + '\n'))
+            return true;
+    return false;
 }
 
 qsizetype HeaderBytes()
@@ -279,7 +345,7 @@ bool IsGarbledHeading(const QStringList &cells)
         }
         return names;
     }();
-    if (cells.size() != garbled.size())
+    if (cells.size() != garbled.size() && cells.size() != Columns().size())
         return false;
     for (qsizetype c = 0; c < cells.size(); ++c) {
         QString cell = Compact(cells[c]);

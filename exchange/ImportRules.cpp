@@ -327,4 +327,28 @@ bool AtHome(const QString &cell)
     return home.contains(cell.trimmed().toLower());
 }
 
+bool IsLoanDate(const QString &heading)
+{
+    static const QStringList names = {QStringLiteral("loandate"), QStringLiteral("datedepret"),
+                                      QStringLiteral("pretele"),  QStringLiteral("datedupret"),
+                                      QStringLiteral("datepret"), QStringLiteral("dateofloan"),
+                                      QStringLiteral("loanedon"), QStringLiteral("lenton"),
+                                      QStringLiteral("lentdate"), QStringLiteral("prete le")};
+    const QStringList keys = Keys(heading);
+    return std::any_of(keys.cbegin(), keys.cend(), [](const QString &key) { return names.contains(key); });
+}
+
+QDate DateIn(const QString &cell)
+{
+    static const QRegularExpression yearFirst(
+        QStringLiteral("^([0-9]{4})[-/]([0-9]{1,2})[-/]([0-9]{1,2})(?:[T ][0-9:.,+Z -]*)?$"));
+    static const QRegularExpression dayFirst(QStringLiteral("^([0-9]{1,2})([/.-])([0-9]{1,2})\\2([0-9]{4})$"));
+    const QString text = cell.trimmed();
+    if (const QRegularExpressionMatch m = yearFirst.match(text); m.hasMatch())
+        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (const QRegularExpressionMatch m = dayFirst.match(text); m.hasMatch())
+        return QDate(m.captured(4).toInt(), m.captured(3).toInt(), m.captured(1).toInt());
+    return QDate();
+}
+
 }   // namespace ImportRules

@@ -3,6 +3,7 @@
 // its own: which column a heading names, the scale of a rating, the
 // category of a genre list, the source of a medium, a borrower that means
 // "at home". Plain functions of text, so that each can be tried on its own.
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -67,5 +68,13 @@ QString Category(const QString &cell);
 QString Source(const QString &cell);
 // A borrower cell that says the film is at home ("Disponible", "non", "-").
 bool AtHome(const QString &cell);
+
+// A column that gives the day a film was lent: "Loan Date", "Date de prêt",
+// "Prêté le" (the exchange file's own).
+bool IsLoanDate(const QString &heading);
+// A day as lists write it: 2026-01-05 (a time after it is left aside),
+// 2026/01/05, 05/01/2026, 05.01.2026 or 05-01-2026 (day first, as in French);
+// a null date for anything else, or a day no calendar has.
+QDate DateIn(const QString &cell);
 
 }   // namespace ImportRules

@@ -22,6 +22,7 @@
 #include "exchange/ImportRules.h"
 #include "exchange/SheetReader.h"
 #include "exchange/ExchangeFile.h"
+#include "loans/BookScan.h"
 #include "catalogue/FilmTable.h"
 #include "dbase/MemoFile.h"
 #include "files/PosixFile.h"
@@ -252,7 +253,7 @@ Sheet ParseSheet(const QByteArray &bytes, SheetReader::Kind kind, const QString 
     SheetReader::Read(bytes, kind, name, [&](SheetReader::Row &row) {
         if (std::exchange(first, false)) {
             headerLine = row.line;
-            if (row.cells == ExchangeFile::Headings()) {
+            if (ExchangeFile::IsHeader(row.cells)) {
                 sheet.layout = Layout::Exchange;
             } else if (!KnowsAColumn(row.cells)) {
                 // No known heading: a list of titles, its first line one of them.
@@ -370,7 +371,7 @@ Sheet Parse(QByteArray bytes, const QString &name)
         });
     } catch (const HeaderRead &) {
     }
-    const bool bare = !KnowsAColumn(headings) && headings != ExchangeFile::Headings()
+    const bool bare = !KnowsAColumn(headings) && !ExchangeFile::IsHeader(headings)
                       && (headings.size() == 1 || !LinesAlike(bytes, sheet.separator));
     const bool titleAlone = headings.size() == 1 && ImportRules::ColumnFor(headings[0].trimmed()) == u"Film";
     bytes = QByteArray();   // the reader holds the decoded text; a backup may be large
@@ -397,7 +398,7 @@ Sheet Parse(QByteArray bytes, const QString &name)
             takeRow(row);
             return;
         }
-        if (row.cells == ExchangeFile::Headings())
+        if (ExchangeFile::IsHeader(row.cells))
             sheet.layout = Layout::Exchange;
         TakeHeadings(sheet, row.cells, headerLine);
         reserve();
@@ -671,6 +672,7 @@ ColumnPlan PlanColumns(const Sheet &sheet, const Options &options)
     for (const QString &name : FilmTable::ColumnNames())
         plan.at.append(int(sheet.columns.indexOf(name)));
     if (sheet.layout == Layout::Exchange) {
+        plan.loanDate = int(sheet.headings.indexOf(ExchangeFile::LoanHeading()));
         plan.decisions << QStringLiteral("Fichier d'échange de Filmorel : chaque valeur est reprise telle quelle.");
         return plan;
     }
@@ -688,6 +690,15 @@ ColumnPlan PlanColumns(const Sheet &sheet, const Options &options)
                 << QStringLiteral("« %1 » → %2")
                        .arg(heading,
                             ExchangeFile::Headings().at(ExchangeFile::Columns().indexOf(sheet.columns[f])).toLower());
+            continue;
+        }
+        // The day lent goes into the loan book, for the films the list lends;
+        // where it cannot, it stays a line of the description.
+        if (plan.loanDate < 0 && sheet.columns.contains(QStringLiteral("Dispo")) && ImportRules::IsLoanDate(heading)) {
+            plan.loanDate = f;
+            understood << QStringLiteral("« %1 » → date du prêt (carnet des prêts)").arg(heading);
+            if (!options.ignoreUnknown)
+                plan.others.append(f);
             continue;
         }
         const ImportRules::Extra extra = ImportRules::ExtraFor(heading);
@@ -741,6 +752,7 @@ struct RowFilm
     QString unsourced, uncategorised;
     bool webPoster = false, missingPoster = false, copiedPoster = false, shelved = false, renamed = false;
     bool lowered = false;   // the title had capitals
+    QDate lent;             // the day the film was lent, for the loan book
 
     // A value the file gives: empty, not null, when its cell is.
     void Set(int c, QString Film::*member, const QString &value)
@@ -794,10 +806,46 @@ public:
             m_plan.records = std::move(all);
         }
         m_plan.decisions << Summary(m_counts, m_exchange);
+        Loans();
         return std::move(m_plan);
     }
 
 private:
+    // The lent films' days for the loan book, but for a loan it holds
+    // already (the same list imported again).
+    void Loans()
+    {
+        if (m_lentOn.isEmpty())
+            return;
+        QSet<QString> known;
+        const auto key = [](const QString &title, const QString &borrower, const QDate &day) {
+            return title + QChar(0) + borrower + QChar(0) + day.toString(Qt::ISODate);
+        };
+        for (const LoanEntry &entry : BookScan::Entries(m_catalogueDir))
+            known.insert(key(entry.title, entry.borrower, entry.lent));
+        int held = 0;
+        for (auto r = m_lentOn.cbegin(); r != m_lentOn.cend(); ++r) {
+            const Film &film = m_plan.records.At(r.key());
+            // A replaced film whose borrower the file left out is the
+            // book's business: the file's day is for its own borrower.
+            if (film.borrower.isEmpty())
+                continue;
+            if (known.contains(key(film.title, film.borrower, r.value()))) {
+                ++held;
+                continue;
+            }
+            m_plan.loans.append(LoanEntry{film.title, film.borrower, r.value(), QDate()});
+        }
+        const QString plural = m_plan.loans.size() > 1 ? QStringLiteral("s") : QString();
+        m_plan.decisions << QStringLiteral("Carnet des prêts : %1 date%2 de prêt reprise%2%3.")
+                                .arg(m_plan.loans.size())
+                                .arg(plural)
+                                .arg(held > 0 ? QStringLiteral(" (%1 déjà inscrite%2)")
+                                                    .arg(held)
+                                                    .arg(held > 1 ? QStringLiteral("s") : QString())
+                                              : QString());
+    }
+
     // A cell as the migration reads it: without the blanks around it.
     QString Cell(qsizetype row, int f) const
     {
@@ -987,6 +1035,8 @@ private:
         }
         m_titles.Insert(qHash(givenKey), year, row, line);
         m_recordOf[size_t(row)] = m_plan.records.size();
+        if (made.lent.isValid())
+            m_lentOn.insert(m_plan.records.size(), made.lent);
         if (exists)
             m_plan.replaced.append(made.film.title);
         Count(exists, made);
@@ -1008,6 +1058,33 @@ private:
         // of the CR LF of its descriptions.
         const QString text = Cell(row, m_at[kDescrip]);
         made.Set(kDescrip, &Film::description, m_sheet.crLf ? text : WithCrLf(text));
+        LoanDate(row, made, false);
+    }
+
+    // The day a film was lent. A list's day that cannot go into the book
+    // stays in the description (Description); the exchange file's is said.
+    void LoanDate(qsizetype row, RowFilm &made, bool list) const
+    {
+        if (m_columns.loanDate < 0)
+            return;
+        const QString text = Cell(row, m_columns.loanDate);
+        if (text.isEmpty())
+            return;
+        const QDate day = ImportRules::DateIn(text);
+        const QString heading = m_sheet.headings[m_columns.loanDate];
+        if (made.film.borrower.isEmpty())
+            made.notes << (list ? QStringLiteral("« %1 » (« %2 ») pour un film qui n'est pas prêté : gardé dans la "
+                                                 "description")
+                                : QStringLiteral("« %1 » (« %2 ») pour un film qui n'est pas prêté : laissé de côté"))
+                              .arg(heading, Excerpt(text));
+        else if (!day.isValid())
+            made.notes << (list ? QStringLiteral("« %1 » (« %2 ») n'est pas une date (AAAA-MM-JJ ou JJ/MM/AAAA) : "
+                                                 "gardé dans la description")
+                                : QStringLiteral("« %1 » (« %2 ») n'est pas une date (AAAA-MM-JJ ou JJ/MM/AAAA) : "
+                                                 "laissé de côté"))
+                              .arg(heading, Excerpt(text));
+        else
+            made.lent = day;
     }
 
     // A list: each column by its rule. Lines first in the description
@@ -1027,6 +1104,7 @@ private:
         Source(row, exists, made, front);
         Category(row, exists, made);
         Borrower(row, exists, made);
+        LoanDate(row, made, true);
         Poster(row, exists, made);
         Description(row, exists, k, made, front);
     }
@@ -1179,6 +1257,8 @@ private:
     {
         QStringList lines;
         for (const int f : m_columns.others) {
+            if (f == m_columns.loanDate && made.lent.isValid())
+                continue;   // in the loan book
             const QString value = Cell(row, f);
             if (!value.isEmpty() && Held(m_sheet.headings[f], value, made))
                 lines << m_sheet.headings[f] + QStringLiteral(" : ") + value;
@@ -1233,7 +1313,11 @@ private:
              QStringLiteral("rangement ") + film.location);
         take(&into.quality, film.quality, QString(), QStringLiteral("qualité ") + film.quality);
         take(&into.category, film.category, QString(), QString());
+        const bool lentNow = into.borrower.isEmpty() && !film.borrower.isEmpty();
         take(&into.borrower, film.borrower, QString(), QStringLiteral("prêté à ") + film.borrower);
+        // The copy's borrower taken: its day with it.
+        if (lentNow && copy.lent.isValid())
+            m_lentOn.insert(record, copy.lent);
         take(&into.poster, film.poster, m_noPoster, QString());
         if (into.description.isNull())
             into.description = m_storedTexts.value(Key(into.title));
@@ -1299,6 +1383,7 @@ private:
     TitleIndex m_titles;
     std::vector<qsizetype> m_recordOf;
     QHash<qsizetype, Film> m_amended;   // records that took in another copy
+    QMap<qsizetype, QDate> m_lentOn;    // the day each lent record was lent, as the file gives it
 
     QSet<QString> m_plannedPosters;
     QHash<QString, QString> m_copiedFrom;   // a picture of the list copied once

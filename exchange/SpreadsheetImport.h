@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/Film.h"
+#include "loans/LoanBook.h"
 
 class Table;
 
@@ -95,6 +96,7 @@ struct Plan
     QVector<QPair<int, QString>> notes;         // what was left out of an imported film, and why
     QVector<QPair<QString, QString>> posters;   // pictures to copy into the catalogue: from, to
     QStringList decisions;                      // how the file was understood
+    QVector<LoanEntry> loans;                   // for the loan book: the lent films' days, not in it yet
 };
 
 // What each of the file's columns is taken for.
@@ -104,6 +106,7 @@ struct ColumnPlan
     QVector<int> front;      // year, director, runtime, original title: lines first in the description
     QVector<int> others;     // "name : value" lines at the end of the description
     QVector<int> left;       // identifiers and addresses, left out
+    int loanDate = -1;       // the day a film was lent, for the loan book
     QStringList decisions;   // the columns as the summary says them
 };
 ColumnPlan PlanColumns(const Sheet &sheet, const Options &options);

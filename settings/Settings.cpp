@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -58,14 +59,35 @@ QString SettingsFilePath()
     return SettingsFilePath(QCoreApplication::applicationFilePath(), UserConfigDir());
 }
 
+namespace {
+// The file that is read: a file the administrator laid beside a system-wide
+// executable is the default until the user has saved settings of their own.
+QString ReadPath()
+{
+    const QString path = SettingsFilePath();
+    return QFileInfo::exists(path) ? path : SettingsFilePath(QCoreApplication::applicationFilePath());
+}
+}   // namespace
+
 bool ReadStayOnTop()
 {
-    QString path = SettingsFilePath();
-    // A file the administrator laid beside a system-wide executable is the
-    // default until the user has saved settings of their own.
-    if (!QFileInfo::exists(path))
-        path = SettingsFilePath(QCoreApplication::applicationFilePath());
-    return IniFile(path).ReadBool(kSection, kKey, true);
+    return IniFile(ReadPath()).ReadBool(kSection, kKey, true);
+}
+
+int LoanDelayFrom(const QString &value)
+{
+    // Ten years: beyond it the number is a typing slip, not a delay.
+    constexpr int kLongest = 3650;
+    static const QRegularExpression number(QStringLiteral("^\\+?[0-9]{1,9}$"));
+    if (!number.match(value).hasMatch())
+        return DefaultLoanDelay;
+    const int days = value.toInt();
+    return days <= kLongest ? days : DefaultLoanDelay;
+}
+
+int ReadLoanDelay()
+{
+    return LoanDelayFrom(IniFile(ReadPath()).ReadString(QStringLiteral("Prets"), QStringLiteral("Delai"), QString()));
 }
 
 Settings &ProgramSettings()

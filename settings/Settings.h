@@ -30,6 +30,15 @@ QString SettingsFilePath();
 bool ReadStayOnTop();
 void WriteStayOnTop(bool stayOnTop);
 
+// After how many days a lent film is late: section "Prets", key "Delai",
+// edited by hand (no window shows it, and the program never writes it).
+// A missing, empty, negative or non-numeric value, or one past ten years,
+// gives DefaultLoanDelay.
+constexpr int DefaultLoanDelay = 30;
+int ReadLoanDelay();
+// The delay a value of the key stands for, by the rule above.
+int LoanDelayFrom(const QString &value);
+
 // The program's settings while it runs: read once at start-up, changed by
 // the Options window, written when the program ends.
 class Settings
@@ -37,10 +46,17 @@ class Settings
 public:
     // Whether the main window stays in front of other programs' windows.
     bool StayOnTop = true;
+    // Days after which a lent film is late; read only, see ReadLoanDelay.
+    int LoanDelay = DefaultLoanDelay;
 
     // Reads every setting from the settings file.
-    void Read() { StayOnTop = ReadStayOnTop(); }
-    // Writes every setting; throws Exception when the file cannot be written.
+    void Read()
+    {
+        StayOnTop = ReadStayOnTop();
+        LoanDelay = ReadLoanDelay();
+    }
+    // Writes the settings a window changes; throws Exception when the file
+    // cannot be written. The delay is the user's own line and stays as typed.
     void Write() const { WriteStayOnTop(StayOnTop); }
 };
 

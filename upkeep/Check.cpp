@@ -13,6 +13,7 @@
 
 #include "catalogue/FilmTable.h"
 #include "catalogue/Posters.h"
+#include "loans/BookTable.h"
 #include "dbase/Journal.h"
 #include "dbase/MemoBlock.h"
 #include "dbase/MemoFile.h"
@@ -275,6 +276,15 @@ private:
 }   // namespace
 
 namespace {
+// The columns the engine requires of the table: the film table's, or the
+// loan book's beside it (its dates are read as text too).
+QStringList RequiredColumns(const QString &path)
+{
+    if (QFileInfo(path).fileName().compare(QLatin1String("pret.dbf"), Qt::CaseInsensitive) == 0)
+        return {QLatin1String(BookColumns::Title), QLatin1String(BookColumns::Borrower)};
+    return FilmTable::ColumnNames();
+}
+
 // The table's structure and its memo texts; false when the header is too
 // damaged to read the records.
 bool CheckFile(const RawTable &table, Report &report)
@@ -283,7 +293,7 @@ bool CheckFile(const RawTable &table, Report &report)
         report.Damage(table.HeaderError());
         return false;
     }
-    const QString columns = table.Header().ColumnFault(FilmTable::ColumnNames(), table.Path());
+    const QString columns = table.Header().ColumnFault(RequiredColumns(table.Path()), table.Path());
     if (!columns.isEmpty())
         report.Damage(columns);
     CheckSizes(table, report);

@@ -1,6 +1,7 @@
 #include "windows/Main_Modif.h"
 
 #include "catalogue/Categories.h"
+#include "loans/Lending.h"
 #include "platform/Dialogs.h"
 #include "windows/MainWindow.h"
 
@@ -99,11 +100,14 @@ void TForm4::BitBtn1Click()
     const QString title = MainWindow::Title(SelectedIndex);
     if (!StillAsLoaded(title))
         return;
-    RewriteRecords(title, film, [this] {
-        SetStatusMessage(QStringLiteral("Film Modifié"));
-        MainWindow::ClearDetails();
-        MainWindow::ApplyCategoryFilter();
-        Close();
+    // A new title is the loan book's too, in both files or in neither.
+    Lending::Rename(*Table1, title, film.title, [&] {
+        RewriteRecords(title, film, [this] {
+            SetStatusMessage(QStringLiteral("Film Modifié"));
+            MainWindow::ClearDetails();
+            MainWindow::ApplyCategoryFilter();
+            Close();
+        });
     });
 }
 

@@ -1,6 +1,9 @@
 #include "windows/Main_Tivro.h"
 #include "windows/Startup.h"
+#include "dbase/Clock.h"
 #include "dbase/Notices.h"
+#include "loans/LatestLoans.h"
+#include "loans/Lending.h"
 
 #include "platform/Application.h"
 #include "platform/RegionalFormats.h"
@@ -27,6 +30,7 @@ TForm1::TForm1()
     Table1->SetTableName(QStringLiteral("film.dbf"));
     Table1->SetNotices(EngineNotices());
     Table1->SetActive(true);
+    Loans = std::make_unique<LatestLoans>(StartDir);
 
     Guard([this] { FormCreate(); });
 }
@@ -186,10 +190,22 @@ void TForm1::FormCreate()
 
 void TForm1::FormActivate()
 {
+    ReconcileLoans();
     ComboBox3->setCurrentIndex(1);
     ReloadAllTitles();
     StatusBar1->SetPanelText(1, LongTimeString(QTime::currentTime()));
     StatusBar1->SetPanelText(2, ShortDateString(QDate::currentDate()));
+}
+
+// The loan book learns of the loans and returns made elsewhere since the
+// last run. A book it cannot use is said; the catalogue works all the same.
+void TForm1::ReconcileLoans()
+{
+    try {
+        Lending::Reconcile(*Table1, StartDir, Clock::System().Today());
+    } catch (const std::exception &e) {
+        ShowCaughtException(e);
+    }
 }
 
 void TForm1::FormClose()

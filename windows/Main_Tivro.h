@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <memory>
 
+class LatestLoans;
+
 class TForm1 : public QWidget
 {
     Q_OBJECT
@@ -26,6 +28,8 @@ public:
     // fsStayOnTop when true, fsNormal when false.
     void SetFormStyle(bool stayOnTop);
     bool StaysOnTop() const;
+    // Brings the loan book in line with film.dbf, once per run.
+    void ReconcileLoans();
 
     // Handlers.
     void FormCreate();
@@ -52,6 +56,8 @@ public:
 
     QString StartDir;
     std::unique_ptr<Table> Table1;
+    // The loan book's latest entries, read again when pret.dbf changes.
+    std::unique_ptr<LatestLoans> Loans;
 
     TImage *Image20, *Image6, *Image5, *Image1, *Image13, *Image12, *Image11, *Image8, *Image7, *Image2, *qualite,
         *Image9, *Image10, *dispo, *Image3, *Image4, *Image17, *Image16, *Image19, *Image18, *Image15, *Image14;
@@ -80,6 +86,10 @@ private:
     void ShowPoster();
     void ShowStars();
     void ShowLoanState();
+    // The loan label's tooltip and accessible description: since when the
+    // film is out, or when it came back, from the loan book.
+    void ShowLoanSentence();
+    void SetLoanSentence(const QString &sentence);
     void ShowRecord(bool rememberDescription);
     // Grows (+1) or shrinks (-1) the description box 273 times by one pixel.
     void RollDescription(int step);

@@ -8,7 +8,11 @@
 #include "catalogue/Categories.h"
 #include "catalogue/Film.h"
 #include "catalogue/Posters.h"
+#include "dbase/Clock.h"
+#include "loans/LatestLoans.h"
+#include "loans/LoanText.h"
 #include "error/Exception.h"
+#include "settings/Settings.h"
 
 QString LastDescription;
 
@@ -69,6 +73,30 @@ void TForm1::ShowLoanState()
         dispo->LoadFromFile(StartDir + "/image/horange.gif");
         SetCaption(Label10, Table1->FieldByName("Dispo").AsString());
     }
+    ShowLoanSentence();
+}
+
+void TForm1::ShowLoanSentence()
+{
+    QString sentence;
+    try {
+        sentence = LoanText::Sentence(Table1->FieldByName("Dispo").AsString(),
+                                      Loans->Latest(Table1->FieldByName("Film").AsString()), Clock::System().Today(),
+                                      ProgramSettings().LoanDelay);
+    } catch (const Exception &error) {
+        // A damaged book must not keep the film from showing: it says why
+        // in place of the dates it cannot give.
+        sentence = QStringLiteral("Carnet des prêts illisible : ") + error.Message();
+    }
+    SetLoanSentence(sentence);
+}
+
+void TForm1::SetLoanSentence(const QString &sentence)
+{
+    Label10->setToolTip(sentence);
+    // The role first, as a screen reader said it before the book existed.
+    Label10->setAccessibleDescription(sentence.isEmpty() ? Label8->text()
+                                                         : Label8->text() + QStringLiteral(". ") + sentence);
 }
 
 void TForm1::ShowSelectedFilm()
@@ -96,6 +124,7 @@ void TForm1::ClearDetails()
     qualite->setAccessibleName(QString());
     dispo->setVisible(false);
     SetCaption(Label10, QString());
+    SetLoanSentence(QString());
 }
 
 void TForm1::ListBox1Click()

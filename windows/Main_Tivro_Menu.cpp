@@ -2,6 +2,8 @@
 #include "windows/Main_Tivro.h"
 
 #include "catalogue/Film.h"
+#include "dbase/Clock.h"
+#include "loans/Lending.h"
 #include "platform/Dialogs.h"
 #include "windows/Main_Modif.h"
 #include "windows/Pret.h"
@@ -60,9 +62,8 @@ void TForm1::Rendre1Click()
 {
     const QString title = ListBox1->Item(ListBox1->ItemIndex());
     if (SeekTitle(*Table1, title)) {
-        Table1->Edit();
-        Table1->FieldByName("Dispo").SetAsString(QString());
-        Table1->Post();
+        // Dispo emptied, and the day of the return in the loan book.
+        Lending::Return(*Table1, title, Clock::System().Today());
         SetStatusMessage(title + QStringLiteral(" est dispo."));
     }
     // A returned film leaves the list of lent films; elsewhere it stays

@@ -4,6 +4,8 @@
 
 #include "catalogue/Film.h"
 #include "catalogue/TextRules.h"
+#include "dbase/Clock.h"
+#include "loans/Lending.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "windows/MainWindow.h"
@@ -106,9 +108,8 @@ void TForm3::BitBtn1Click()
     const QString name = Edit1->text().normalized(QString::NormalizationForm_C);
     const QString title = MainWindow::Title(MainWindow::SelectedIndex());
     if (SeekTitle(*Table1, title)) {
-        Table1->Edit();
-        Table1->FieldByName("Dispo").SetAsString(name);   // as typed
-        Table1->Post();
+        // Dispo as typed, and the day in the loan book, both or neither.
+        Lending::Lend(*Table1, title, name, Clock::System().Today());
         SetStatusMessage(title + QStringLiteral(" prêté à ") + name);
     }
     MainWindow::ShowSelectedFilm();

@@ -51,12 +51,13 @@ def read_films(path="film.dbf"):
 
 
 def described(node, found, depth=0):
-    """Every control's name, by its description."""
+    """Every control's name, by its description's role: the loan label's
+    description goes on after its role with the loan's sentence."""
     if node is None or depth > 40:
         return
     try:
         if node.description:
-            found[node.description] = node.name
+            found[node.description.split(". ")[0]] = node.name
     except Exception:
         return
     for child in node:

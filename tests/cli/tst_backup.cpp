@@ -201,13 +201,13 @@ void TestBackup::exchangeFileAboveTheListLimit()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(kBom
                    + "Titre,Qualit\xc3\xa9,Son/Image,Cat\xc3\xa9gorie,Pr\xc3\xaat\xc3\xa9 \xc3\xa0,Rangement,"
-                     "Description,Affiche\r\n");
+                     "Description,Affiche,Pr\xc3\xaat\xc3\xa9 le\r\n");
         QByteArray text;
         while (text.size() < (15 << 20) + (512 << 10))
             text += "Une ligne de r\xc3\xa9sum\xc3\xa9, avec \xe2\x82\xac et \x1b.\r\n";
         for (int i = 0; i < 17; ++i)
             file.write("film " + QByteArray::number(i) + ",3,DVD Rip,Action,,r" + QByteArray::number(i) + ",\"" + text
-                       + "\",/x.jpg\r\n");
+                       + "\",/x.jpg,\r\n");
         QVERIFY(file.size() > qint64(256) << 20);
     }
     const Outcome restored = Filmorel(empty.Path(), {"import", path}, 300000);
@@ -296,10 +296,10 @@ void TestBackup::sheetThroughLibreOffice()
     const QByteArray csv = ReadAll(saved);
     QVERIFY2(csv.startsWith("\"Titre\",\"Qualit\xc3\xa9\",\"Son/Image\","), csv.constData());
     QVERIFY2(
-        csv.contains("\n\"007\",\"3\",\"DVD Rip\",\"Action\",,\"3/5\",\"ligne 1\nligne 2\n\nligne 4\",\"/x.jpg\"\n"),
+        csv.contains("\n\"007\",\"3\",\"DVD Rip\",\"Action\",,\"3/5\",\"ligne 1\nligne 2\n\nligne 4\",\"/x.jpg\","),
         csv.constData());
     QVERIFY2(
-        csv.contains("\n\"  deux  blancs\",,,,\"Marc, le voisin\",\"?\",\"deux  blancs et  fin \",\"/a b/c.jpg\"\n"),
+        csv.contains("\n\"  deux  blancs\",,,,\"Marc, le voisin\",\"?\",\"deux  blancs et  fin \",\"/a b/c.jpg\","),
         csv.constData());
 
     const Outcome restored = Filmorel(empty.Path(), {"import", saved});

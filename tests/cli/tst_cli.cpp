@@ -683,7 +683,7 @@ void TestCli::exportEncoding_data()
         << QStringList{"--encoding", "utf-8", "export"} << utf8 << QString();
     QTest::newRow("the exchange file is UTF-8")
         << QStringList{"--csv", "--encoding", "utf-8"}
-        << QString("l'œuvre d'été €,3,DVD Rip,Action,,r1,,/x.jpg\r").toUtf8() << QString();
+        << QString("l'œuvre d'été €,3,DVD Rip,Action,,r1,,/x.jpg,\r").toUtf8() << QString();
     QTest::newRow("an encoding unknown") << QStringList{"--encoding", "latin1"} << QByteArray()
                                          << "Encodage inconnu : « latin1 » (--encoding attend utf-8 ou windows-1252)";
     QTest::newRow("an encoding empty") << QStringList{"--encoding="} << QByteArray() << "Encodage inconnu : «  »";

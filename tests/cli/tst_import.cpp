@@ -463,9 +463,7 @@ void TestImport::listsComeInWhole_data()
         << QStringList{New("alien",
                            "Année : 1979\r\nRéalisateur : Ridley Scott\r\nEmplacement : shelf 1\r\nSupport : Blu-ray",
                            "Horreur", "?", "DVD Rip", "4"),
-                       New("heat",
-                           "Année : 1995\r\nRéalisateur : Michael Mann\r\nEmplacement : shelf 1\r\n\r\nGreat\r\n\r\n"
-                           "Loan Date : 2024-01-02",
+                       New("heat", "Année : 1995\r\nRéalisateur : Michael Mann\r\nEmplacement : shelf 1\r\n\r\nGreat",
                            "Policier", "?", "DVD Rip", "3", "Paul"),
                        New("ran", "Année : 1985\r\nRéalisateur : Akira Kurosawa\r\nSupport : 4K UHD", "Guerre",
                            "shelf 2", "DVD Rip", "4")}

@@ -471,7 +471,7 @@ void TestMigration::exchangeFileRestoresEveryValue()
         ReadAll(full.File("films.csv"))
             .startsWith(
                 "\xEF\xBB\xBFTitre,Qualit\xc3\xa9,Son/Image,Cat\xc3\xa9gorie,Pr\xc3\xaat\xc3\xa9 \xc3\xa0,Rangement,"
-                "Description,Affiche\r\n"));
+                "Description,Affiche,Pr\xc3\xaat\xc3\xa9 le\r\n"));
     // To standard output, the same bytes.
     QCOMPARE(Filmorel(full.Path(), {"export", "--csv", "-"}).bytes, ReadAll(full.File("films.csv")));
 

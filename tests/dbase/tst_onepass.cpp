@@ -69,6 +69,7 @@ QByteArray ExchangeOf(const QString &dir, NoticeSink &notices)
                 value = '"' + value.replace("\"", "\"\"") + '"';
             cells << value;
         }
+        cells << QString();   // no loan book: no day lent
         out += cells.join(',').toUtf8() + "\r\n";
     }
     return out;

@@ -144,6 +144,57 @@ private slots:
         out.close();
         QCOMPARE(ReadStayOnTop(), stayOnTop);
     }
+
+    // The loan delay, typed by hand into the file: anything but a sensible
+    // number of days gives 30.
+    void loanDelay_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("delay");
+        QTest::newRow("no file") << QByteArray() << 30;
+        QTest::newRow("no section") << QByteArray("[Parametres]\r\nPlan=0\r\n") << 30;
+        QTest::newRow("given") << QByteArray("[Prets]\r\nDelai=45\r\n") << 45;
+        QTest::newRow("any case, blanks") << QByteArray("[prets]\n  delai =  7 \n") << 7;
+        QTest::newRow("zero: late from the next day") << QByteArray("[Prets]\nDelai=0\n") << 0;
+        QTest::newRow("ten years") << QByteArray("[Prets]\nDelai=3650\n") << 3650;
+        QTest::newRow("empty") << QByteArray("[Prets]\nDelai=\n") << 30;
+        QTest::newRow("negative") << QByteArray("[Prets]\nDelai=-5\n") << 30;
+        QTest::newRow("with a word") << QByteArray("[Prets]\nDelai=15 jours\n") << 30;
+        QTest::newRow("decimal") << QByteArray("[Prets]\nDelai=1.5\n") << 30;
+        QTest::newRow("hexadecimal") << QByteArray("[Prets]\nDelai=0x10\n") << 30;
+        QTest::newRow("absurd") << QByteArray("[Prets]\nDelai=3651\n") << 30;
+        QTest::newRow("past an int") << QByteArray("[Prets]\nDelai=99999999999999\n") << 30;
+        QTest::newRow("in another section") << QByteArray("[Parametres]\nDelai=10\n") << 30;
+    }
+
+    void loanDelay()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, delay);
+        if (!file.isNull())
+            WriteFile(SettingsFilePath(), file);
+        QCOMPARE(ReadLoanDelay(), delay);
+        Settings settings;
+        settings.Read();
+        QCOMPARE(settings.LoanDelay, delay);
+    }
+
+    // Saving the window's setting leaves the hand-typed delay, its section and
+    // its line ends byte for byte, and never adds a delay of its own.
+    void savingKeepsTheLoanSection()
+    {
+        const QByteArray loans("[Prets]\r\n; jours avant le retard\r\nDelai = 14\r\n");
+        WriteFile(SettingsFilePath(), loans + "[Parametres]\r\nPlan=1\r\n");
+        Settings settings;
+        settings.Read();
+        settings.StayOnTop = false;
+        settings.Write();
+        QCOMPARE(ReadFile(SettingsFilePath()), loans + "[Parametres]\r\nPlan=0\r\n");
+
+        QFile::remove(SettingsFilePath());
+        settings.Write();
+        QCOMPARE(ReadFile(SettingsFilePath()), QByteArray("[Parametres]\nPlan=0\n"));
+    }
 };
 
 void TestSettings::installedProgram_data()

@@ -1,0 +1,54 @@
+#include "loans/LoanBook.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "loans/BookTable.h"
+
+LoanBook::LoanBook(const QString &catalogueDir) : m_dir(catalogueDir) {}
+
+QString LoanBook::PathIn(const QString &catalogueDir)
+{
+    return QDir(catalogueDir).filePath(QStringLiteral("pret.dbf"));
+}
+
+bool LoanBook::Exists() const
+{
+    return QFileInfo::exists(PathIn(m_dir));
+}
+
+BookTable &LoanBook::Book() const
+{
+    if (!m_book)
+        m_book = std::make_shared<BookTable>(PathIn(m_dir));
+    return *m_book;
+}
+
+QVector<LoanEntry> LoanBook::Entries() const
+{
+    QVector<LoanEntry> entries;
+    if (!Exists())
+        return entries;
+    BookTable &book = Book();
+    for (book.First(); !book.Eof(); book.Next())
+        entries.append(ReadEntry(book));
+    return entries;
+}
+
+std::optional<LoanEntry> LoanBook::Latest(const QString &title) const
+{
+    if (!Exists())
+        return std::nullopt;
+    // Only the title is read from the other entries: a click on a film
+    // walks the whole book.
+    BookTable &book = Book();
+    std::optional<LoanEntry> latest;
+    for (book.First(); !book.Eof(); book.Next()) {
+        if (book.FieldByName(BookColumns::Title).AsString() != title)
+            continue;
+        LoanEntry entry = ReadEntry(book);
+        if (!latest || !latest->Out() || entry.Out())
+            latest = std::move(entry);
+    }
+    return latest;
+}
