@@ -118,7 +118,9 @@ bool CloseOpen(BookTable &book, const QString &title, const QDate &day, bool see
     return kept;
 }
 
-void Append(BookTable &book, const LoanEntry &entry)
+// Writes the entry as a new record, posted or (`post` false) only tried:
+// throws when it cannot go into the book as it is, with nothing written.
+void Append(BookTable &book, const LoanEntry &entry, bool post = true)
 {
     book.Insert();
     try {
@@ -127,20 +129,15 @@ void Append(BookTable &book, const LoanEntry &entry)
         book.Cancel();
         throw;
     }
-    book.Post();
+    if (post)
+        book.Post();
+    else
+        book.Cancel();
 }
 
-// Throws when the entry cannot go into the book as it is; writes nothing.
 void CheckFits(BookTable &book, const LoanEntry &entry)
 {
-    book.Insert();
-    try {
-        WriteEntry(book, entry);
-    } catch (...) {
-        book.Cancel();
-        throw;
-    }
-    book.Cancel();
+    Append(book, entry, false);
 }
 
 // The book's half of each change, safe to run again.

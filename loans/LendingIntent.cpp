@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "files/DiskEvents.h"
@@ -53,11 +54,21 @@ void LendingIntent::Write(const QString &dir) const
 
 std::optional<LendingIntent> LendingIntent::Read(const QString &dir)
 {
-    QFile file(PathIn(dir));
+    const QString path = PathIn(dir);
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT)
+        return std::nullopt;   // no change under way
+    // Opened as the engine opens its tables, regular files only and without
+    // waiting: a pipe under this name would otherwise hang the program here,
+    // at every start, and the next record would be written into it.
+    PosixFile file;
+    file.OpenForReading(path);
     // A record is a few hundred bytes: anything far larger is not ours.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024)
+    constexpr qint64 kLargest = 64 * 1024;
+    if (file.Size() > kLargest)
         return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject o =
+        QJsonDocument::fromJson(file.ReadAll(kLargest, QStringLiteral("l'enregistrement d'un prêt en cours"))).object();
     if (o.value(QStringLiteral("format")).toString() != kMagic)
         return std::nullopt;
     LendingIntent intent;

@@ -22,8 +22,10 @@ struct LendingIntent
     static QString PathIn(const QString &dir);
     // Replaces the file as a whole, synced with its directory.
     void Write(const QString &dir) const;
-    // None when there is no record, or the file under its name is not one
-    // of ours (it is then left alone, and written over by the next change).
+    // None when there is no record, or the regular file under its name is
+    // not one of ours (it is then left alone, and written over by the next
+    // change). Throws when something else (a folder, a pipe, a device) has
+    // the name: the change cannot be recorded, and is not made.
     static std::optional<LendingIntent> Read(const QString &dir);
     static void Remove(const QString &dir);
 };

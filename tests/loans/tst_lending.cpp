@@ -5,6 +5,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "catalogue/Table.h"
 #include "loans/BookTable.h"
@@ -68,6 +73,8 @@ private slots:
     void reconcileRecordsWhatHappenedElsewhere();
     void renameFollowsAndDeleteKeepsHistory();
     void recordAppendsAsGiven();
+    void aForeignFileUnderTheRecordsNameIsRefused_data();
+    void aForeignFileUnderTheRecordsNameIsRefused();
     void otherToolsReadTheBook_data();
     void otherToolsReadTheBook();
 };
@@ -304,6 +311,63 @@ void TestLending::recordAppendsAsGiven()
     Lending::Record(scratch.Path(),
                     {{"b", "Paul", kJan5, QDate(), false, false}, {"x", "Zoé", kJan5, kJan9, true, true}});
     QCOMPARE(Book(scratch.Path()), (QStringList{"b|Paul|2026-01-05|", "x|Zoé|2026-01-05 vu|2026-01-09 vu"}));
+}
+
+// Something that is not a record under the record's name: the change is
+// refused, with nothing written, and never waits on a pipe (the record is
+// read at every start, before the window shows).
+void TestLending::aForeignFileUnderTheRecordsNameIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("op");
+    QTest::newRow("pipe, start") << "fifo"
+                                 << "reconcile";
+    QTest::newRow("pipe, loan") << "fifo"
+                                << "lend";
+    QTest::newRow("folder, return") << "folder"
+                                    << "return";
+}
+
+void TestLending::aForeignFileUnderTheRecordsNameIsRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, op);
+    CatalogueDir scratch;
+    MakeStart(scratch);
+    auto table = scratch.Open();
+    Lending::Lend(*table, "c", "Zoé", kJan9);
+    const QString record = scratch.File(".pret.dbf.intent");
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(record));
+    const QByteArray before = scratch.Fingerprint();
+    auto change = std::async(std::launch::async, [&]() -> QString {
+        try {
+            if (op == "reconcile")
+                Lending::Reconcile(*table, scratch.Path(), kFeb1);
+            else if (op == "lend")
+                Lending::Lend(*table, "a", "Paul", kFeb1);
+            else
+                Lending::Return(*table, "c", kFeb1);
+        } catch (const Exception &e) {
+            return e.Message();
+        }
+        return QString();
+    });
+    if (change.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Let a reader waiting on the pipe go, so that the test can end.
+        const int fd = ::open(QFile::encodeName(record).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        change.wait();
+        QFAIL("the change waited on the pipe");
+    }
+    const QString reason = change.get();
+    QVERIFY2(reason.contains(QStringLiteral("n'est pas un fichier ordinaire"))
+                 || reason.contains(QStringLiteral("est un dossier")),
+             qPrintable(reason));
+    QCOMPARE(scratch.Fingerprint(), before);
 }
 
 void TestLending::otherToolsReadTheBook_data()
