@@ -9,6 +9,8 @@
 #include "catalogue/Table.h"
 #include "catalogue/TextRules.h"
 #include "dbase/Clock.h"
+#include "dbase/Journal.h"
+#include "files/PosixFile.h"
 #include "loans/BookTable.h"
 #include "loans/LendingIntent.h"
 #include "error/Exception.h"
@@ -208,16 +210,37 @@ void Settle(Table &table, const QString &dir)
     LendingIntent::Remove(dir);
 }
 
-// Steps 2 to 5 of a loan or a return: `film` posts film.dbf, `undo` puts it
-// back, `book` writes the book.
-template <typename Film, typename Undo, typename Book>
-void Commit(Table &table, const LendingIntent &intent, const QString &dir, Film film, Undo undo, Book book)
+// Whether the book's change, though its write failed, is bound to be made:
+// its journal is on the disk and the book's next opening finishes it. When
+// that cannot be told, it is taken as bound.
+bool BookChangeBound(const QString &bookPath)
 {
+    try {
+        PosixFile book;
+        book.OpenForReading(bookPath);
+        return Journal::Examine(bookPath, book).kind == Journal::Leftover::Kind::Fits;
+    } catch (const Exception &) {
+        return true;
+    }
+}
+
+// Steps 2 to 5 of a loan or a return: film.dbf's Dispo of the film the
+// cursor is on set to `dispo` (put back to `before` should the book fail),
+// then `book` writes the book.
+template <typename Book>
+void Commit(Table &table, const LendingIntent &intent, const QString &dir, const QString &dispo, const QString &before,
+            Book book)
+{
+    const auto postDispo = [&table](const QString &value) {
+        table.Edit();
+        table.FieldByName("Dispo").SetAsString(value);
+        table.Post();
+    };
     intent.Write(dir);
     // Only the program's errors are caught: anything else (a test's stop
     // standing for a crash) must leave the files as they are.
     try {
-        film();
+        postDispo(dispo);
     } catch (const Exception &) {
         // film.dbf is as it was: the record has nothing to complete.
         table.Cancel();
@@ -227,13 +250,18 @@ void Commit(Table &table, const LendingIntent &intent, const QString &dir, Film 
     try {
         book();
     } catch (const Exception &) {
-        // The change is told as failed: film.dbf goes back too. Should that
-        // fail as well, the record stays and the next change or start
-        // completes the book from film.dbf.
-        try {
-            undo();
-            LendingIntent::Remove(dir);
-        } catch (const Exception &) {
+        // The change is told as failed. When the book will not hold it,
+        // film.dbf goes back too; when it will (its journal is down), or
+        // putting film.dbf back fails as well, film.dbf keeps the change and
+        // the record stays: the next change or start completes the book
+        // from film.dbf, and both hold the change.
+        if (!BookChangeBound(BookPath(table))) {
+            try {
+                if (SeekTitle(table, intent.title))
+                    postDispo(before);
+                LendingIntent::Remove(dir);
+            } catch (const Exception &) {
+            }
         }
         throw;
     }
@@ -286,21 +314,7 @@ void Lend(Table &table, const QString &title, const QString &borrower, const QDa
     intent.borrower = borrower;
     intent.day = day;
     SeekTitle(table, title);
-    Commit(
-        table, intent, dir,
-        [&] {
-            table.Edit();
-            table.FieldByName("Dispo").SetAsString(borrower);
-            table.Post();
-        },
-        [&] {
-            if (SeekTitle(table, title)) {
-                table.Edit();
-                table.FieldByName("Dispo").SetAsString(QString());
-                table.Post();
-            }
-        },
-        [&] { BookLend(book, title, borrower, day); });
+    Commit(table, intent, dir, borrower, QString(), [&] { BookLend(book, title, borrower, day); });
     // The cursor stays on the film lent, as after the window's own walk.
     SeekTitle(table, title);
 }
@@ -336,24 +350,10 @@ void Return(Table &table, const QString &title, const QDate &day)
     intent.borrower = holder;
     intent.day = day;
     SeekTitle(table, title);
-    Commit(
-        table, intent, dir,
-        [&] {
-            table.Edit();
-            table.FieldByName("Dispo").SetAsString(QString());
-            table.Post();
-        },
-        [&] {
-            if (SeekTitle(table, title)) {
-                table.Edit();
-                table.FieldByName("Dispo").SetAsString(holder);
-                table.Post();
-            }
-        },
-        [&] {
-            if (book)
-                BookReturn(*book, title, holder, day);
-        });
+    Commit(table, intent, dir, QString(), holder, [&] {
+        if (book)
+            BookReturn(*book, title, holder, day);
+    });
     SeekTitle(table, title);
 }
 

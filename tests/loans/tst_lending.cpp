@@ -17,6 +17,7 @@
 #include "loans/LoanBook.h"
 #include "error/Exception.h"
 #include "tests/support/Catalogue.h"
+#include "tests/support/Failures.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/OtherReaders.h"
 
@@ -73,6 +74,8 @@ private slots:
     void reconcileRecordsWhatHappenedElsewhere();
     void renameFollowsAndDeleteKeepsHistory();
     void recordAppendsAsGiven();
+    void aBookThatCannotBeWrittenPutsTheFilmBack_data();
+    void aBookThatCannotBeWrittenPutsTheFilmBack();
     void aForeignFileUnderTheRecordsNameIsRefused_data();
     void aForeignFileUnderTheRecordsNameIsRefused();
     void otherToolsReadTheBook_data();
@@ -311,6 +314,74 @@ void TestLending::recordAppendsAsGiven()
     Lending::Record(scratch.Path(),
                     {{"b", "Paul", kJan5, QDate(), false, false}, {"x", "Zoé", kJan5, kJan9, true, true}});
     QCOMPARE(Book(scratch.Path()), (QStringList{"b|Paul|2026-01-05|", "x|Zoé|2026-01-05 vu|2026-01-09 vu"}));
+}
+
+namespace {
+// A disk that refuses the book's first write (as when it is full), once
+// film.dbf has taken the change.
+struct BookRefused : DiskEvents::Observer
+{
+    void BeforeWrite(const QString &path, qint64, qint64) override
+    {
+        if (path.endsWith("pret.dbf"))
+            throw Exception(QStringLiteral("disque plein"));
+    }
+    void Wrote(const QString &, qint64, const QByteArray &) override {}
+    void Truncated(const QString &, qint64) override {}
+    void Synced(const QString &) override {}
+    void Renamed(const QString &, const QString &) override {}
+};
+}   // namespace
+
+// The change is told as failed, and ends in both files or in neither: a
+// loan whose new entry the book did not take is taken back from film.dbf; a
+// return whose book change was already journaled is kept, and the book
+// finished at its next opening.
+void TestLending::aBookThatCannotBeWrittenPutsTheFilmBack_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("borrowerA");
+    QTest::addColumn<QString>("borrowerC");
+    QTest::addColumn<QStringList>("book");
+    // "b", lent before the book, is seen by the reconcile at the restart.
+    const QString b = "b|Paul|2026-02-01 vu|";
+    QTest::newRow("loan, taken back") << "lend"
+                                      << ""
+                                      << "Zoé" << QStringList{"c|Zoé|2026-01-05|", b};
+    QTest::newRow("return, journaled, kept") << "return"
+                                             << ""
+                                             << "" << QStringList{"c|Zoé|2026-01-05|2026-01-09", b};
+}
+
+void TestLending::aBookThatCannotBeWrittenPutsTheFilmBack()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, borrowerA);
+    QFETCH(QString, borrowerC);
+    QFETCH(QStringList, book);
+    CatalogueDir scratch;
+    MakeStart(scratch);
+    {
+        auto table = scratch.Open();
+        Lending::Lend(*table, "c", "Zoé", kJan5);
+        BookRefused refused;
+        DiskEvents::Install(&refused);
+        const QString reason = Thrown([&] {
+            if (op == "lend")
+                Lending::Lend(*table, "a", "Paul", kJan9);
+            else
+                Lending::Return(*table, "c", kJan9);
+        });
+        DiskEvents::Install(nullptr);
+        QVERIFY2(reason.contains("disque plein"), qPrintable(reason));
+    }
+    // As the next start finds the files.
+    auto table = scratch.Open();
+    Lending::Reconcile(*table, scratch.Path(), kFeb1);
+    QCOMPARE(BorrowerOf(scratch, "a"), borrowerA);
+    QCOMPARE(BorrowerOf(scratch, "c"), borrowerC);
+    QCOMPARE(Book(scratch.Path()), book);
+    QVERIFY(!QFile::exists(scratch.File(".pret.dbf.intent")));
 }
 
 // Something that is not a record under the record's name: the change is

@@ -3,7 +3,8 @@
 // it after the chosen one, and lays every way the writes not yet synced may
 // have reached the disk over the files it left (lost, whole, or torn past
 // their first sector; a rename or removal whose folder was not synced
-// happened or not). Used by the tests of changes that span several files.
+// happened or not). Used by the power-loss tests of the table and of the
+// loan book.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
