@@ -8,6 +8,7 @@
 #include "cli/Output.h"
 #include "dbase/Clock.h"
 #include "loans/Lending.h"
+#include "loans/LoanText.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ public:
         const QString tablePath = call.TablePath();
         const auto table = OpenTable(tablePath);
         Lending::Lend(*table, title, name, day);
-        Output::Report(QStringLiteral("%1 prêté à %2 le %3").arg(title, name, LoanDay::Text(day)));
+        Output::Report(QStringLiteral("%1 prêté à %2 le %3").arg(title, name, LoanText::LongDate(day)));
         // The loans and returns made elsewhere, now that this one is in.
         Lending::Reconcile(*table, QFileInfo(tablePath).absolutePath(), Clock::System().Today());
         return 0;

@@ -1,11 +1,11 @@
 #include "cli/LoanDay.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 
 #include "cli/Invocation.h"
 #include "dbase/Clock.h"
 #include "error/Exception.h"
+#include "loans/LoanText.h"
 
 namespace LoanDay {
 
@@ -29,13 +29,9 @@ QDate Of(const Invocation &call)
         throw Exception(QStringLiteral("La date « %1 » n'existe pas").arg(given));
     // A loan is recorded once it is made: a day to come is a typing slip.
     if (day > today)
-        throw Exception(QStringLiteral("La date « %1 » est à venir : nous sommes le %2").arg(given, Text(today)));
+        throw Exception(
+            QStringLiteral("La date « %1 » est à venir : nous sommes le %2").arg(given, LoanText::LongDate(today)));
     return day;
-}
-
-QString Text(const QDate &day)
-{
-    return QLocale(QLocale::French).toString(day, QStringLiteral("d MMMM yyyy"));
 }
 
 }   // namespace LoanDay

@@ -8,6 +8,4 @@ namespace LoanDay {
 // 2026-01-05 or 05/01/2026; a day that does not exist or is still to come
 // is refused with a French reason (Exception).
 QDate Of(const Invocation &call);
-// As the commands say it: « 5 janvier 2026 ».
-QString Text(const QDate &day);
 }   // namespace LoanDay

@@ -8,6 +8,7 @@
 #include "cli/Output.h"
 #include "dbase/Clock.h"
 #include "loans/Lending.h"
+#include "loans/LoanText.h"
 
 Option LoanDayOption();
 
@@ -35,7 +36,7 @@ public:
         const QString tablePath = call.TablePath();
         const auto table = OpenTable(tablePath);
         Lending::Return(*table, title, day);
-        Output::Report(QStringLiteral("%1 rendu le %2").arg(title, LoanDay::Text(day)));
+        Output::Report(QStringLiteral("%1 rendu le %2").arg(title, LoanText::LongDate(day)));
         Lending::Reconcile(*table, QFileInfo(tablePath).absolutePath(), Clock::System().Today());
         return 0;
     }

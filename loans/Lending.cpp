@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QLocale>
 #include <QSet>
 
 #include "catalogue/Film.h"
@@ -13,6 +12,7 @@
 #include "files/PosixFile.h"
 #include "loans/BookTable.h"
 #include "loans/LendingIntent.h"
+#include "loans/LoanText.h"
 #include "error/Exception.h"
 
 // The order of every change of a loan, which a crash at any point leaves
@@ -45,11 +45,6 @@ QString BookPath(const Table &table)
 QString Kept(const QString &text)
 {
     return TextRules::WithoutTrailingBlanks(text);
-}
-
-QString Day(const QDate &day)
-{
-    return QLocale(QLocale::French).toString(day, QStringLiteral("d MMMM yyyy"));
 }
 
 QString Dispo(Table &table)
@@ -305,7 +300,7 @@ void Lend(Table &table, const QString &title, const QString &borrower, const QDa
     if (s.lastDay.isValid() && day < s.lastDay)
         throw Exception(QStringLiteral("Le film « %1 » ne peut pas être prêté le %2 : le carnet des prêts le note "
                                        "déjà le %3")
-                            .arg(title, Day(day), Day(s.lastDay)));
+                            .arg(title, LoanText::LongDate(day), LoanText::LongDate(s.lastDay)));
     CheckFits(book, {title, borrower, day, QDate(), false, false});
 
     LendingIntent intent;
@@ -339,7 +334,7 @@ void Return(Table &table, const QString &title, const QDate &day)
         if (s.lastDay.isValid() && day < s.lastDay)
             throw Exception(QStringLiteral("Le film « %1 » ne peut pas être rendu le %2 : le carnet des prêts le "
                                            "note déjà le %3")
-                                .arg(title, Day(day), Day(s.lastDay)));
+                                .arg(title, LoanText::LongDate(day), LoanText::LongDate(s.lastDay)));
         if (s.open == 0)
             CheckFits(*book, {title, holder, day, day, true, false});
     }
