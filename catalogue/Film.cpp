@@ -123,10 +123,9 @@ void PostFilms(Table &table, const QVector<Film> &films, const QStringList &repl
 
 bool SeekTitle(Table &table, const QString &title)
 {
-    for (table.First(); !table.Eof(); table.Next())
-        if (table.FieldByName("Film").AsString() == title)
-            return true;
-    return false;
+    const QVector<int> records = table.RecordsHolding("Film", title);
+    table.MoveTo(records.isEmpty() ? -1 : records.first());
+    return !table.Eof();
 }
 
 bool LocationTaken(Table &table, const QString &location, const std::optional<QString> &ownLocation)

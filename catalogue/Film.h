@@ -76,8 +76,8 @@ private:
 void PostFilms(Table &table, const QVector<Film> &films, const QStringList &replacedTitles);
 void PostFilms(Table &table, const FilmList &films, const QStringList &replacedTitles);
 
-// Walks the cursor from the first record to the first whose title is
-// `title`; false (the cursor at the end) when there is none.
+// Puts the cursor on the first record whose title is `title`, the table
+// read again as First() reads it; false (Eof) when there is none.
 bool SeekTitle(Table &table, const QString &title);
 
 // Walks from the first record until one keeps its film at `location`,

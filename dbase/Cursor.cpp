@@ -186,6 +186,22 @@ void Cursor::Next()
         d->record = next;
 }
 
+QVector<int> Cursor::RecordsHolding(const char *name, const QString &value)
+{
+    const int field = IndexOf(name);
+    d->Drop();
+    d->file->Refresh();
+    return d->file->RecordsHolding(field, value, *d->notices);
+}
+
+void Cursor::MoveTo(int record)
+{
+    CheckActive();
+    d->Drop();
+    d->record = record;
+    d->eof = !d->file->IsLive(record);
+}
+
 bool Cursor::Eof() const
 {
     return d->eof;

@@ -68,6 +68,15 @@ public:
     // at each record of a walk.
     Field FieldByName(const char *name);
 
+    // The live records whose column `name` holds exactly `value` (as
+    // AsString() gives it), in file order, the table read again as First()
+    // does: a character column is searched by its bytes, so that a look-up
+    // among a hundred thousand records decodes none of them.
+    QVector<int> RecordsHolding(const char *name, const QString &value);
+    // Onto one of the records RecordsHolding() gave; Eof() when it is no
+    // longer live.
+    void MoveTo(int record);
+
     void Edit();
     void Insert();
     void Post();   // on disk before it returns

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <ctime>
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <unistd.h>
 
@@ -199,6 +200,38 @@ QString TableFile::MemoText(int record, const DbfField &f, const char *pointer, 
         return QString();
     const QByteArray text = TableReading::TextAt(*m_memo, block, NextMemoStart(block), record, notices);
     return m_header.codePage.Decode(text.constData(), text.size());
+}
+
+QVector<int> TableFile::RecordsHolding(int field, const QString &value, NoticeSink &notices) const
+{
+    QVector<int> found;
+    const DbfField &f = m_header.fields[field];
+    if (f.type != 'C') {
+        for (int r = 0; r < PhysicalCount(); ++r)
+            if (IsLive(r) && Text(r, field, notices) == value)
+                found.append(r);
+        return found;
+    }
+    // A character column reads as its bytes one for one, each byte a
+    // character of its own, the padding dropped: `value` is held by the
+    // records whose column starts with its bytes and is padding after them.
+    // A value the code page cannot hold, or one ending in what the column
+    // drops, is held by none.
+    QByteArray bytes;
+    QString bad;
+    if (!m_header.codePage.Encode(value, &bytes, &bad) || bytes.size() > f.length
+        || (!bytes.isEmpty() && (bytes.back() == ' ' || bytes.back() == '\0')))
+        return found;
+    const auto padding = [](char c) { return c == ' ' || c == '\0'; };
+    for (int r = 0; r < PhysicalCount(); ++r) {
+        const char *record = m_records.Data() + qint64(r) * m_header.recordLength;
+        const char *held = record + f.offset;
+        if (DbfHeader::IsDeleted(record) || std::memcmp(held, bytes.constData(), size_t(bytes.size())) != 0)
+            continue;
+        if (std::all_of(held + bytes.size(), held + f.length, padding))
+            found.append(r);
+    }
+    return found;
 }
 
 QString TableFile::Text(int record, int field, NoticeSink &notices) const

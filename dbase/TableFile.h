@@ -60,6 +60,10 @@ public:
     // readable returned.
     QString Text(int record, int field, NoticeSink &notices) const;
 
+    // The live records whose column `field` holds exactly `value`, in record
+    // order; a character column's told from its bytes, nothing decoded.
+    QVector<int> RecordsHolding(int field, const QString &value, NoticeSink &notices) const;
+
     // Throws when the value cannot be written into the column as it is.
     void Check(int field, const QString &value) const;
     void CheckWritable() const;

@@ -9,6 +9,7 @@
 #include "catalogue/FilmTable.h"
 #include "dbase/Cursor.h"
 #include "dbase/NewTable.h"
+#include "files/CodePage.h"
 #include "error/Exception.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/FileBytes.h"
@@ -82,6 +83,8 @@ private slots:
     void editCancelDelete();
     void eofStaysOnLastRecord();
     void cursorsShareEachOthersPosts();
+    void recordsHoldingAgreesWithTheWalk_data();
+    void recordsHoldingAgreesWithTheWalk();
     void headerKeptValidAfterEveryPost();
     void tableNamedInCapitals();
     void bytesPastTheCountedRecordsIgnored();
@@ -367,6 +370,84 @@ void TestTable::cursorsShareEachOthersPosts()
     other.SetTableName("film.dbf");
     other.SetActive(true);
     QCOMPARE(Titles(other), QString("brazil"));
+}
+
+void TestTable::recordsHoldingAgreesWithTheWalk_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("held");   // by how many live records
+
+    QTest::newRow("a title") << "Film"
+                             << "alien" << 1;
+    QTest::newRow("another case") << "Film"
+                                  << "Alien" << 0;
+    QTest::newRow("a prefix") << "Film"
+                              << "ali" << 0;
+    QTest::newRow("a trailing blank") << "Film"
+                                      << "alien " << 0;
+    QTest::newRow("a title twice") << "Film"
+                                   << "brazil" << 2;
+    QTest::newRow("deleted") << "Film"
+                             << "effacé" << 0;
+    QTest::newRow("accents") << "Film"
+                             << "été à Noël" << 1;
+    QTest::newRow("padded with NULs") << "Film"
+                                      << "nul" << 1;
+    QTest::newRow("a byte the code page leaves unnamed") << "Film" << CodePage::Windows1252().Decode("x\x81y", 3) << 1;
+    QTest::newRow("not in the code page") << "Film" << QStringLiteral("乱") << 0;
+    QTest::newRow("the column's whole width") << "Film" << QString(100, 'w') << 1;
+    QTest::newRow("wider than the column") << "Film" << QString(101, 'w') << 0;
+    QTest::newRow("blank") << "Dispo"
+                           << "" << 6;
+    QTest::newRow("a borrower") << "Dispo"
+                                << "Jeanne" << 1;
+    QTest::newRow("a description") << "Descrip"
+                                   << "Résumé de alien\r\nsur deux lignes" << 1;
+}
+
+void TestTable::recordsHoldingAgreesWithTheWalk()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(int, held);
+    CatalogueDir dir;
+    Film lent = Sample("brazil");
+    lent.borrower = "Jeanne";
+    Film wide = Sample(QString(100, 'w'));
+    wide.poster = wide.location = "w";
+    dir.Add({Sample("alien"), Sample("brazil"), Sample("effacé"), Sample("été à Noël"), Sample("nul"), Sample("x?y"),
+             wide, lent});
+    {
+        auto t = dir.Open();
+        SeekTitle(*t, "effacé");
+        t->Delete();
+    }
+    // Bytes other programs write: NULs for padding, a byte with no name.
+    const auto title = [](int record) { return Byte::FirstRecord + qint64(record) * Byte::Record + Byte::Film; };
+    Patch(dir.File(), title(4), QByteArray("nul") + QByteArray(97, '\0'));
+    Patch(dir.File(), title(5), QByteArray("x\x81y"));
+
+    auto t = dir.Open();
+    QVector<int> walked;
+    int record = 0;
+    // Every record is live but the third: the walk's n-th is record n, or n + 1 past it.
+    for (t->First(); !t->Eof(); t->Next(), ++record) {
+        if (record == 2)
+            ++record;
+        if (t->FieldByName(column).AsString() == value)
+            walked.append(record);
+    }
+    const QVector<int> found = t->RecordsHolding(column.toLatin1().constData(), value);
+    QCOMPARE(found, walked);
+    QCOMPARE(found.size(), held);
+    for (const int r : found) {
+        t->MoveTo(r);
+        QVERIFY(!t->Eof());
+        QCOMPARE(t->FieldByName(column).AsString(), value);
+    }
+    t->MoveTo(2);
+    QVERIFY(t->Eof());
 }
 
 void TestTable::headerKeptValidAfterEveryPost()
