@@ -76,9 +76,8 @@ struct TitleState
 TitleState StateOf(BookTable &book, const QString &title)
 {
     TitleState s;
-    for (book.First(); !book.Eof(); book.Next()) {
-        if (book.FieldByName(BookColumns::Title).AsString() != title)
-            continue;
+    for (const int record : book.RecordsHolding(BookColumns::Title, title)) {
+        book.MoveTo(record);
         const LoanEntry e = ReadEntry(book);
         if (e.Out()) {
             ++s.open;
@@ -96,9 +95,8 @@ TitleState StateOf(BookTable &book, const QString &title)
 bool CloseOpen(BookTable &book, const QString &title, const QDate &day, bool seen, const QString &keep = QString())
 {
     bool kept = false;
-    for (book.First(); !book.Eof(); book.Next()) {
-        if (book.FieldByName(BookColumns::Title).AsString() != title)
-            continue;
+    for (const int record : book.RecordsHolding(BookColumns::Title, title)) {
+        book.MoveTo(record);
         LoanEntry e = ReadEntry(book);
         if (!e.Out())
             continue;
@@ -155,9 +153,10 @@ void BookReturn(BookTable &book, const QString &title, const QString &borrower, 
     // Lent before the book knew of it: the return is recorded all the same,
     // the loan as seen on that day.
     std::optional<LoanEntry> last;
-    for (book.First(); !book.Eof(); book.Next())
-        if (book.FieldByName(BookColumns::Title).AsString() == title)
-            last = ReadEntry(book);
+    if (const QVector<int> records = book.RecordsHolding(BookColumns::Title, title); !records.isEmpty()) {
+        book.MoveTo(records.last());
+        last = ReadEntry(book);
+    }
     if (last && last->returned == day && Kept(last->borrower) == Kept(borrower))
         return;
     Append(book, {title, borrower, day, day, true, false});
@@ -165,9 +164,8 @@ void BookReturn(BookTable &book, const QString &title, const QString &borrower, 
 
 void BookRename(BookTable &book, const QString &from, const QString &to)
 {
-    for (book.First(); !book.Eof(); book.Next()) {
-        if (book.FieldByName(BookColumns::Title).AsString() != from)
-            continue;
+    for (const int record : book.RecordsHolding(BookColumns::Title, from)) {
+        book.MoveTo(record);
         book.Edit();
         book.FieldByName(BookColumns::Title).SetAsString(to);
         book.Post();
@@ -308,10 +306,9 @@ void Lend(Table &table, const QString &title, const QString &borrower, const QDa
     intent.title = title;
     intent.borrower = borrower;
     intent.day = day;
-    SeekTitle(table, title);
+    // The cursor is still on the film found above (only the book's cursor
+    // moved since), and stays on it: Post does not move it.
     Commit(table, intent, dir, borrower, QString(), [&] { BookLend(book, title, borrower, day); });
-    // The cursor stays on the film lent, as after the window's own walk.
-    SeekTitle(table, title);
 }
 
 void Return(Table &table, const QString &title, const QDate &day)
@@ -344,12 +341,10 @@ void Return(Table &table, const QString &title, const QDate &day)
     intent.title = title;
     intent.borrower = holder;
     intent.day = day;
-    SeekTitle(table, title);
     Commit(table, intent, dir, QString(), holder, [&] {
         if (book)
             BookReturn(*book, title, holder, day);
     });
-    SeekTitle(table, title);
 }
 
 void Rename(Table &table, const QString &from, const QString &to, const std::function<void()> &post)

@@ -39,14 +39,12 @@ std::optional<LoanEntry> LoanBook::Latest(const QString &title) const
 {
     if (!Exists())
         return std::nullopt;
-    // Only the title is read from the other entries: a click on a film
-    // walks the whole book.
     BookTable &book = Book();
     std::optional<LoanEntry> latest;
-    for (book.First(); !book.Eof(); book.Next()) {
-        if (book.FieldByName(BookColumns::Title).AsString() != title)
-            continue;
+    for (const int record : book.RecordsHolding(BookColumns::Title, title)) {
+        book.MoveTo(record);
         LoanEntry entry = ReadEntry(book);
+        // An open entry stays the latest until it is closed.
         if (!latest || !latest->Out() || entry.Out())
             latest = std::move(entry);
     }

@@ -2,7 +2,7 @@
 #include "windows/Startup.h"
 #include "dbase/Clock.h"
 #include "dbase/Notices.h"
-#include "loans/LatestLoans.h"
+#include "loans/LoanBook.h"
 #include "loans/Lending.h"
 
 #include "platform/Application.h"
@@ -30,7 +30,7 @@ TForm1::TForm1()
     Table1->SetTableName(QStringLiteral("film.dbf"));
     Table1->SetNotices(EngineNotices());
     Table1->SetActive(true);
-    Loans = std::make_unique<LatestLoans>(StartDir);
+    Loans = std::make_unique<LoanBook>(StartDir);
 
     Guard([this] { FormCreate(); });
 }

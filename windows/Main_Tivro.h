@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <memory>
 
-class LatestLoans;
+class LoanBook;
 
 class TForm1 : public QWidget
 {
@@ -56,8 +56,9 @@ public:
 
     QString StartDir;
     std::unique_ptr<Table> Table1;
-    // The loan book's latest entries, read again when pret.dbf changes.
-    std::unique_ptr<LatestLoans> Loans;
+    // The loan book, kept open: its image is shared with the loans'
+    // changes, and read again only when another program changes pret.dbf.
+    std::unique_ptr<LoanBook> Loans;
 
     TImage *Image20, *Image6, *Image5, *Image1, *Image13, *Image12, *Image11, *Image8, *Image7, *Image2, *qualite,
         *Image9, *Image10, *dispo, *Image3, *Image4, *Image17, *Image16, *Image19, *Image18, *Image15, *Image14;

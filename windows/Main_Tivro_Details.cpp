@@ -9,7 +9,7 @@
 #include "catalogue/Film.h"
 #include "catalogue/Posters.h"
 #include "dbase/Clock.h"
-#include "loans/LatestLoans.h"
+#include "loans/LoanBook.h"
 #include "loans/LoanText.h"
 #include "error/Exception.h"
 #include "settings/Settings.h"
