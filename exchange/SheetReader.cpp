@@ -86,11 +86,27 @@ private:
     EntryFile m_file;
 };
 
+// The reader's reason in the user's words: its own text is English.
+QString Reason(const QXmlStreamReader &xml)
+{
+    switch (xml.error()) {
+    case QXmlStreamReader::PrematureEndOfDocumentError:
+        return QStringLiteral("le texte s'arrête avant sa fin");
+    case QXmlStreamReader::UnexpectedElementError:
+        return QStringLiteral("une balise inattendue");
+    case QXmlStreamReader::NotWellFormedError:
+    case QXmlStreamReader::CustomError:
+    case QXmlStreamReader::NoError:
+        break;
+    }
+    return QStringLiteral("balises ou caractères mal formés");
+}
+
 [[noreturn]] void Damaged(const QString &name, const QXmlStreamReader &xml)
 {
     throw Exception(QStringLiteral("Le classeur « %1 » est endommagé (XML illisible à la ligne %2 : %3) ; ouvrez-le "
                                    "dans le tableur et enregistrez-le à nouveau")
-                        .arg(name, QString::number(xml.lineNumber()), xml.errorString()));
+                        .arg(name, QString::number(xml.lineNumber()), Reason(xml)));
 }
 
 // Keeps the rows' text within kMaxText.

@@ -637,18 +637,24 @@ void TestImport::binaryFilesAreNamed()
 void TestImport::sheetWithADamagedPartIsRefused_data()
 {
     QTest::addColumn<QString>("fixture");
-    QTest::newRow("a part that fails to inflate") << "damaged_entry.xlsx";
-    QTest::newRow("a part shorter than its recorded size") << "wrong_size_entry.xlsx";
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a part that fails to inflate") << "damaged_entry.xlsx"
+                                                  << "à la ligne 1 : le texte s'arrête avant sa fin)";
+    QTest::newRow("a part shorter than its recorded size") << "wrong_size_entry.xlsx"
+                                                           << "à la ligne 2 : le texte s'arrête avant sa fin)";
 }
 
 void TestImport::sheetWithADamagedPartIsRefused()
 {
     QFETCH(QString, fixture);
+    QFETCH(QString, why);
     CatalogueDir dir;
     const Outcome outcome =
         Filmorel(dir.Path(), {"import", QStringLiteral(FILMOREL_SOURCE_DIR "/tests/fixtures/import/") + fixture});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.err.contains(fixture + QStringLiteral(" » est endommagé")), qPrintable(outcome.err));
+    // Said in French, the XML reader's English reason left out.
+    QVERIFY2(outcome.err.contains(why), qPrintable(outcome.err));
     QVERIFY(SortedFilms(dir.Path()).isEmpty());
 }
 
