@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "catalogue/Film.h"
 #include "catalogue/FilmTable.h"
 #include "catalogue/Table.h"
 
@@ -123,6 +124,17 @@ void BM_WalkToLastTitle(benchmark::State &state)
     }
 }
 
+// What the windows do to find a film (a click, a loan): the title looked up
+// by its bytes.
+void BM_SeekLastTitle(benchmark::State &state)
+{
+    auto t = Open(Catalogue(state.range(0)));
+    const QString last = Title(state.range(0) - 1);
+    for (auto _ : state)
+        if (!SeekTitle(*t, last))
+            state.SkipWithError("last title not found");
+}
+
 // The Add window: post a film, then the main window reloads its list, looks
 // the film up and shows its details.
 void BM_InsertThenThreeWalks(benchmark::State &state)
@@ -162,6 +174,7 @@ void BM_UpdateFilm(benchmark::State &state)
 BENCHMARK(BM_OpenAndReloadAllTitles)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyCategoryFilter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkToLastTitle)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeekLastTitle)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertThenThreeWalks)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateFilm)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

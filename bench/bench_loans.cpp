@@ -6,9 +6,6 @@
 #include "catalogue/Film.h"
 #include "catalogue/Table.h"
 #include "loans/Lending.h"
-#include "loans/LoanBook.h"
-
-#include <optional>
 #include "windows/MainWindow.h"
 #include "windows/Pret.h"
 
@@ -65,15 +62,8 @@ void BM_LendAndReturnWithBook(benchmark::State &state)
     if (state.range(1) > 0)
         FillBook(films, int(state.range(1)));
     SelectFilm(films);
-    // A reader that keeps the book open (the loan label's tooltip) shares
-    // its image: the lending then reads only what changed.
-    std::optional<LoanBook> reader;
-    if (state.range(2) > 0) {
-        Form3->BitBtn1Click();
-        Form1->Rendre1Click();
-        reader.emplace(QDir::currentPath());
-        reader->Latest(QStringLiteral("titre 0"));
-    }
+    // The main window keeps the book open for the loan label: the lending
+    // shares that image, and reads again only what another program changed.
     for (auto _ : state) {
         Form3->BitBtn1Click();
         Form1->Rendre1Click();
@@ -109,11 +99,7 @@ void BM_Reconcile(benchmark::State &state)
 
 BENCHMARK(BM_Reconcile)->Args({100000, kEntries})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LendAndReturnFilmTableOnly)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LendAndReturnWithBook)
-    ->Args({100000, 0, 0})
-    ->Args({100000, kEntries, 0})
-    ->Args({100000, kEntries, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LendAndReturnWithBook)->Args({100000, 0})->Args({100000, kEntries})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartWithBook)->Args({100000, 0})->Args({100000, kEntries})->Unit(benchmark::kMillisecond);
 
 FILMOREL_BENCHMARK_MAIN()

@@ -59,6 +59,15 @@ void Require(const QDate &day)
         throw Exception(QStringLiteral("La date du prêt ou du retour n'est pas une date valable"));
 }
 
+// Puts the cursor on the film: where it is when its record holds the title
+// (the window has just found the film), else on the title's first record.
+bool OnFilm(Table &table, const QString &title)
+{
+    if (!table.Eof() && table.FieldByName("Film").AsString() == title)
+        return true;
+    return SeekTitle(table, title);
+}
+
 [[noreturn]] void UnknownTitle(const QString &title)
 {
     throw Exception(QStringLiteral("Le film « %1 » n'est pas dans le catalogue").arg(title));
@@ -90,18 +99,24 @@ TitleState StateOf(BookTable &book, const QString &title)
     return s;
 }
 
-// Closes every open entry of `title` (all but one whose borrower is
-// `keep`), on `day`. True when an open entry of `keep` stays.
-bool CloseOpen(BookTable &book, const QString &title, const QDate &day, bool seen, const QString &keep = QString())
+// Closes every open entry among `records` (one title's), all but one whose
+// borrower is `keep`, on `day`.
+struct Closed
 {
-    bool kept = false;
-    for (const int record : book.RecordsHolding(BookColumns::Title, title)) {
+    int count = 0;       // entries closed
+    bool kept = false;   // an open entry of `keep` stays
+};
+Closed CloseOpen(BookTable &book, const QVector<int> &records, const QDate &day, bool seen,
+                 const QString &keep = QString())
+{
+    Closed closed;
+    for (const int record : records) {
         book.MoveTo(record);
         LoanEntry e = ReadEntry(book);
         if (!e.Out())
             continue;
-        if (!keep.isEmpty() && !kept && Kept(e.borrower) == Kept(keep)) {
-            kept = true;
+        if (!keep.isEmpty() && !closed.kept && Kept(e.borrower) == Kept(keep)) {
+            closed.kept = true;
             continue;
         }
         e.returned = qMax(day, e.lent);
@@ -109,8 +124,9 @@ bool CloseOpen(BookTable &book, const QString &title, const QDate &day, bool see
         book.Edit();
         WriteEntry(book, e);
         book.Post();
+        ++closed.count;
     }
-    return kept;
+    return closed;
 }
 
 // Writes the entry as a new record, posted or (`post` false) only tried:
@@ -138,22 +154,20 @@ void CheckFits(BookTable &book, const LoanEntry &entry)
 // The book's half of each change, safe to run again.
 void BookLend(BookTable &book, const QString &title, const QString &borrower, const QDate &day)
 {
-    if (CloseOpen(book, title, day, true, borrower))
+    if (CloseOpen(book, book.RecordsHolding(BookColumns::Title, title), day, true, borrower).kept)
         return;
     Append(book, {title, borrower, day, QDate(), false, false});
 }
 
 void BookReturn(BookTable &book, const QString &title, const QString &borrower, const QDate &day)
 {
-    const TitleState s = StateOf(book, title);
-    if (s.open > 0) {
-        CloseOpen(book, title, day, false);
+    const QVector<int> records = book.RecordsHolding(BookColumns::Title, title);
+    if (CloseOpen(book, records, day, false).count > 0)
         return;
-    }
     // Lent before the book knew of it: the return is recorded all the same,
-    // the loan as seen on that day.
+    // the loan as seen on that day. (Nothing was written: `records` holds.)
     std::optional<LoanEntry> last;
-    if (const QVector<int> records = book.RecordsHolding(BookColumns::Title, title); !records.isEmpty()) {
+    if (!records.isEmpty()) {
         book.MoveTo(records.last());
         last = ReadEntry(book);
     }
@@ -276,7 +290,7 @@ void Lend(Table &table, const QString &title, const QString &borrower, const QDa
     if (const QString fault = TextRules::OneLineFieldFault(QStringLiteral("Prêter à"), borrower); !fault.isEmpty())
         throw Exception(fault);
     Require(day);
-    if (!SeekTitle(table, title))
+    if (!OnFilm(table, title))
         UnknownTitle(title);
     if (const QString holder = Dispo(table); !holder.isEmpty())
         throw Exception(QStringLiteral("Le film « %1 » est déjà prêté à %2").arg(title, holder));
@@ -318,7 +332,7 @@ void Return(Table &table, const QString &title, const QDate &day)
     Settle(table, dir);
 
     Require(day);
-    if (!SeekTitle(table, title))
+    if (!OnFilm(table, title))
         UnknownTitle(title);
     const QString holder = Dispo(table);
     if (holder.isEmpty())

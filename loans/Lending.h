@@ -11,6 +11,9 @@
 #include "loans/LoanBook.h"
 
 class Table;
+// The film lent or returned is the record the cursor is on when it holds
+// the title (the window has just found it), else the title's first record;
+// the cursor is left on it.
 namespace Lending {
 void Lend(Table &table, const QString &title, const QString &borrower, const QDate &day);
 void Return(Table &table, const QString &title, const QDate &day);
