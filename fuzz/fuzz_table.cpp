@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <cstdint>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "FuzzFiles.h"
@@ -53,6 +54,17 @@ void Exercise()
     for (t.First(); !t.Eof() && films < 10000; t.Next(), ++films)
         for (const QString &column : FilmTable::ColumnNames())
             (void)t.FieldByName(column).AsString();
+    // The look-up by bytes finds the title the walk reads, whatever the bytes.
+    t.First();
+    if (!t.Eof()) {
+        const QString title = t.FieldByName("Film").AsString();
+        const QVector<int> held = t.RecordsHolding("Film", title);
+        if (held.isEmpty())
+            abort();
+        t.MoveTo(held.first());
+        if (t.FieldByName("Film").AsString() != title)
+            abort();
+    }
     // A write on what was accepted: the memo allocator meets the damage too.
     t.First();
     t.Edit();
